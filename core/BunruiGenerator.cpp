@@ -1,0 +1,59 @@
+#include "core/BunruiGenerator.h"
+
+#include "core/AtomicFile.h"
+#include "core/CommonUtil.h"
+#include "core/FileError.h"
+#include "core/TextFileReader.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+constexpr std::size_t kFlushSize = 1 << 16;
+
+bool sameFile(const std::string& a, const std::string& b)
+{
+    struct stat sa {};
+    struct stat sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev
+           && sa.st_ino == sb.st_ino;
+}
+
+} // namespace
+
+void MakeBunruiFile(const std::string& kaoFile, const std::string& bunruiFile, const std::string& fepKind)
+{
+    if (kaoFile.empty())
+        return;
+    // Replacing the face file with a category file would lose the user's
+    // dictionary export.
+    if (sameFile(kaoFile, bunruiFile))
+        throw NikoribaError("分類ファイルと顔文字ファイルが同じです");
+
+    AtomicFile out(bunruiFile);
+    const auto check = [&](int err) {
+        if (err != 0)
+            throw FileError::fromErrno(err, bunruiFile);
+    };
+    check(out.open());
+
+    std::string pending = "[Sections]\r\nその他=\r\n\r\n[その他]\r\n";
+    TextFileReader reader(kaoFile);
+    std::string lastYomi;
+    std::string yomi;
+    std::string kao;
+    while (!reader.eof()) {
+        const std::string_view line = reader.readLine();
+        if (ParseKaoLineView(fepKind, line, yomi, kao) == OtherLine
+            && (fepKind == "IME" || fepKind == "WXG") && yomi != lastYomi) {
+            pending.append(yomi).append("=\r\n");
+            lastYomi = yomi;
+        }
+        if (pending.size() >= kFlushSize) {
+            check(out.write(pending));
+            pending.clear();
+        }
+    }
+    check(out.write(pending));
+    check(out.commit());
+}

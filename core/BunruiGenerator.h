@@ -1,0 +1,10 @@
+#pragma once
+
+#include <string>
+
+// Writes a fresh category file that files every reading of the face file
+// under "その他". The file is built beside the target and moved into place
+// only when the whole run succeeded, so a failure leaves the target as it
+// was. An empty face file path does nothing. Throws FileError, or
+// NikoribaError when the category file path names the face file itself.
+void MakeBunruiFile(const std::string& kaoFile, const std::string& bunruiFile, const std::string& fepKind);

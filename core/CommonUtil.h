@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What ParseKaoLine found in a line.
+enum ParseResult : std::uint8_t {
+    EmptyLine = 0,
+    CommentLine = 1,
+    OtherLine = 2,
+};
+
+// The format names a face file can be written in, in list order.
+void GetFepKindList(std::vector<std::string>& list);
+
+// Splits one face file line into its reading and face. Both are written only
+// where the line yields them; otherwise they keep the caller's values.
+ParseResult ParseKaoLine(std::string fepKind, std::string line, std::string& yomi, std::string& kao);
+
+// The same, without copies, for the readers of whole files. kaoWritten tells
+// whether kao was assigned (a "WXG" entry without a face field leaves it).
+ParseResult ParseKaoLineView(std::string_view fepKind, std::string_view line, std::string& yomi,
+                             std::string& kao, bool* kaoWritten = nullptr);

@@ -1,0 +1,37 @@
+#include "core/FileLock.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+FileLock::FileLock(const std::string& path)
+    : m_lockPath(lockPathFor(path))
+{
+}
+
+FileLock::~FileLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd); // releases the lock
+}
+
+std::string FileLock::lockPathFor(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return "." + path + ".lock";
+    return path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".lock";
+}
+
+int FileLock::lock()
+{
+    m_fd = ::open(m_lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (m_fd < 0)
+        return errno;
+    while (::flock(m_fd, LOCK_EX) != 0) {
+        if (errno != EINTR)
+            return errno;
+    }
+    return 0;
+}

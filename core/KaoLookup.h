@@ -1,0 +1,11 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+// Calls addKao with every face the face file holds for the reading, in file
+// order, reading the whole file. A "WXG" entry without a face field adds
+// nothing. Faces found before a read error have been passed on already.
+// Throws FileError.
+void FindKaoList(const std::string& kaoFile, const std::string& fepKind, const std::string& yomi,
+                 const std::function<void(const std::string&)>& addKao);

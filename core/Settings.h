@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+// The three settings, read once at start and held for the whole run.
+extern std::string BunruiFile; // path of the category file
+extern std::string KaoFile;    // path of the face file
+extern std::string FepKind;    // format name of the face file
+
+// The executable's folder with its final "/".
+std::string ProgramDirectory();
+
+// Reads the settings from the per-user store, with their defaults.
+void LoadSettings();
+
+// Replaces the three settings, then stores them in this order. Throws
+// NikoribaError; the writes after a failing one are skipped.
+void SaveSettings(const std::string& bunruiFile, const std::string& kaoFile, const std::string& fepKind);

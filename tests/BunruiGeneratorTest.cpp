@@ -1,0 +1,132 @@
+#include "core/BunruiGenerator.h"
+#include "core/FileError.h"
+#include "core/IniFile.h"
+#include "tests/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const std::string kHeader = "[Sections]\r\nその他=\r\n\r\n[その他]\r\n";
+
+struct GenerateCase {
+    const char* name;
+    std::string fepKind;
+    std::string kaoFile;
+    std::string written; // after the header
+};
+
+class GeneratorTest : public testing::TestWithParam<GenerateCase> {};
+
+TEST_P(GeneratorTest, WritesGoldenBytes)
+{
+    TempDir dir;
+    const std::string kao = dir.file("kao.txt");
+    const std::string bnr = dir.file("out.bnr");
+    writeBytes(kao, GetParam().kaoFile);
+    MakeBunruiFile(kao, bnr, GetParam().fepKind);
+    EXPECT_EQ(readBytes(bnr), kHeader + GetParam().written);
+    EXPECT_EQ(readBytes(kao), GetParam().kaoFile);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, GeneratorTest,
+    testing::Values(
+        GenerateCase{"ChangeOfReadingWrites", "IME",
+                     "あ\tf1\tn\r\nあ\tf2\tn\r\nい\tf\tn\r\nあ\tf\tn\r\n", "あ=\r\nい=\r\nあ=\r\n"},
+        GenerateCase{"CommentsAndEmptyLinesChangeNothing", "IME",
+                     ";c\r\nあ\tf\tn\r\n\r\n;x\r\nあ\tg\tn\r\n", "あ=\r\n"},
+        GenerateCase{"EmptyFile", "IME", "", ""},
+        GenerateCase{"UnknownFormat", "", "あ\tf\tn\r\n", ""},
+        GenerateCase{"LeadingLinesWithoutTab", "IME", "notab\r\nnotab2\r\nあ\tf\tn\r\n", "あ=\r\n"},
+        GenerateCase{"LineWithoutTabBetween", "IME", "あ\tf\tn\r\nnotab\r\nあ\tg\tn\r\n",
+                     "あ=\r\n=\r\nあ=\r\n"},
+        GenerateCase{"LfOnlyIsOneLine", "IME", "あ\tf\tn\nい\tg\tn\n", "あ=\r\n"},
+        GenerateCase{"Wxg", "WXG", "か\t\"a:b\":n\r\nか\tx:n\r\nき\t:n\r\n", "か=\r\nき=\r\n"},
+        GenerateCase{"SjisBytesAsTheyStand", "WXG", "\x83\x5C\tx:n\r\n", "\x83\x5C=\r\n"}),
+    [](const testing::TestParamInfo<GenerateCase>& info) { return std::string(info.param.name); });
+
+TEST(Generator, ReadsBackThroughStore)
+{
+    TempDir dir;
+    writeBytes(dir.file("kao.txt"), "b\tf\tn\r\na\tf\tn\r\n");
+    MakeBunruiFile(dir.file("kao.txt"), dir.file("x.bnr"), "IME");
+    std::vector<std::string> keys;
+    TIniFile ini(dir.file("x.bnr"));
+    ini.ReadSection("Sections", keys);
+    EXPECT_EQ(keys, std::vector<std::string>{"その他"});
+    ini.ReadSection("その他", keys);
+    EXPECT_EQ(keys, (std::vector<std::string>{"b", "a"}));
+}
+
+TEST(Generator, EmptyFacePathTouchesNothing)
+{
+    TempDir dir;
+    MakeBunruiFile("", dir.file("x.bnr"), "IME");
+    EXPECT_FALSE(exists(dir.file("x.bnr")));
+}
+
+TEST(Generator, FailureLeavesTargetAsItWas)
+{
+    TempDir dir;
+    const std::string bnr = dir.file("old.bnr");
+    writeBytes(bnr, "[Sections]\r\n大事=\r\n");
+    try {
+        MakeBunruiFile(dir.file("missing.txt"), bnr, "IME");
+        FAIL() << "no error";
+    } catch (const FileError& e) {
+        EXPECT_STREQ(e.what(), "ﾌｧｲﾙが見つかりません");
+    }
+    EXPECT_EQ(readBytes(bnr), "[Sections]\r\n大事=\r\n");
+}
+
+TEST(Generator, NothingLeftBehindAfterFailure)
+{
+    TempDir dir;
+    EXPECT_THROW(MakeBunruiFile(dir.file("missing.txt"), dir.file("new.bnr"), "IME"), FileError);
+    EXPECT_FALSE(exists(dir.file("new.bnr")));
+    EXPECT_EQ(::rmdir(dir.path().c_str()), 0) << "a temporary file was left in the folder";
+    ::mkdir(dir.path().c_str(), 0700);
+}
+
+TEST(Generator, TargetFolderErrors)
+{
+    TempDir dir;
+    writeBytes(dir.file("kao.txt"), "a\tb\tc\r\n");
+    ::mkdir(dir.file("folder").c_str(), 0700);
+    try {
+        MakeBunruiFile(dir.file("kao.txt"), dir.file("nofolder/x.bnr"), "IME");
+        FAIL() << "no error";
+    } catch (const FileError& e) {
+        EXPECT_STREQ(e.what(), "不正なﾌｧｲﾙ名です");
+    }
+    try {
+        MakeBunruiFile(dir.file("kao.txt"), dir.file("folder"), "IME");
+        FAIL() << "no error";
+    } catch (const FileError& e) {
+        EXPECT_STREQ(e.what(), "ﾌｧｲﾙへのｱｸｾｽが拒否されました");
+    }
+}
+
+TEST(Generator, RefusesToReplaceTheFaceFile)
+{
+    TempDir dir;
+    const std::string kao = dir.file("kao.txt");
+    const std::string bytes = "a\tb\tc\r\n";
+    writeBytes(kao, bytes);
+    ASSERT_EQ(::symlink(kao.c_str(), dir.file("link.bnr").c_str()), 0);
+    for (const std::string& target : {kao, dir.path() + "/./kao.txt", dir.file("link.bnr")}) {
+        try {
+            MakeBunruiFile(kao, target, "IME");
+            FAIL() << "no error for " << target;
+        } catch (const NikoribaError& e) {
+            EXPECT_STREQ(e.what(), "分類ファイルと顔文字ファイルが同じです");
+        }
+        EXPECT_EQ(readBytes(kao), bytes);
+    }
+}
+
+} // namespace

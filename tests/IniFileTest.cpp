@@ -1,0 +1,219 @@
+#include "core/FileLock.h"
+#include "core/IniFile.h"
+#include "core/IniWriteError.h"
+#include "tests/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+using Keys = std::vector<std::string>;
+
+Keys readSection(const std::string& path, const std::string& section)
+{
+    Keys keys{"stale"};
+    TIniFile(path).ReadSection(section, keys);
+    return keys;
+}
+
+class IniFileTest : public testing::Test
+{
+protected:
+    TempDir dir;
+    std::string path = dir.file("Kao.bnr");
+};
+
+TEST_F(IniFileTest, MissingFileReadsEmptyAndCreatesNothing)
+{
+    EXPECT_EQ(readSection(path, "Sections"), Keys{});
+    TIniFile ini(path);
+    ini.DeleteKey("Sections", "a");
+    ini.EraseSection("Sections");
+    EXPECT_FALSE(exists(path));
+    EXPECT_FALSE(exists(FileLock::lockPathFor(path)));
+}
+
+TEST_F(IniFileTest, WriteCreatesFileWithCrLf)
+{
+    TIniFile(path).WriteString("その他", "かお", "");
+    EXPECT_EQ(readBytes(path), "[その他]\r\nかお=\r\n");
+    EXPECT_EQ(readSection(path, "その他"), Keys{"かお"});
+}
+
+TEST_F(IniFileTest, NewKeyGoesAfterLastKeyOfItsSection)
+{
+    writeBytes(path, "[S]\r\nA=\r\nC=\r\n\r\n[T]\r\nx=\r\n");
+    TIniFile(path).WriteString("S", "B", "");
+    EXPECT_EQ(readBytes(path), "[S]\r\nA=\r\nC=\r\nB=\r\n\r\n[T]\r\nx=\r\n");
+    EXPECT_EQ(readSection(path, "S"), (Keys{"A", "C", "B"}));
+}
+
+TEST_F(IniFileTest, ExistingKeyStaysAndFileIsUntouched)
+{
+    const std::string bytes = "[S]\r\nA=\r\nB=\r\n";
+    writeBytes(path, bytes);
+    struct stat before {};
+    ::stat(path.c_str(), &before);
+    TIniFile(path).WriteString("S", "A", "");
+    struct stat after {};
+    ::stat(path.c_str(), &after);
+    EXPECT_EQ(readBytes(path), bytes);
+    EXPECT_EQ(before.st_ino, after.st_ino) << "the file was replaced although nothing changed";
+}
+
+TEST_F(IniFileTest, EraseThenRewriteGivesExactOrder)
+{
+    writeBytes(path, "[Sections]\r\nZ=\r\nQ=\r\n\r\n[Z]\r\nr=\r\n");
+    TIniFile ini(path);
+    ini.EraseSection("Sections");
+    for (const char* name : {"X", "Y", "Z"})
+        ini.WriteString("Sections", name, "");
+    EXPECT_EQ(readSection(path, "Sections"), (Keys{"X", "Y", "Z"}));
+    EXPECT_EQ(readSection(path, "Z"), Keys{"r"});
+    EXPECT_EQ(readBytes(path), "[Z]\r\nr=\r\n\r\n[Sections]\r\nX=\r\nY=\r\nZ=\r\n");
+}
+
+TEST_F(IniFileTest, ReadingRules)
+{
+    // Values, comments, empty keys, doubled keys, a doubled section, other
+    // line ends, and names that differ only in case or blanks.
+    writeBytes(path,
+               "top=\r\n"
+               "[S]\r\n"
+               "a=value\r\n"
+               ";b=\r\n"
+               "=\r\n"
+               "c=\n"
+               "a=\r"
+               "noequals\r\n"
+               " d =\r\n"
+               "[s]\r\n"
+               "lower=\r\n"
+               "[S ]\r\n"
+               "blank=\r\n"
+               "[S]\r\n"
+               "e=\r\n"
+               "c=\r\n");
+    EXPECT_EQ(readSection(path, "S"), (Keys{"a", "", "c", " d ", "e"}));
+    EXPECT_EQ(readSection(path, "s"), Keys{"lower"});
+    EXPECT_EQ(readSection(path, "S "), Keys{"blank"});
+    EXPECT_EQ(readSection(path, "missing"), Keys{});
+    EXPECT_EQ(TIniFile(path).ReadString("S", "a", "def"), "value");
+    EXPECT_EQ(TIniFile(path).ReadString("S", "zz", "def"), "def");
+}
+
+TEST_F(IniFileTest, NoBoundOnSectionSize)
+{
+    TIniFile ini(path);
+    std::string bytes = "[その他]\r\n";
+    Keys expected;
+    for (int i = 0; i < 3000; ++i) {
+        expected.push_back("よみ" + std::to_string(i));
+        bytes += expected.back() + "=\r\n";
+    }
+    writeBytes(path, bytes);
+    EXPECT_EQ(readSection(path, "その他"), expected);
+}
+
+TEST_F(IniFileTest, DeleteKeyRemovesEveryLineOfKeyAndKeepsTheRest)
+{
+    writeBytes(path, "; note\r\n[A]\r\nk=\r\nm=1\r\nk=\r\n\r\n[B]\r\nk=\r\n");
+    TIniFile ini(path);
+    ini.DeleteKey("A", "k");
+    EXPECT_EQ(readBytes(path), "; note\r\n[A]\r\nm=1\r\n\r\n[B]\r\nk=\r\n");
+    ini.DeleteKey("A", "absent");
+    EXPECT_EQ(readBytes(path), "; note\r\n[A]\r\nm=1\r\n\r\n[B]\r\nk=\r\n");
+}
+
+TEST_F(IniFileTest, UntouchedLinesKeepTheirBytes)
+{
+    writeBytes(path, "[A]\nx=1\n[B]\rq=2\r");
+    TIniFile(path).WriteString("A", "y", "");
+    EXPECT_EQ(readBytes(path), "[A]\nx=1\ny=\r\n[B]\rq=2\r");
+    writeBytes(path, "[A]\r\nx=1");
+    TIniFile(path).WriteString("A", "y", "");
+    EXPECT_EQ(readBytes(path), "[A]\r\nx=1\r\ny=\r\n");
+}
+
+TEST_F(IniFileTest, WriteStringChangesValueInPlace)
+{
+    writeBytes(path, "[N]\r\nBunruiFile=/old\r\nKaoFile=/k\r\n");
+    TIniFile(path).WriteString("N", "BunruiFile", "/new");
+    EXPECT_EQ(readBytes(path), "[N]\r\nBunruiFile=/new\r\nKaoFile=/k\r\n");
+}
+
+TEST_F(IniFileTest, KeepsPermissionBits)
+{
+    writeBytes(path, "[A]\r\n");
+    ::chmod(path.c_str(), 0640);
+    TIniFile(path).WriteString("A", "k", "");
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(IniFileTest, WritesThroughSymbolicLink)
+{
+    const std::string real = dir.file("real.bnr");
+    writeBytes(real, "[A]\r\n");
+    ASSERT_EQ(::symlink(real.c_str(), path.c_str()), 0);
+    TIniFile(path).WriteString("A", "k", "");
+    struct stat st {};
+    ::lstat(path.c_str(), &st);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(readBytes(real), "[A]\r\nk=\r\n");
+}
+
+struct WriteFailure {
+    const char* name;
+    std::string relativePath;
+};
+
+class IniWriteFailureTest : public testing::TestWithParam<WriteFailure> {};
+
+TEST_P(IniWriteFailureTest, RaisesWriteErrorWithPath)
+{
+    TempDir dir;
+    ::mkdir(dir.file("folder").c_str(), 0700);
+    const std::string path = dir.file(GetParam().relativePath);
+    TIniFile ini(path);
+    for (int op = 0; op < 2; ++op) {
+        try {
+            if (op == 0)
+                ini.WriteString("Sections", "a", "");
+            else
+                ini.EraseSection("Sections");
+            if (op == 1)
+                continue; // erasing from a file that is not there is fine
+            FAIL() << "no error";
+        } catch (const IniWriteError& e) {
+            EXPECT_EQ(std::string(e.what()), path + " に書き込めません");
+        }
+    }
+    ini.DeleteKey("Sections", "a"); // reports nothing
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, IniWriteFailureTest,
+                         testing::Values(WriteFailure{"MissingFolder", "nofolder/Kao.bnr"},
+                                         WriteFailure{"FolderAtPath", "folder"}),
+                         [](const testing::TestParamInfo<WriteFailure>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(IniFileTest, EraseFailureLeavesFileAsItWas)
+{
+    const std::string sub = dir.file("ro");
+    ::mkdir(sub.c_str(), 0700);
+    const std::string file = sub + "/Kao.bnr";
+    writeBytes(file, "[Sections]\r\nA=\r\n");
+    writeBytes(FileLock::lockPathFor(file), "");
+    ::chmod(sub.c_str(), 0500);
+    if (::access(sub.c_str(), W_OK) == 0)
+        GTEST_SKIP() << "root writes into read-only folders";
+    EXPECT_THROW(TIniFile(file).EraseSection("Sections"), IniWriteError);
+    EXPECT_EQ(readBytes(file), "[Sections]\r\nA=\r\n");
+}
+
+} // namespace

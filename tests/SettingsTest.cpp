@@ -1,0 +1,157 @@
+#include "core/NikoribaError.h"
+#include "core/RegIniFile.h"
+#include "core/Settings.h"
+#include "tests/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+
+class SettingsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        BunruiFile = KaoFile = FepKind = "";
+    }
+    void TearDown() override { ::unsetenv("XDG_CONFIG_HOME"); }
+
+    TempDir dir;
+    std::string config = dir.file("config dir");
+    std::string file = config + "/Kirinoha.conf";
+};
+
+TEST_F(SettingsTest, FirstStartCreatesEmptyStoreAndUsesDefaults)
+{
+    LoadSettings();
+    EXPECT_TRUE(exists(file));
+    EXPECT_EQ(readBytes(file), "");
+    EXPECT_EQ(BunruiFile, ProgramDirectory() + "data/Kao.bnr");
+    EXPECT_EQ(KaoFile, ProgramDirectory() + "data/Kao.txt");
+    EXPECT_EQ(FepKind, "IME");
+    EXPECT_EQ(ProgramDirectory().back(), '/');
+}
+
+struct StoredCase {
+    const char* name;
+    std::string stored;
+    bool defaultBunrui;
+    bool defaultKao;
+    std::string fepKind;
+};
+
+class StoredSettingsTest : public SettingsTest, public testing::WithParamInterface<StoredCase> {};
+
+TEST_P(StoredSettingsTest, LoadsStoredValues)
+{
+    ::mkdir(config.c_str(), 0700);
+    writeBytes(file, GetParam().stored);
+    LoadSettings();
+    EXPECT_EQ(BunruiFile, GetParam().defaultBunrui ? ProgramDirectory() + "data/Kao.bnr" : "/b/分類.bnr");
+    EXPECT_EQ(KaoFile, GetParam().defaultKao ? ProgramDirectory() + "data/Kao.txt" : "/k/%HOME%.txt");
+    EXPECT_EQ(FepKind, GetParam().fepKind);
+    EXPECT_EQ(readBytes(file), GetParam().stored) << "loading wrote to the store";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stores, StoredSettingsTest,
+    testing::Values(
+        StoredCase{"All", "[Nikoriba]\r\nBunruiFile=/b/分類.bnr\r\nKaoFile=/k/%HOME%.txt\r\nFepKind=WXG\r\n",
+                   false, false, "WXG"},
+        StoredCase{"FepKindOnly", "[Nikoriba]\r\nFepKind=wxg\r\n", true, true, "wxg"},
+        StoredCase{"EmptyValues", "[Nikoriba]\r\nBunruiFile=\r\nKaoFile=\r\nFepKind=\r\n", true, true, ""},
+        StoredCase{"OtherSection", "[Other]\r\nFepKind=WXG\r\n", true, true, "IME"}),
+    [](const testing::TestParamInfo<StoredCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsTest, SaveStoresTextsAsGivenAndNextStartRestoresDefaults)
+{
+    LoadSettings();
+    SaveSettings("", "/データ/顔.txt", "WXG");
+    EXPECT_EQ(BunruiFile, "");
+    EXPECT_EQ(readBytes(file), "[Nikoriba]\r\nBunruiFile=\r\nKaoFile=/データ/顔.txt\r\nFepKind=WXG\r\n");
+    LoadSettings();
+    EXPECT_EQ(BunruiFile, ProgramDirectory() + "data/Kao.bnr");
+    EXPECT_EQ(KaoFile, "/データ/顔.txt");
+    SaveSettings("/b", "/k", "IME");
+    EXPECT_EQ(readBytes(file), "[Nikoriba]\r\nBunruiFile=/b\r\nKaoFile=/k\r\nFepKind=IME\r\n");
+}
+
+struct StoreFailure {
+    const char* name;
+    void (*prepare)(const std::string& config, const std::string& file);
+    std::string message;
+};
+
+// Writes past this size fail, for root too.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old {};
+    void (*m_oldHandler)(int);
+};
+
+class StoreFailureTest : public SettingsTest, public testing::WithParamInterface<StoreFailure> {};
+
+TEST_P(StoreFailureTest, ReportsAndKeepsNewTextsInMemory)
+{
+    LoadSettings(); // reports nothing, whatever stands in the way
+    GetParam().prepare(config, file);
+    const bool plainFile = exists(file) && !std::filesystem::is_directory(file);
+    const std::string before = plainFile ? readBytes(file) : "";
+    try {
+        FileSizeLimit limit(GetParam().message.find("'BunruiFile'") == 0 ? 12 : RLIM_INFINITY);
+        SaveSettings("/b", "/k", "WXG");
+        FAIL() << "no error";
+    } catch (const NikoribaError& e) {
+        EXPECT_EQ(e.what(), GetParam().message);
+    }
+    EXPECT_EQ(BunruiFile, "/b");
+    EXPECT_EQ(KaoFile, "/k");
+    EXPECT_EQ(FepKind, "WXG");
+    if (plainFile) {
+        EXPECT_EQ(readBytes(file), before) << "a failed write changed the store";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, StoreFailureTest,
+    testing::Values(
+        StoreFailure{"FileWhereFolderShouldBe",
+                     [](const std::string& config, const std::string&) {
+                         std::filesystem::remove_all(config);
+                         writeBytes(config, "x");
+                     },
+                     "ｷｰ Nikoriba の作成に失敗しました"},
+        StoreFailure{"FolderWhereFileShouldBe",
+                     [](const std::string&, const std::string& file) {
+                         std::filesystem::remove(file);
+                         ::mkdir(file.c_str(), 0700);
+                     },
+                     "ｷｰ Nikoriba の作成に失敗しました"},
+        StoreFailure{"ValueCannotBeWritten", [](const std::string&, const std::string&) {},
+                     "'BunruiFile' の設定に失敗しました"}),
+    [](const testing::TestParamInfo<StoreFailure>& info) { return std::string(info.param.name); });
+
+} // namespace
