@@ -1,10 +1,12 @@
 #include "core/FileLock.h"
 #include "core/IniFile.h"
 #include "core/IniWriteError.h"
+#include "tests/FileSizeLimit.h"
 #include "tests/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sys/stat.h>
 
 namespace {
@@ -202,18 +204,26 @@ INSTANTIATE_TEST_SUITE_P(Causes, IniWriteFailureTest,
                              return std::string(info.param.name);
                          });
 
-TEST_F(IniFileTest, EraseFailureLeavesFileAsItWas)
+TEST_F(IniFileTest, FullDiskLeavesFileAsItWas)
 {
-    const std::string sub = dir.file("ro");
-    ::mkdir(sub.c_str(), 0700);
-    const std::string file = sub + "/Kao.bnr";
-    writeBytes(file, "[Sections]\r\nA=\r\n");
-    writeBytes(FileLock::lockPathFor(file), "");
-    ::chmod(sub.c_str(), 0500);
-    if (::access(sub.c_str(), W_OK) == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
-    EXPECT_THROW(TIniFile(file).EraseSection("Sections"), IniWriteError);
-    EXPECT_EQ(readBytes(file), "[Sections]\r\nA=\r\n");
+    std::string bytes = "[Sections]\r\nA=\r\nB=\r\n\r\n[A]\r\n";
+    for (int i = 0; i < 200; ++i)
+        bytes += "reading" + std::to_string(i) + "=\r\n";
+    writeBytes(path, bytes);
+    TIniFile ini(path);
+    ini.WriteString("A", "first", ""); // creates the lock file while writes still work
+    bytes = readBytes(path);
+    {
+        FileSizeLimit limit(bytes.size() / 2);
+        EXPECT_THROW(ini.WriteString("A", "new", ""), IniWriteError);
+        EXPECT_THROW(ini.EraseSection("Sections"), IniWriteError);
+        ini.DeleteKey("A", "reading1");
+    }
+    EXPECT_EQ(readBytes(path), bytes);
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        ++files;
+    EXPECT_EQ(files, 2) << "a temporary file was left behind";
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "core/NikoribaError.h"
 #include "core/RegIniFile.h"
 #include "core/Settings.h"
+#include "tests/FileSizeLimit.h"
 #include "tests/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -87,29 +88,6 @@ struct StoreFailure {
     const char* name;
     void (*prepare)(const std::string& config, const std::string& file);
     std::string message;
-};
-
-// Writes past this size fail, for root too.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old {};
-    void (*m_oldHandler)(int);
 };
 
 class StoreFailureTest : public SettingsTest, public testing::WithParamInterface<StoreFailure> {};
