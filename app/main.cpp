@@ -1,14 +1,40 @@
 #include "core/Settings.h"
+#include "ui/Application.h"
+#include "ui/BunruiMakeUnit.h"
+#include "ui/BunruiNameUnit.h"
+#include "ui/CloseConfirmUnit.h"
+#include "ui/FileConfigUnit.h"
 #include "ui/MainFormUnit.h"
+#include "ui/VersionUnit.h"
 
-#include <QApplication>
+#include <QSessionManager>
+
+#include <memory>
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    LoadSettings();
-    TMainForm mainForm;
-    MainForm = &mainForm;
-    mainForm.show();
-    return app.exec();
+    Application application(argc, argv);
+
+    // The settings are read before any window exists; a failure to read
+    // them is shown like any other.
+    Application::guard([] { LoadSettings(); });
+    Application::InstallFont();
+
+    // The forms, main window first; each lives until the end.
+    auto mainForm = std::make_unique<TMainForm>();
+    MainForm = mainForm.get();
+    FileConfigDlg = new TFileConfigDlg(MainForm);
+    CloseConfirm = new TCloseConfirm(MainForm);
+    AboutBox = new TAboutBox(MainForm);
+    OKBottomDlg = new TOKBottomDlg(MainForm);
+    BunruiNameDlg = new TBunruiNameDlg(MainForm);
+
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, MainForm,
+                     [](QSessionManager& manager) { MainForm->commitData(manager); });
+
+    MainForm->show();
+    MainForm->activateWindow();
+    // Nothing is written at exit: the settings are stored only from the
+    // file settings dialog.
+    return application.exec();
 }

@@ -1,2 +1,376 @@
+// What a click on a reading and a change to a category file cost, each next
+// to the plain file operation it cannot beat, measured in the same run.
+
+#include "bench/BenchData.h"
+#include "bench/RatioReporter.h"
+
+#include "core/CommonUtil.h"
+#include "core/IniFile.h"
+#include "core/KaoLookup.h"
+#include "core/TextFileReader.h"
+
 #include <benchmark/benchmark.h>
-BENCHMARK_MAIN();
+
+#include <cerrno>
+#include <chrono>
+#include <exception>
+#include <fcntl.h>
+#include <fstream>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const std::string kFepKind = "IME";
+
+// Checks the faces a lookup passes on against the generated ones.
+class FaceCheck
+{
+public:
+    explicit FaceCheck(const FaceFile& file)
+        : m_expected(file.faces)
+    {
+    }
+
+    void reset() { m_found = m_matched = 0; }
+
+    void add(const std::string& kao)
+    {
+        if (m_found < m_expected.size() && kao == m_expected[m_found])
+            ++m_matched;
+        ++m_found;
+    }
+
+    bool ok() const { return m_found == m_expected.size() && m_matched == m_found; }
+
+private:
+    const std::vector<std::string>& m_expected;
+    std::size_t m_found = 0;
+    std::size_t m_matched = 0;
+};
+
+void failLookup(benchmark::State& state)
+{
+    state.SkipWithError("the lookup did not return the faces of the reading");
+}
+
+// What a click on a reading costs.
+void FaceLookup(benchmark::State& state)
+{
+    const FaceFile& file = BenchData::instance().faceFile(static_cast<int>(state.range(0)));
+    FaceCheck check(file);
+    const std::function<void(const std::string&)> addKao = [&](const std::string& kao) { check.add(kao); };
+    try {
+        for (auto _ : state) {
+            check.reset();
+            FindKaoList(file.path, kFepKind, file.yomi, addKao);
+            if (!check.ok()) {
+                failLookup(state);
+                break;
+            }
+        }
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.bytes));
+}
+
+// The floor: the same bytes read into a reused 1 MiB block, nothing else.
+void PlainRead(benchmark::State& state)
+{
+    const FaceFile& file = BenchData::instance().faceFile(static_cast<int>(state.range(0)));
+    std::vector<char> block(1 << 20);
+    for (auto _ : state) {
+        const int fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            state.SkipWithError(std::system_category().message(errno).c_str());
+            break;
+        }
+        std::uint64_t total = 0;
+        ssize_t n;
+        while ((n = ::read(fd, block.data(), block.size())) > 0) {
+            benchmark::DoNotOptimize(block.data());
+            benchmark::ClobberMemory();
+            total += static_cast<std::uint64_t>(n);
+        }
+        ::close(fd);
+        if (n < 0 || total != file.bytes) {
+            state.SkipWithError("the file was not read whole");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.bytes));
+}
+
+// A hasty lookup: iostreams, a copied line and a copying parser per line.
+void NaiveGetlineLookup(benchmark::State& state)
+{
+    const FaceFile& file = BenchData::instance().faceFile(static_cast<int>(state.range(0)));
+    FaceCheck check(file);
+    std::string line;
+    std::string yomi;
+    std::string kao;
+    for (auto _ : state) {
+        check.reset();
+        std::ifstream in(file.path, std::ios::binary);
+        if (!in) {
+            state.SkipWithError("cannot open the face file");
+            break;
+        }
+        while (std::getline(in, line, '\r')) {
+            if (!line.empty() && line.front() == '\n')
+                line.erase(0, 1);
+            if (ParseKaoLine(kFepKind, line, yomi, kao) == OtherLine && yomi == file.yomi)
+                check.add(kao);
+        }
+        if (in.bad() || !check.ok()) {
+            failLookup(state);
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.bytes));
+}
+
+// Every line split and parsed, without copies: what the direct search skips.
+void PerLineReaderLookup(benchmark::State& state)
+{
+    const FaceFile& file = BenchData::instance().faceFile(static_cast<int>(state.range(0)));
+    FaceCheck check(file);
+    std::string yomi;
+    std::string kao;
+    try {
+        for (auto _ : state) {
+            check.reset();
+            TextFileReader reader(file.path);
+            while (!reader.eof()) {
+                bool kaoWritten = false;
+                if (ParseKaoLineView(kFepKind, reader.readLine(), yomi, kao, &kaoWritten) == OtherLine
+                    && kaoWritten && yomi == file.yomi)
+                    check.add(kao);
+            }
+            if (!check.ok()) {
+                failLookup(state);
+                break;
+            }
+        }
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.bytes));
+}
+
+// A category file benchmark's file: before each iteration it is compared with
+// what the last iteration should have left (read whole), then the original is
+// put back durably, so nothing of the last iteration is left to flush.
+class CategoryRound
+{
+public:
+    CategoryRound(std::string path, const std::string& original, std::string expected)
+        : m_path(std::move(path))
+        , m_original(original)
+        , m_expected(std::move(expected))
+    {
+        replaceDurably(m_path, m_original);
+    }
+
+    const std::string& path() const { return m_path; }
+
+    // False when the last iteration left the wrong content.
+    bool restore()
+    {
+        if (m_ran) {
+            readWhole(m_path, m_check);
+            if (m_check != m_expected)
+                return false;
+        }
+        replaceDurably(m_path, m_original);
+        m_ran = true;
+        return true;
+    }
+
+    bool finalCheck()
+    {
+        readWhole(m_path, m_check);
+        return !m_ran || m_check == m_expected;
+    }
+
+private:
+    std::string m_path;
+    const std::string& m_original;
+    std::string m_expected;
+    std::string m_check;
+    bool m_ran = false;
+};
+
+std::string keyLine(const std::string& key)
+{
+    return key + "=\r\n";
+}
+
+// Makes sure the lock file exists, as it does after the first change in use.
+void createLock(const std::string& path, const CategoryFile& category)
+{
+    TIniFile(path).WriteString(category.section, category.newKey, "");
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// One new reading added to a category of 10,000, and the floor for the same
+// durability: read the file whole, write it to a new file beside the target,
+// fsync, rename over the target. Both benchmarks run both steps in every
+// iteration, so the disk sees the same traffic, and each times only its own.
+class WriteOrCopy
+{
+public:
+    WriteOrCopy()
+        : m_category(BenchData::instance().categoryFile())
+        , m_write(BenchData::instance().file("write-one.bnr"), m_category.content,
+                  m_category.content + keyLine(m_category.newKey))
+        , m_copy(BenchData::instance().file("copy-target.bnr"), m_category.content, m_category.content)
+        , m_source(BenchData::instance().file("copy-source.bnr"))
+        , m_ini(m_write.path())
+    {
+        replaceDurably(m_source, m_category.content);
+        createLock(m_write.path(), m_category);
+    }
+
+    // Seconds of each step; false when a file was left wrong.
+    bool iteration(double& writeSeconds, double& copySeconds)
+    {
+        if (!m_write.restore())
+            return false;
+        auto start = std::chrono::steady_clock::now();
+        m_ini.WriteString(m_category.section, m_category.newKey, "");
+        writeSeconds = secondsSince(start);
+
+        if (!m_copy.restore())
+            return false;
+        start = std::chrono::steady_clock::now();
+        readWhole(m_source, m_buffer);
+        replaceDurably(m_copy.path(), m_buffer);
+        copySeconds = secondsSince(start);
+        return true;
+    }
+
+    bool finalCheck() { return m_write.finalCheck() && m_copy.finalCheck(); }
+    std::size_t bytes() const { return m_category.content.size(); }
+
+private:
+    const CategoryFile& m_category;
+    CategoryRound m_write;
+    CategoryRound m_copy;
+    std::string m_source;
+    TIniFile m_ini;
+    std::string m_buffer;
+};
+
+void runWriteOrCopy(benchmark::State& state, bool timeWrite)
+{
+    std::size_t bytes = 0;
+    try {
+        WriteOrCopy bench;
+        bytes = bench.bytes();
+        for (auto _ : state) {
+            double writeSeconds = 0;
+            double copySeconds = 0;
+            if (!bench.iteration(writeSeconds, copySeconds)) {
+                state.SkipWithError("the file does not hold what was written");
+                break;
+            }
+            state.SetIterationTime(timeWrite ? writeSeconds : copySeconds);
+        }
+        if (!state.error_occurred() && !bench.finalCheck())
+            state.SkipWithError("the file does not hold what was written");
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
+void IniWriteString(benchmark::State& state)
+{
+    runWriteOrCopy(state, true);
+}
+
+void IniPlainCopy(benchmark::State& state)
+{
+    runWriteOrCopy(state, false);
+}
+
+// Distinct new readings one after another: each call rewrites the file.
+void IniWriteStringBurst(benchmark::State& state)
+{
+    BenchData& data = BenchData::instance();
+    const CategoryFile& category = data.categoryFile();
+    const auto count = static_cast<std::size_t>(state.range(0));
+    if (count > category.burstKeys.size()) {
+        state.SkipWithError("not enough new readings generated");
+        return;
+    }
+    const std::string path = data.file("write-burst.bnr");
+    std::string expected = category.content;
+    for (std::size_t i = 0; i < count; ++i)
+        expected += keyLine(category.burstKeys[i]);
+    try {
+        CategoryRound round(path, category.content, expected);
+        createLock(path, category);
+        TIniFile ini(path);
+        for (auto _ : state) {
+            state.PauseTiming();
+            if (!round.restore()) {
+                state.SkipWithError("the file does not hold what was written");
+                break;
+            }
+            state.ResumeTiming();
+            for (std::size_t i = 0; i < count; ++i)
+                ini.WriteString(category.section, category.burstKeys[i], "");
+        }
+        if (!state.error_occurred() && !round.finalCheck())
+            state.SkipWithError("the file does not hold what was written");
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
+}
+
+} // namespace
+
+BENCHMARK(PlainRead)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FaceLookup)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PerLineReaderLookup)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(NaiveGetlineLookup)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// fsync dominates these; the fixed counts keep the run short. Both burst
+// sizes do 1,000 writes per repetition.
+BENCHMARK(IniPlainCopy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(200);
+BENCHMARK(IniWriteString)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(200);
+BENCHMARK(IniWriteStringBurst)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(IniWriteStringBurst)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+
+    const std::vector<Ratio> ratios = {
+        {"face lookup / plain read, 1,000,000 lines", "FaceLookup/1000000", "PlainRead/1000000", 3.0},
+        {"face lookup / plain read, 100,000 lines", "FaceLookup/100000", "PlainRead/100000"},
+        {"naive getline lookup / plain read, 1,000,000 lines", "NaiveGetlineLookup/1000000", "PlainRead/1000000"},
+        {"naive getline lookup / plain read, 100,000 lines", "NaiveGetlineLookup/100000", "PlainRead/100000"},
+        {"per-line reader / plain read, 1,000,000 lines", "PerLineReaderLookup/1000000", "PlainRead/1000000"},
+        {"per-line reader / plain read, 100,000 lines", "PerLineReaderLookup/100000", "PlainRead/100000"},
+        {"per-line reader / face lookup, 1,000,000 lines", "PerLineReaderLookup/1000000", "FaceLookup/1000000"},
+        {"WriteString / plain durable copy", "IniWriteString", "IniPlainCopy", 1.5},
+        {"1,000 writes / 100 writes (10 when linear)", "IniWriteStringBurst/1000", "IniWriteStringBurst/100"},
+        {"per write, 1,000 in a row / 100 in a row", "IniWriteStringBurst/1000", "IniWriteStringBurst/100", 1.5, 0.1},
+    };
+    RatioReporter reporter(benchmark::CreateDefaultDisplayReporter(), ratios);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return reporter.anyError() ? 1 : 0;
+}

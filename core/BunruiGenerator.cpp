@@ -37,7 +37,8 @@ void MakeBunruiFile(const std::string& kaoFile, const std::string& bunruiFile, c
     };
     check(out.open());
 
-    std::string pending = "[Sections]\r\nその他=\r\n\r\n[その他]\r\n";
+    const std::string sonota = SonotaBunrui;
+    std::string pending = "[Sections]\r\n" + sonota + "=\r\n\r\n[" + sonota + "]\r\n";
     TextFileReader reader(kaoFile);
     std::string lastYomi;
     std::string yomi;

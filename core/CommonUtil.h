@@ -5,6 +5,9 @@
 #include <string_view>
 #include <vector>
 
+// The catch-all category "その他" as the files hold it: Shift_JIS bytes.
+inline constexpr char SonotaBunrui[] = "\x82\xBB\x82\xCC\x91\xBC";
+
 // What ParseKaoLine found in a line.
 enum ParseResult : std::uint8_t {
     EmptyLine = 0,

@@ -10,7 +10,9 @@
 
 namespace {
 
-const std::string kHeader = "[Sections]\r\nその他=\r\n\r\n[その他]\r\n";
+// その他 in Shift_JIS.
+const std::string kSonota = "\x82\xBB\x82\xCC\x91\xBC";
+const std::string kHeader = "[Sections]\r\n" + kSonota + "=\r\n\r\n[" + kSonota + "]\r\n";
 
 struct GenerateCase {
     const char* name;
@@ -57,8 +59,8 @@ TEST(Generator, ReadsBackThroughStore)
     std::vector<std::string> keys;
     TIniFile ini(dir.file("x.bnr"));
     ini.ReadSection("Sections", keys);
-    EXPECT_EQ(keys, std::vector<std::string>{"その他"});
-    ini.ReadSection("その他", keys);
+    EXPECT_EQ(keys, std::vector<std::string>{kSonota});
+    ini.ReadSection(kSonota, keys);
     EXPECT_EQ(keys, (std::vector<std::string>{"b", "a"}));
 }
 

@@ -2,12 +2,79 @@
 
 #include <QMainWindow>
 
+#include <string>
+
+class QAction;
+class QFrame;
+class QMenu;
+class QSessionManager;
+class QSplitter;
+class TListBox;
+
+// The main window: categories, readings and faces side by side.
 class TMainForm : public QMainWindow
 {
     Q_OBJECT
 
 public:
     explicit TMainForm(QWidget* parent = nullptr);
+
+    // Menus.
+    QMenu* ConfigMenu;
+    QAction* N1;
+    QAction* N6;
+    QMenu* Exit1;
+    QAction* Exit2;
+    QMenu* Help;
+    QAction* Help1;
+    QAction* About1;
+    QMenu* BunruiPopup;
+    QAction* AddBtn;
+    QAction* DeleteBtn;
+    QAction* RenameBtn;
+
+    // Layout.
+    QWidget* Panel1;
+    QSplitter* Splitter;
+    QFrame* Panel2;
+    QFrame* Panel3;
+    QFrame* Panel4;
+    TListBox* BunruiLB;
+    TListBox* YomiLB;
+    TListBox* KaoLB;
+
+    // The chain that fills the three lists.
+    void LoadBunruiList(const std::string& path);
+    void BunruiLBClick(QObject* sender);
+    void LoadYomiList(const std::string& path, const std::string& bunrui);
+    void YomiLBClick(QObject* sender);
+    void LoadKaoList(const std::string& path, const std::string& yomi);
+    void KaoLBDblClick(QObject* sender);
+
+    void FormActivate(QObject* sender);
+    void FormCloseQuery(QObject* sender, bool& canClose);
+    void Exit2Click(QObject* sender);
+    void Help1Click(QObject* sender);
+    void About1Click(QObject* sender);
+    void N1Click(QObject* sender);
+    void N6Click(QObject* sender);
+
+    // The log-off or shut-down query of the session manager.
+    void commitData(QSessionManager& manager);
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildLists();
+    QFrame* makePanel(const char* name, TListBox*& list, const char* listName, const QString& hint);
+
+    // Set until the first load of the lists succeeded.
+    bool m_firstActivation = true;
+    // Set when the session manager's query was answered with OK.
+    bool m_closeConfirmed = false;
 };
 
 extern TMainForm* MainForm;

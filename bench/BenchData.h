@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A generated face file and what a lookup of its probe reading must return.
+struct FaceFile {
+    std::string path;
+    std::uint64_t bytes = 0;
+    std::string yomi;               // a reading from the middle of the file
+    std::vector<std::string> faces; // its faces, in file order
+};
+
+// A generated category file: a "[Sections]" list and one big category.
+struct CategoryFile {
+    std::string content;                // the original bytes
+    std::string section;                // the big category
+    std::string newKey;                 // a reading the file does not hold
+    std::vector<std::string> burstKeys; // more readings it does not hold, distinct
+};
+
+// The generated files, made on first use and cached for the process in one
+// temporary folder that is removed at exit.
+class BenchData
+{
+public:
+    static BenchData& instance();
+
+    const std::string& folder() const { return m_folder; }
+    std::string file(std::string_view name) const;
+
+    // A face file of that many entry lines, besides comments and empty lines.
+    const FaceFile& faceFile(int entryLines);
+
+    const CategoryFile& categoryFile();
+
+    BenchData(const BenchData&) = delete;
+    BenchData& operator=(const BenchData&) = delete;
+
+private:
+    BenchData();
+    ~BenchData();
+
+    std::string m_folder;
+    std::vector<std::pair<int, FaceFile>> m_faceFiles;
+    bool m_haveCategoryFile = false;
+    CategoryFile m_categoryFile;
+};
+
+// Plain file helpers, without the core library, for baselines and set-up.
+// They throw std::system_error.
+
+// Reads the whole file into buffer, reusing its capacity.
+void readWhole(const std::string& path, std::string& buffer);
+
+// Replaces target the way the store does: a temporary file in the same folder,
+// fsync, then rename over the target.
+void replaceDurably(const std::string& target, std::string_view data);
+
+std::string readFileBytes(const std::string& path);

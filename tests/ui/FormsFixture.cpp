@@ -1,0 +1,132 @@
+#include "tests/ui/FormsFixture.h"
+
+#include "core/Settings.h"
+#include "ui/BunruiMakeUnit.h"
+#include "ui/BunruiNameUnit.h"
+#include "ui/CloseConfirmUnit.h"
+#include "ui/FileConfigUnit.h"
+#include "ui/ListBox.h"
+#include "ui/SjisCodec.h"
+#include "ui/MainFormUnit.h"
+#include "ui/VersionUnit.h"
+
+#include <QTest>
+
+#include <cstdlib>
+
+void FormsFixture::SetUp()
+{
+    ::setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
+    bunruiPath = dir.file("Kao.bnr");
+    kaoPath = dir.file("Kao.txt");
+    BunruiFile = bunruiPath;
+    KaoFile = kaoPath;
+    FepKind = "IME";
+
+    MainForm = new TMainForm;
+    FileConfigDlg = new TFileConfigDlg(MainForm);
+    CloseConfirm = new TCloseConfirm(MainForm);
+    AboutBox = new TAboutBox(MainForm);
+    OKBottomDlg = new TOKBottomDlg(MainForm);
+    BunruiNameDlg = new TBunruiNameDlg(MainForm);
+
+    TModalDialog::setTestHandler([this](TModalDialog& dialog) {
+        ++dialogsShown;
+        if (m_dialogAnswers.empty()) {
+            ADD_FAILURE() << "unexpected dialog " << dialog.objectName().toStdString();
+            return TModalDialog::mrCancel;
+        }
+        auto answer = std::move(m_dialogAnswers.front());
+        m_dialogAnswers.pop_front();
+        return answer(dialog);
+    });
+    MessageBox::setTestHandler([this](const MessageBox::Request& request) {
+        messages.push_back(request);
+        if (m_messageAnswers.empty())
+            return MessageBox::mrOk;
+        const int answer = m_messageAnswers.front();
+        m_messageAnswers.pop_front();
+        return answer;
+    });
+}
+
+void FormsFixture::TearDown()
+{
+    EXPECT_TRUE(m_dialogAnswers.empty()) << "a dialog expected by the test was not shown";
+    TModalDialog::setTestHandler({});
+    MessageBox::setTestHandler({});
+    delete MainForm;
+    MainForm = nullptr;
+    ::unsetenv("XDG_CONFIG_HOME");
+}
+
+void FormsFixture::answerDialog(std::function<int(TModalDialog&)> answer)
+{
+    m_dialogAnswers.push_back(std::move(answer));
+}
+
+void FormsFixture::answerDialog(int result)
+{
+    answerDialog([result](TModalDialog&) { return result; });
+}
+
+void FormsFixture::answerMessage(int result)
+{
+    m_messageAnswers.push_back(result);
+}
+
+std::vector<std::string> FormsFixture::entries(const TListBox* list)
+{
+    std::vector<std::string> result;
+    for (int i = 0; i < list->count(); ++i)
+        result.push_back(list->item(i)->text().toStdString());
+    return result;
+}
+
+std::string FormsFixture::sjis(const std::string& utf8)
+{
+    std::string bytes;
+    EXPECT_TRUE(SjisCodec::encode(QString::fromStdString(utf8), bytes)) << utf8;
+    return bytes;
+}
+
+std::vector<int> FormsFixture::selectedRows(const TListBox* list)
+{
+    std::vector<int> rows;
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->isSelected(i))
+            rows.push_back(i);
+    }
+    return rows;
+}
+
+void FormsFixture::click(TListBox* list, int row, Qt::KeyboardModifiers modifiers)
+{
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, list->itemRect(row).center());
+}
+
+void FormsFixture::doubleClick(TListBox* list, int row)
+{
+    const QPoint at = list->itemRect(row).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+void FormsFixture::key(TListBox* list, Qt::Key key)
+{
+    QTest::keyClick(list, key);
+}
+
+void FormsFixture::start(const std::string& bunrui, const std::string& kao)
+{
+    writeBytes(bunruiPath, sjis(bunrui));
+    writeBytes(kaoPath, sjis(kao));
+    showMain();
+}
+
+void FormsFixture::showMain()
+{
+    MainForm->show();
+    MainForm->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm));
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "tests/TempDir.h"
+#include "ui/MessageBox.h"
+#include "ui/ModalDialog.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+class TListBox;
+
+// The six forms created as at start, on files in a fresh folder, with a
+// person standing in for every dialog and message box.
+class FormsFixture : public testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The next dialog shown gets this answer (the function may fill the
+    // dialog's fields first).
+    void answerDialog(std::function<int(TModalDialog&)> answer);
+    void answerDialog(int result);
+    // The next message box gets this answer.
+    void answerMessage(int result);
+
+    // What the user sees: each entry's text, in UTF-8.
+    static std::vector<std::string> entries(const TListBox* list);
+    // Text written in the test (UTF-8) as the Shift_JIS bytes of the files.
+    static std::string sjis(const std::string& utf8);
+    static std::vector<int> selectedRows(const TListBox* list);
+
+    // Writes the two files (given in UTF-8) in Shift_JIS, then shows the
+    // main window as at start.
+    void start(const std::string& bunrui, const std::string& kao);
+    void showMain();
+
+    // The user's mouse and keys on a list.
+    static void click(TListBox* list, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    static void doubleClick(TListBox* list, int row);
+    static void key(TListBox* list, Qt::Key key);
+
+    TempDir dir;
+    std::string bunruiPath;
+    std::string kaoPath;
+    std::vector<MessageBox::Request> messages;
+    int dialogsShown = 0;
+
+private:
+    std::deque<std::function<int(TModalDialog&)>> m_dialogAnswers;
+    std::deque<int> m_messageAnswers;
+};

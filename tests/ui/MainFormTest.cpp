@@ -1,0 +1,330 @@
+#include "core/Settings.h"
+#include "tests/ui/FormsFixture.h"
+#include "tests/ui/UrlCatcher.h"
+#include "ui/Application.h"
+#include "ui/CloseConfirmUnit.h"
+#include "ui/ListBox.h"
+#include "ui/MainFormUnit.h"
+#include "ui/VersionUnit.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTest>
+#include <QUrl>
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+const std::string kBunrui = "[Sections]\r\nB=\r\nA=\r\nその他=\r\n\r\n"
+                            "[B]\r\nねこ=\r\nいぬ=\r\nうさぎ=\r\n\r\n"
+                            "[A]\r\nかお=\r\n\r\n"
+                            "[その他]\r\nわらい=\r\n";
+
+const std::string kKao = ";faces\r\n"
+                         "いぬ\tU・ｪ・U\t顔文字\r\n"
+                         "うさぎ\t(/・x・)/\t顔文字\r\n"
+                         "かお\t(・∀・)\t顔文字\r\n"
+                         ";かお\tcomment\t顔文字\r\n"
+                         "カオ\tkatakana\t顔文字\r\n"
+                         "かお \tblank\t顔文字\r\n"
+                         "ねこ\t(=^・^=)\t顔文字\r\n"
+                         "\r\n"
+                         "かお\t(´ー｀)\t顔文字\r\n"
+                         "かお\t(・∀・)\t顔文字\r\n"
+                         "わらい\t(^o^)\t顔文字\r\n";
+
+class MainFormTest : public FormsFixture {};
+
+TEST_F(MainFormTest, FirstActivationFillsTheChain)
+{
+    start(kBunrui, kKao);
+    EXPECT_EQ(entries(MainForm->BunruiLB), (Strings{"B", "A", "その他"}));
+    EXPECT_EQ(MainForm->BunruiLB->itemIndex(), 0);
+    EXPECT_EQ(entries(MainForm->YomiLB), (Strings{"いぬ", "うさぎ", "ねこ"}));
+    EXPECT_EQ(MainForm->YomiLB->itemIndex(), 0);
+    EXPECT_EQ(selectedRows(MainForm->YomiLB), std::vector<int>{0});
+    EXPECT_EQ(entries(MainForm->KaoLB), Strings{"U・ｪ・U"});
+    EXPECT_EQ(MainForm->KaoLB->itemIndex(), 0);
+    EXPECT_TRUE(MainForm->DeleteBtn->isEnabled());
+
+    // Returning from a dialog does not fill the lists again.
+    writeBytes(bunruiPath, "[Sections]\r\nZ=\r\n"); // not read again
+    answerDialog(TModalDialog::mrOk);
+    MainForm->About1->trigger();
+    MainForm->FormActivate(MainForm);
+    EXPECT_EQ(entries(MainForm->BunruiLB), (Strings{"B", "A", "その他"}));
+}
+
+TEST_F(MainFormTest, UserChangesRunHandlersOnceAndProgramChangesNever)
+{
+    start(kBunrui, kKao);
+    QSignalSpy bunruiClicks(MainForm->BunruiLB, &TListBox::Click);
+    QSignalSpy yomiClicks(MainForm->YomiLB, &TListBox::Click);
+
+    MainForm->LoadBunruiList(BunruiFile);
+    EXPECT_EQ(bunruiClicks.count(), 0);
+    EXPECT_EQ(yomiClicks.count(), 0);
+
+    click(MainForm->BunruiLB, 1);
+    EXPECT_EQ(bunruiClicks.count(), 1);
+    EXPECT_EQ(entries(MainForm->YomiLB), Strings{"かお"});
+    EXPECT_EQ(entries(MainForm->KaoLB), (Strings{"(・∀・)", "(´ー｀)", "(・∀・)"}));
+
+    click(MainForm->BunruiLB, 1); // no change, no click
+    EXPECT_EQ(bunruiClicks.count(), 1);
+
+    key(MainForm->BunruiLB, Qt::Key_Down);
+    EXPECT_EQ(bunruiClicks.count(), 2);
+    EXPECT_EQ(MainForm->BunruiLB->itemIndex(), 2);
+    EXPECT_FALSE(MainForm->DeleteBtn->isEnabled());
+    EXPECT_FALSE(MainForm->RenameBtn->isEnabled());
+    EXPECT_TRUE(MainForm->AddBtn->isEnabled());
+
+    key(MainForm->BunruiLB, Qt::Key_Up);
+    EXPECT_TRUE(MainForm->DeleteBtn->isEnabled());
+    EXPECT_TRUE(MainForm->RenameBtn->isEnabled());
+
+    click(MainForm->BunruiLB, 0, Qt::ControlModifier); // cannot unselect
+    EXPECT_EQ(MainForm->BunruiLB->itemIndex(), 0);
+    EXPECT_EQ(MainForm->BunruiLB->itemIndex(), 0);
+
+    click(MainForm->BunruiLB, 0);
+    click(MainForm->YomiLB, 2);
+    EXPECT_EQ(yomiClicks.count(), 1);
+    EXPECT_EQ(entries(MainForm->KaoLB), Strings{"(=^・^=)"});
+    key(MainForm->YomiLB, Qt::Key_Up);
+    EXPECT_EQ(yomiClicks.count(), 2);
+    EXPECT_EQ(entries(MainForm->KaoLB), Strings{"(/・x・)/"});
+}
+
+TEST_F(MainFormTest, CurrentReadingIsDistinctFromSelection)
+{
+    start(kBunrui, kKao);
+    click(MainForm->YomiLB, 0);
+    click(MainForm->YomiLB, 2, Qt::ControlModifier);
+    EXPECT_EQ(selectedRows(MainForm->YomiLB), (std::vector<int>{0, 2}));
+    EXPECT_EQ(entries(MainForm->KaoLB), Strings{"(=^・^=)"});
+    click(MainForm->YomiLB, 1, Qt::ShiftModifier);
+    EXPECT_EQ(MainForm->YomiLB->itemIndex(), 1);
+    EXPECT_EQ(entries(MainForm->KaoLB), Strings{"(/・x・)/"});
+}
+
+TEST_F(MainFormTest, ReadingsSortByLocaleIgnoringCaseThenBytes)
+{
+    std::string bunrui = "[Sections]\r\nS=\r\n\r\n[S]\r\n";
+    for (const char* r : {"b", "B", "あ", "a", "A", "ん", "い"})
+        bunrui += std::string(r) + "=\r\n";
+    start(bunrui, "");
+    EXPECT_EQ(entries(MainForm->YomiLB), (Strings{"A", "a", "B", "b", "あ", "い", "ん"}));
+}
+
+TEST_F(MainFormTest, EntriesKeepTheirBytes)
+{
+    // A lone lead byte does not decode; it shows a replacement mark and still
+    // matches and copies byte for byte.
+    const std::string odd = "\x83";
+    const std::string so = "\x83\x5C"; // ソ
+    writeBytes(bunruiPath, "[Sections]\r\nS=\r\n\r\n[S]\r\n" + odd + "=\r\n" + so + "=\r\n");
+    writeBytes(kaoPath, odd + "\tx" + so + "\tn\r\n" + so + "\t~\\\tn\r\n");
+    showMain();
+    ASSERT_EQ(MainForm->YomiLB->count(), 2);
+    const int oddRow = MainForm->YomiLB->bytesAt(0) == odd ? 0 : 1;
+    EXPECT_TRUE(MainForm->YomiLB->item(oddRow)->text().contains(QChar::ReplacementCharacter));
+    EXPECT_EQ(MainForm->YomiLB->item(1 - oddRow)->text(), QStringLiteral("ソ"));
+    click(MainForm->YomiLB, oddRow);
+    ASSERT_EQ(MainForm->KaoLB->count(), 1);
+    EXPECT_EQ(MainForm->KaoLB->bytesAt(0), "x" + so);
+    click(MainForm->YomiLB, 1 - oddRow);
+    ASSERT_EQ(MainForm->KaoLB->count(), 1);
+    EXPECT_EQ(MainForm->KaoLB->bytesAt(0), "~\\");
+    EXPECT_EQ(MainForm->KaoLB->item(0)->text(), QStringLiteral("~\\"));
+}
+
+TEST_F(MainFormTest, DoubleClickCopiesTheFaceBytes)
+{
+    start(kBunrui, kKao);
+    click(MainForm->BunruiLB, 1);
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    doubleClick(MainForm->KaoLB, 1);
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    EXPECT_EQ(data->text(), QStringLiteral("(´ー｀)"));
+    EXPECT_EQ(data->data(QStringLiteral("text/plain;charset=Shift_JIS")).toStdString(), sjis("(´ー｀)"));
+
+    // Faces from a Shift_JIS file copy their own bytes beside the text.
+    const std::string face = "(\x81\x45\x83\x5C\x81\x45)"; // (・ソ・)
+    writeBytes(kaoPath, sjis("かお\t") + face + "\tn\r\n");
+    click(MainForm->YomiLB, 0); // no change of the reading: nothing reloads
+    MainForm->YomiLBClick(MainForm);
+    doubleClick(MainForm->KaoLB, 0);
+    data = QGuiApplication::clipboard()->mimeData();
+    EXPECT_EQ(data->text(), QStringLiteral("(・ソ・)"));
+    EXPECT_EQ(data->data(QStringLiteral("text/plain;charset=Shift_JIS")).toStdString(), face);
+}
+
+TEST_F(MainFormTest, DoubleClickOnEmptyFaceListLeavesClipboard)
+{
+    start("[Sections]\r\nS=\r\n", "");
+    QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+    QTest::mouseDClick(MainForm->KaoLB->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    MainForm->KaoLBDblClick(MainForm->KaoLB);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
+}
+
+struct FaceCase {
+    const char* name;
+    std::string fepKind;
+    std::string kao;
+    Strings faces;
+};
+
+class FaceListTest : public MainFormTest, public testing::WithParamInterface<FaceCase> {};
+
+TEST_P(FaceListTest, ListsFacesOfCurrentReading)
+{
+    FepKind = GetParam().fepKind;
+    start("[Sections]\r\nS=\r\n\r\n[S]\r\nかお=\r\n", GetParam().kao);
+    EXPECT_EQ(entries(MainForm->KaoLB), GetParam().faces);
+    EXPECT_EQ(MainForm->KaoLB->itemIndex(), GetParam().faces.empty() ? -1 : 0);
+    EXPECT_TRUE(messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FaceListTest,
+    testing::Values(FaceCase{"FileOrderAndDoubles", "IME", kKao, {"(・∀・)", "(´ー｀)", "(・∀・)"}},
+                    FaceCase{"LowerCaseFormatFindsNothing", "ime", kKao, {}},
+                    FaceCase{"WxgEmptyFaceFieldAddsNothing", "WXG", "かお\ta:n\r\nかお\t:n\r\nかお\tb:n\r\n",
+                             {"a", "b"}},
+                    FaceCase{"CommentAfterEntryAddsNothing", "WXG", "かお\ta:n\r\n;x\r\n\r\n", {"a"}}),
+    [](const testing::TestParamInfo<FaceCase>& info) { return std::string(info.param.name); });
+
+TEST_F(MainFormTest, EmptyFacePathKeepsFaceList)
+{
+    start(kBunrui, kKao);
+    KaoFile = "";
+    click(MainForm->YomiLB, 2);
+    EXPECT_EQ(entries(MainForm->KaoLB), Strings{"U・ｪ・U"});
+}
+
+TEST_F(MainFormTest, MissingFaceFileShowsErrorAndEndsChain)
+{
+    start(kBunrui, kKao);
+    click(MainForm->BunruiLB, 2);
+    ASSERT_FALSE(MainForm->DeleteBtn->isEnabled());
+    KaoFile = dir.file("gone.txt");
+    click(MainForm->BunruiLB, 0);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, MessageBox::Error);
+    EXPECT_EQ(messages[0].text, QStringLiteral("ﾌｧｲﾙが見つかりません."));
+    EXPECT_EQ(messages[0].caption, Application::Title());
+    EXPECT_EQ(entries(MainForm->YomiLB), (Strings{"いぬ", "うさぎ", "ねこ"}));
+    EXPECT_EQ(MainForm->KaoLB->count(), 0);
+    EXPECT_FALSE(MainForm->DeleteBtn->isEnabled()) << "the chain went on after the error";
+}
+
+TEST_F(MainFormTest, ReloadFromMissingFileEmptiesOnlyCategories)
+{
+    start(kBunrui, kKao);
+    BunruiFile = dir.file("none.bnr");
+    MainForm->LoadBunruiList(BunruiFile);
+    EXPECT_EQ(MainForm->BunruiLB->count(), 0);
+    EXPECT_EQ(entries(MainForm->YomiLB), (Strings{"いぬ", "うさぎ", "ねこ"}));
+    EXPECT_EQ(entries(MainForm->KaoLB), Strings{"U・ｪ・U"});
+    EXPECT_FALSE(exists(BunruiFile));
+}
+
+TEST_F(MainFormTest, CategoryWithoutReadingsEmptiesOtherLists)
+{
+    start("[Sections]\r\nB=\r\nEmpty=\r\n\r\n[B]\r\nかお=\r\n", kKao);
+    click(MainForm->BunruiLB, 1);
+    EXPECT_EQ(MainForm->YomiLB->count(), 0);
+    EXPECT_EQ(MainForm->YomiLB->itemIndex(), -1);
+    EXPECT_EQ(MainForm->KaoLB->count(), 0);
+}
+
+TEST_F(MainFormTest, FailedFirstLoadIsTriedAgainAfterADialog)
+{
+    KaoFile = dir.file("late.txt");
+    start(kBunrui, "");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QStringLiteral("ﾌｧｲﾙが見つかりません."));
+
+    // The error box's own closing does not count as a return from a dialog.
+    Application::guard([] { MainForm->FormActivate(MainForm); });
+    EXPECT_EQ(messages.size(), 2u);
+
+    writeBytes(KaoFile, sjis(kKao));
+    answerDialog(TModalDialog::mrOk);
+    MainForm->About1->trigger();
+    Application::guard([] { MainForm->FormActivate(MainForm); });
+    EXPECT_EQ(entries(MainForm->KaoLB), Strings{"U・ｪ・U"});
+    writeBytes(bunruiPath, "");
+    Application::guard([] { MainForm->FormActivate(MainForm); });
+    EXPECT_EQ(MainForm->BunruiLB->count(), 3) << "loaded again after a successful load";
+}
+
+TEST_F(MainFormTest, EveryWayOfClosingAsksFirst)
+{
+    start(kBunrui, kKao);
+    answerDialog(TModalDialog::mrCancel);
+    MainForm->Exit2->trigger();
+    EXPECT_TRUE(MainForm->isVisible());
+    answerDialog(TModalDialog::mrCancel);
+    EXPECT_FALSE(MainForm->close()); // the close box and Alt+F4 end here too
+    EXPECT_EQ(entries(MainForm->BunruiLB), (Strings{"B", "A", "その他"}));
+    answerDialog(TModalDialog::mrOk);
+    MainForm->Exit2->trigger();
+    EXPECT_FALSE(MainForm->isVisible());
+    EXPECT_EQ(dialogsShown, 3);
+}
+
+TEST_F(MainFormTest, HelpOpensDocumentBesideProgram)
+{
+    start(kBunrui, kKao);
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    MainForm->Help1->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    ASSERT_EQ(catcher.urls.size(), 1);
+    EXPECT_EQ(catcher.urls[0],
+              QUrl::fromLocalFile(QString::fromStdString(ProgramDirectory() + "html/Nikoriba.htm")));
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST(Application, ErrorTextGetsFullStopAfterLetters)
+{
+    EXPECT_EQ(Application::MessageText(std::runtime_error("ﾌｧｲﾙが見つかりません")),
+              QStringLiteral("ﾌｧｲﾙが見つかりません."));
+    EXPECT_EQ(Application::MessageText(std::runtime_error("I/O ｴﾗｰ (5)")), QStringLiteral("I/O ｴﾗｰ (5)"));
+    EXPECT_EQ(Application::MessageText(std::runtime_error("done.")), QStringLiteral("done."));
+    EXPECT_EQ(Application::Title(), QStringLiteral("ui_tests"));
+}
+
+TEST_F(MainFormTest, LayoutAsDesigned)
+{
+    start(kBunrui, kKao);
+    EXPECT_EQ(MainForm->windowTitle(), QStringLiteral("ニコリバ"));
+    EXPECT_EQ(MainForm->Splitter->handleWidth(), 3);
+    EXPECT_EQ(MainForm->centralWidget()->size(), QSize(415, 231));
+    const QList<int> before = MainForm->Splitter->sizes();
+    MainForm->resize(MainForm->width() + 100, MainForm->height());
+    QCoreApplication::processEvents();
+    const QList<int> after = MainForm->Splitter->sizes();
+    EXPECT_EQ(after[0], before[0]);
+    EXPECT_EQ(after[1], before[1] + 100);
+    EXPECT_EQ(after[2], before[2]);
+    EXPECT_EQ(MainForm->YomiLB->toolTip(), QStringLiteral("Drag&Dropで分類移動"));
+    EXPECT_EQ(MainForm->BunruiLB->itemRect(0).height(), 12);
+    MainForm->BunruiLB->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), MainForm->YomiLB);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), MainForm->KaoLB);
+}
+
+} // namespace

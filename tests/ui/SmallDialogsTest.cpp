@@ -1,0 +1,116 @@
+#include "ui/BunruiNameUnit.h"
+#include "ui/CloseConfirmUnit.h"
+#include "ui/VersionUnit.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Shows the dialog for real and lets the steps act on it from the event
+// loop once it is up, as a person would.
+int showAndDo(TModalDialog& dialog, std::function<void(TModalDialog&)> steps)
+{
+    QTimer::singleShot(0, &dialog, [&dialog, steps] {
+        if (!QTest::qWaitForWindowExposed(&dialog)) {
+            ADD_FAILURE() << "dialog not shown";
+            dialog.done(0);
+            return;
+        }
+        steps(dialog);
+    });
+    return dialog.ShowModal();
+}
+
+void press(QWidget* widget, Qt::Key key)
+{
+    QTest::keyClick(widget, key);
+}
+
+struct DialogCase {
+    const char* name;
+    std::function<TModalDialog*()> make;
+    QString caption;
+    QSize size;
+};
+
+class SmallDialogTest : public testing::TestWithParam<DialogCase> {};
+
+TEST_P(SmallDialogTest, AnswersEnterEscAndCloseBox)
+{
+    std::unique_ptr<TModalDialog> dialog(GetParam().make());
+    EXPECT_EQ(dialog->windowTitle(), GetParam().caption);
+    EXPECT_EQ(dialog->size(), GetParam().size);
+    const bool isAbout = GetParam().caption == QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報");
+
+    EXPECT_EQ(showAndDo(*dialog, [](TModalDialog& d) { press(d.focusWidget() ? d.focusWidget() : &d, Qt::Key_Return); }),
+              TModalDialog::mrOk);
+    EXPECT_EQ(showAndDo(*dialog,
+                        [isAbout](TModalDialog& d) {
+                            press(&d, Qt::Key_Escape);
+                            if (isAbout) {
+                                EXPECT_TRUE(d.isVisible()) << "Esc closed the version box";
+                                d.close();
+                            }
+                        }),
+              TModalDialog::mrCancel);
+    EXPECT_EQ(showAndDo(*dialog, [](TModalDialog& d) { d.close(); }), TModalDialog::mrCancel);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, SmallDialogTest,
+    testing::Values(DialogCase{"CloseConfirm", [] { return new TCloseConfirm; }, QStringLiteral("終了確認"),
+                               QSize(205, 68)},
+                    DialogCase{"BunruiName", [] { return new TBunruiNameDlg; }, QStringLiteral("分類追加"),
+                               QSize(224, 97)},
+                    DialogCase{"AboutBox", [] { return new TAboutBox; }, QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"),
+                               QSize(276, 163)}),
+    [](const testing::TestParamInfo<DialogCase>& info) { return std::string(info.param.name); });
+
+TEST(SmallDialogs, CancelButtonsAnswerCancel)
+{
+    TCloseConfirm confirm;
+    EXPECT_EQ(showAndDo(confirm, [&](TModalDialog&) { confirm.CancelBtn->click(); }), TModalDialog::mrCancel);
+    TBunruiNameDlg name;
+    EXPECT_EQ(showAndDo(name, [&](TModalDialog&) { name.CancelBtn->click(); }), TModalDialog::mrCancel);
+}
+
+TEST(SmallDialogs, NameFieldKeepsItsTextAndTakesFocus)
+{
+    TBunruiNameDlg dialog;
+    EXPECT_EQ(showAndDo(dialog,
+                        [&](TModalDialog&) {
+                            EXPECT_EQ(QApplication::focusWidget(), dialog.BunruiName);
+                            EXPECT_TRUE(dialog.BunruiName->testAttribute(Qt::WA_InputMethodEnabled));
+                            QTest::keyClicks(dialog.BunruiName, QStringLiteral("abc"));
+                            press(dialog.BunruiName, Qt::Key_Return);
+                        }),
+              TModalDialog::mrOk);
+    EXPECT_EQ(showAndDo(dialog,
+                        [&](TModalDialog&) {
+                            EXPECT_EQ(dialog.BunruiName->text(), QStringLiteral("abc"));
+                            press(dialog.BunruiName, Qt::Key_Escape);
+                        }),
+              TModalDialog::mrCancel);
+}
+
+TEST(SmallDialogs, VersionBoxShowsPictureAndTexts)
+{
+    TAboutBox about;
+    EXPECT_EQ(about.ProgramIcon->pixmap().size(), QSize(70, 70));
+    EXPECT_EQ(about.ProductName->text(), QStringLiteral("ニコリバ"));
+    EXPECT_EQ(about.Version->text(), QStringLiteral("Version 1.00"));
+    EXPECT_FALSE(about.Copyright->text().isEmpty());
+    TCloseConfirm confirm;
+    EXPECT_TRUE(confirm.findChild<QLabel*>(QStringLiteral("Label1"))->text() == QStringLiteral("ニコリバを終了しますか？"));
+}
+
+} // namespace

@@ -1,0 +1,38 @@
+#include "ui/BunruiMakeUnit.h"
+
+#include "ui/DialogLayout.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+TOKBottomDlg* OKBottomDlg = nullptr;
+
+TOKBottomDlg::TOKBottomDlg(QWidget* parent)
+    : TModalDialog(418, 127, parent)
+{
+    setObjectName(QStringLiteral("OKBottomDlg"));
+    setWindowTitle(QStringLiteral("分類ファイル作成"));
+    OKBtn = DialogLayout::place<QPushButton>(this, "OKBtn", 135, 92, 75, 25);
+    OKBtn->setText(QStringLiteral("作成"));
+    OKBtn->setDefault(true);
+    CancelBtn = DialogLayout::place<QPushButton>(this, "CancelBtn", 215, 92, 75, 25);
+    CancelBtn->setText(QStringLiteral("ｷｬﾝｾﾙ"));
+    CancelBtn->setAutoDefault(false);
+    DialogLayout::bevel(this, 8, 8, 401, 73);
+    DialogLayout::label(this, "Label1", 16, 24, QStringLiteral("対象顔文字ファイル"));
+    KaoEdt = DialogLayout::place<QLineEdit>(this, "KaoEdt", 120, 16, 225, 20);
+    Button1 = DialogLayout::place<QPushButton>(this, "Button1", 352, 16, 41, 25);
+    Button1->setText(QStringLiteral("参照"));
+    Button1->setAutoDefault(false);
+    FEPKindCB = DialogLayout::place<QComboBox>(this, "FEPKindCB", 128, 48, 73, 20);
+    FEPKindCB->setEditable(false);
+    DialogLayout::label(this, "Label2", 96, 56, QStringLiteral("形式"));
+
+    setTabOrder(OKBtn, CancelBtn);
+    setTabOrder(CancelBtn, KaoEdt);
+    setTabOrder(KaoEdt, Button1);
+    setTabOrder(Button1, FEPKindCB);
+
+    connect(CancelBtn, &QPushButton::clicked, this, [this] { done(mrCancel); });
+}

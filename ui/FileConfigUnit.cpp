@@ -1,0 +1,46 @@
+#include "ui/FileConfigUnit.h"
+
+#include "ui/DialogLayout.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+TFileConfigDlg* FileConfigDlg = nullptr;
+
+TFileConfigDlg::TFileConfigDlg(QWidget* parent)
+    : TModalDialog(397, 158, parent)
+{
+    setObjectName(QStringLiteral("FileConfigDlg"));
+    setWindowTitle(QStringLiteral("ファイル設定"));
+    DialogLayout::bevel(this, 8, 8, 377, 105);
+    DialogLayout::label(this, "Label1", 16, 24, QStringLiteral("分類ファイル"));
+    BunruiEdt = DialogLayout::place<QLineEdit>(this, "BunruiEdt", 96, 16, 233, 20);
+    BunruiRef = DialogLayout::place<QPushButton>(this, "BunruiRef", 336, 16, 41, 25);
+    BunruiRef->setText(QStringLiteral("参照"));
+    BunruiRef->setAutoDefault(false);
+    DialogLayout::label(this, "Label2", 16, 56, QStringLiteral("顔文字ファイル"));
+    KaoEdt = DialogLayout::place<QLineEdit>(this, "KaoEdt", 96, 48, 233, 20);
+    KaoRef = DialogLayout::place<QPushButton>(this, "KaoRef", 336, 48, 41, 25);
+    KaoRef->setText(QStringLiteral("参照"));
+    KaoRef->setAutoDefault(false);
+    DialogLayout::label(this, "Label3", 96, 80, QStringLiteral("形式"));
+    FEPKindCB = DialogLayout::place<QComboBox>(this, "FEPKindCB", 128, 80, 57, 20);
+    FEPKindCB->setEditable(false);
+    OKBtn = DialogLayout::place<QPushButton>(this, "OKBtn", 127, 124, 75, 25);
+    OKBtn->setText(QStringLiteral("OK"));
+    OKBtn->setDefault(true);
+    CancelBtn = DialogLayout::place<QPushButton>(this, "CancelBtn", 207, 124, 75, 25);
+    CancelBtn->setText(QStringLiteral("ｷｬﾝｾﾙ"));
+    CancelBtn->setAutoDefault(false);
+
+    setTabOrder(OKBtn, CancelBtn);
+    setTabOrder(CancelBtn, BunruiEdt);
+    setTabOrder(BunruiEdt, KaoEdt);
+    setTabOrder(KaoEdt, BunruiRef);
+    setTabOrder(BunruiRef, KaoRef);
+    setTabOrder(KaoRef, FEPKindCB);
+
+    connect(OKBtn, &QPushButton::clicked, this, [this] { done(mrOk); });
+    connect(CancelBtn, &QPushButton::clicked, this, [this] { done(mrCancel); });
+}

@@ -1,0 +1,221 @@
+#include "ui/ListBox.h"
+
+#include "ui/ItemHeightDelegate.h"
+#include "ui/SjisCodec.h"
+
+#include <QCollator>
+#include <QMouseEvent>
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+constexpr int kItemHeight = 12;
+}
+
+TListBox::TListBox(QWidget* parent)
+    : QListWidget(parent)
+{
+    setItemDelegate(new ItemHeightDelegate(kItemHeight, this));
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
+QListWidgetItem* TListBox::makeItem(const std::string& bytes) const
+{
+    auto* item = new QListWidgetItem(SjisCodec::decode(bytes));
+    item->setData(BytesRole, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    return item;
+}
+
+std::string TListBox::bytesAt(int row) const
+{
+    const QByteArray bytes = item(row)->data(BytesRole).toByteArray();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+void TListBox::addBytes(const std::string& bytes)
+{
+    addItem(makeItem(bytes));
+}
+
+void TListBox::insertBytes(int row, const std::string& bytes)
+{
+    // The selected entry stays selected, one row lower.
+    const int selected = itemIndex();
+    insertItem(row < 0 ? count() : row, makeItem(bytes));
+    if (selected >= 0 && row >= 0 && row <= selected)
+        setItemIndex(selected + 1);
+}
+
+void TListBox::replaceBytes(int row, const std::string& bytes)
+{
+    QListWidgetItem* entry = item(row);
+    entry->setText(SjisCodec::decode(bytes));
+    entry->setData(BytesRole, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+void TListBox::clearItems()
+{
+    clear();
+}
+
+void TListBox::deleteItem(int row)
+{
+    delete takeItem(row);
+}
+
+void TListBox::moveItem(int from, int to)
+{
+    if (from == to)
+        return;
+    QListWidgetItem* entry = takeItem(from);
+    insertItem(to, entry);
+}
+
+int TListBox::itemIndex() const
+{
+    if (selectionMode() == QAbstractItemView::ExtendedSelection)
+        return count() == 0 ? -1 : currentRow();
+    const QList<QListWidgetItem*> items = selectedItems();
+    return items.isEmpty() ? -1 : row(items.front());
+}
+
+void TListBox::setItemIndex(int row)
+{
+    if (row < 0 || row >= count())
+        return;
+    if (selectionMode() == QAbstractItemView::ExtendedSelection)
+        selectionModel()->setCurrentIndex(model()->index(row, 0), QItemSelectionModel::NoUpdate);
+    else
+        setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+}
+
+bool TListBox::isSelected(int row) const
+{
+    return item(row)->isSelected();
+}
+
+void TListBox::setSelected(int row, bool selected)
+{
+    item(row)->setSelected(selected);
+}
+
+int TListBox::itemAtPos(const QPoint& pos) const
+{
+    if (!viewport()->rect().contains(pos))
+        return -1;
+    const QModelIndex index = indexAt(pos);
+    return index.isValid() ? index.row() : -1;
+}
+
+QRect TListBox::itemRect(int row) const
+{
+    return visualItemRect(item(row));
+}
+
+void TListBox::fillSorted(const std::vector<std::string>& entries)
+{
+    // A bare "C" locale would sort by code points; the readings are Japanese.
+    QLocale locale;
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::Japanese, QLocale::Japan);
+    QCollator collator(locale);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::vector<QString> texts;
+    std::vector<QCollatorSortKey> keys;
+    texts.reserve(entries.size());
+    keys.reserve(entries.size());
+    for (const std::string& bytes : entries) {
+        texts.push_back(SjisCodec::decode(bytes));
+        keys.push_back(collator.sortKey(texts.back()));
+    }
+    std::vector<std::size_t> order(entries.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const int byKey = keys[a].compare(keys[b]);
+        return byKey != 0 ? byKey < 0 : entries[a] < entries[b];
+    });
+
+    setUpdatesEnabled(false);
+    clear();
+    for (std::size_t i : order) {
+        auto* entry = new QListWidgetItem(texts[i]);
+        entry->setData(BytesRole,
+                       QByteArray(entries[i].data(), static_cast<qsizetype>(entries[i].size())));
+        addItem(entry);
+    }
+    setUpdatesEnabled(true);
+}
+
+TListBox::State TListBox::state() const
+{
+    State s;
+    s.current = currentRow();
+    if (selectionMode() == QAbstractItemView::ExtendedSelection) {
+        for (const QModelIndex& index : selectionModel()->selectedRows())
+            s.selected.push_back(index.row());
+        std::sort(s.selected.begin(), s.selected.end());
+    } else {
+        s.current = itemIndex();
+    }
+    return s;
+}
+
+void TListBox::raiseClickIfChanged(const std::function<void()>& handle)
+{
+    const State before = state();
+    handle();
+    if (state() != before)
+        emit Click();
+}
+
+void TListBox::mousePressEvent(QMouseEvent* event)
+{
+    // The right button opens the popup menu on the entry selected now.
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    m_pressPos = event->position().toPoint();
+    raiseClickIfChanged([&] { QListWidget::mousePressEvent(event); });
+}
+
+void TListBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    raiseClickIfChanged([&] { QListWidget::mouseReleaseEvent(event); });
+}
+
+void TListBox::mouseMoveEvent(QMouseEvent* event)
+{
+    // Dragging across rows must not sweep a selection.
+    if (event->buttons() & Qt::LeftButton)
+        return;
+    QListWidget::mouseMoveEvent(event);
+}
+
+void TListBox::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    raiseClickIfChanged([&] { QListWidget::mouseDoubleClickEvent(event); });
+    emit DblClick();
+}
+
+void TListBox::keyPressEvent(QKeyEvent* event)
+{
+    raiseClickIfChanged([&] { QListWidget::keyPressEvent(event); });
+}
+
+QItemSelectionModel::SelectionFlags TListBox::selectionCommand(const QModelIndex& index,
+                                                               const QEvent* event) const
+{
+    // A press beside the entries keeps the selection; a single-selection list
+    // never loses its selection to Ctrl+click.
+    if (!index.isValid())
+        return QItemSelectionModel::NoUpdate;
+    if (selectionMode() == QAbstractItemView::SingleSelection)
+        return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+    return QListWidget::selectionCommand(index, event);
+}
