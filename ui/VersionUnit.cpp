@@ -25,7 +25,7 @@ TAboutBox::TAboutBox(QWidget* parent)
     ProductName = DialogLayout::label(Panel1, "ProductName", 88, 16, QStringLiteral("ニコリバ"));
     Version = DialogLayout::label(Panel1, "Version", 88, 40, QStringLiteral("Version 1.00"));
     Copyright = DialogLayout::label(Panel1, "Copyright", 8, 88,
-                                    QStringLiteral("Copyright (C) 2026 The Nikoriba developers"));
+                                    QStringLiteral("(C) 2026 Nikoriba developers"));
     OKButton = DialogLayout::place<QPushButton>(this, "OKButton", 111, 132, 75, 25);
     OKButton->setText(QStringLiteral("OK"));
     OKButton->setDefault(true);
