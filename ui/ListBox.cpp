@@ -4,9 +4,14 @@
 #include "ui/SjisCodec.h"
 
 #include <QCollator>
+#include <QCursor>
+#include <QDrag>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include <algorithm>
+#include <cstdlib>
 #include <numeric>
 
 namespace {
@@ -72,6 +77,7 @@ void TListBox::moveItem(int from, int to)
         return;
     QListWidgetItem* entry = takeItem(from);
     insertItem(to, entry);
+    clearFocusRects(); // the list is drawn anew
 }
 
 int TListBox::itemIndex() const
@@ -179,20 +185,145 @@ void TListBox::mousePressEvent(QMouseEvent* event)
         return;
     }
     m_pressPos = event->position().toPoint();
+    m_clickPending = false;
+    const int row = itemAtPos(m_pressPos);
+    const Qt::KeyboardModifiers keys = event->modifiers();
+    if (selectionMode() == QAbstractItemView::ExtendedSelection && row >= 0 && isSelected(row)
+        && (!(keys & Qt::ShiftModifier) || (keys & Qt::ControlModifier))) {
+        // Keep the selection so that all selected readings can be dragged.
+        m_dragArmed = true;
+        m_clickPending = true;
+        setFocus(Qt::MouseFocusReason);
+        event->accept();
+        return;
+    }
     raiseClickIfChanged([&] { QListWidget::mousePressEvent(event); });
+    m_dragArmed = row >= 0
+                  && (selectionMode() != QAbstractItemView::ExtendedSelection
+                      || !(keys & (Qt::ShiftModifier | Qt::ControlModifier)));
 }
 
 void TListBox::mouseReleaseEvent(QMouseEvent* event)
 {
+    m_dragArmed = false;
+    if (m_clickPending) {
+        m_clickPending = false;
+        plainClickAt(event->position().toPoint());
+        event->accept();
+        return;
+    }
     raiseClickIfChanged([&] { QListWidget::mouseReleaseEvent(event); });
 }
 
 void TListBox::mouseMoveEvent(QMouseEvent* event)
 {
-    // Dragging across rows must not sweep a selection.
-    if (event->buttons() & Qt::LeftButton)
+    if (!(event->buttons() & Qt::LeftButton)) {
+        QListWidget::mouseMoveEvent(event);
         return;
-    QListWidget::mouseMoveEvent(event);
+    }
+    // Dragging across rows never sweeps a selection; it may start a drag.
+    const QPoint moved = event->position().toPoint() - m_pressPos;
+    if (m_dragArmed && (std::abs(moved.x()) >= DragDistance || std::abs(moved.y()) >= DragDistance))
+        startDrag();
+}
+
+void TListBox::startDrag()
+{
+    m_dragArmed = false;
+    m_clickPending = false;
+    auto* data = new QMimeData;
+    data->setData(dragMimeType(), objectName().toUtf8());
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    const Qt::DropAction done = drag->exec(Qt::MoveAction);
+    if (done == Qt::IgnoreAction)
+        plainClickAt(viewport()->mapFromGlobal(QCursor::pos()));
+    if (endDragHandler)
+        endDragHandler();
+}
+
+void TListBox::plainClickAt(const QPoint& pos)
+{
+    const int row = itemAtPos(pos);
+    if (row < 0)
+        return;
+    raiseClickIfChanged([&] {
+        if (selectionMode() == QAbstractItemView::ExtendedSelection)
+            selectionModel()->setCurrentIndex(model()->index(row, 0), QItemSelectionModel::ClearAndSelect);
+        else
+            setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+    });
+}
+
+QString TListBox::dragMimeType()
+{
+    return QStringLiteral("application/x-nikoriba-list");
+}
+
+bool TListBox::takesDrag(const QDropEvent* event) const
+{
+    return dragOverHandler && event->mimeData()->hasFormat(dragMimeType())
+           && dragOverHandler(event->source(), event->position().toPoint().x(),
+                              event->position().toPoint().y());
+}
+
+void TListBox::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!dragOverHandler || !event->mimeData()->hasFormat(dragMimeType())) {
+        event->ignore();
+        return;
+    }
+    // Always taken on entry, or Qt would not ask about the moves that
+    // follow; the drop itself is asked about again.
+    takesDrag(event);
+    event->acceptProposedAction();
+}
+
+void TListBox::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (takesDrag(event))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TListBox::dropEvent(QDropEvent* event)
+{
+    if (!takesDrag(event)) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    if (dragDropHandler)
+        dragDropHandler(event->source(), event->position().toPoint().x(), event->position().toPoint().y());
+}
+
+void TListBox::DrawFocusRect(const QRect& rect)
+{
+    const auto found = std::find(m_focusRects.begin(), m_focusRects.end(), rect);
+    if (found != m_focusRects.end())
+        m_focusRects.erase(found);
+    else
+        m_focusRects.push_back(rect);
+    viewport()->update();
+}
+
+void TListBox::clearFocusRects()
+{
+    m_focusRects.clear();
+    viewport()->update();
+}
+
+void TListBox::paintEvent(QPaintEvent* event)
+{
+    QListWidget::paintEvent(event);
+    if (m_focusRects.empty())
+        return;
+    QPainter painter(viewport());
+    QPen pen(palette().color(QPalette::Text), 1, Qt::DotLine);
+    painter.setPen(pen);
+    for (const QRect& rect : m_focusRects)
+        painter.drawRect(rect.adjusted(0, 0, -1, -1));
 }
 
 void TListBox::mouseDoubleClickEvent(QMouseEvent* event)

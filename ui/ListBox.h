@@ -45,8 +45,24 @@ public:
     // case ignored, ties broken by the bytes; one pass, updates suspended.
     void fillSorted(const std::vector<std::string>& entries);
 
-    // Where the press that may start a drag happened, and with which keys.
-    QPoint pressPos() const { return m_pressPos; }
+    // Drag and drop. Every list starts drags; a list takes drops only when
+    // it has a drag-over handler, which says whether a drop at (x, y) from the
+    // source list is taken. The end-of-drag handler runs after every drag
+    // from this list, with or without a drop.
+    static constexpr int DragDistance = 5;
+    static QString dragMimeType();
+    std::function<bool(QObject* source, int x, int y)> dragOverHandler;
+    std::function<void(QObject* source, int x, int y)> dragDropHandler;
+    std::function<void()> endDragHandler;
+
+    // The drop highlight: a dotted focus rectangle that, like an inverting
+    // one, is removed by drawing it a second time or by a redraw.
+    void DrawFocusRect(const QRect& rect);
+    void clearFocusRects();
+    const std::vector<QRect>& focusRects() const { return m_focusRects; }
+
+    // A click without Shift or Ctrl at a point of the list.
+    void plainClickAt(const QPoint& pos);
 
 signals:
     void Click();
@@ -58,6 +74,10 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event) const override;
 
@@ -72,6 +92,12 @@ protected:
 
 private:
     QListWidgetItem* makeItem(const std::string& bytes) const;
+    void startDrag();
+    bool takesDrag(const QDropEvent* event) const;
 
     QPoint m_pressPos;
+    bool m_dragArmed = false;
+    // A press on a selected reading waits for the release to act as a click.
+    bool m_clickPending = false;
+    std::vector<QRect> m_focusRects;
 };

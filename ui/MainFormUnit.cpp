@@ -6,9 +6,11 @@
 #include "core/Settings.h"
 #include "ui/Application.h"
 #include "ui/BunruiMakeUnit.h"
+#include "ui/BunruiNameUnit.h"
 #include "ui/CloseConfirmUnit.h"
 #include "ui/FileConfigUnit.h"
 #include "ui/ListBox.h"
+#include "ui/MessageBox.h"
 #include "ui/SjisCodec.h"
 #include "ui/VersionUnit.h"
 
@@ -17,6 +19,7 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QFrame>
+#include <QLineEdit>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QMimeData>
@@ -25,11 +28,16 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TMainForm* MainForm = nullptr;
+QRect DropRect;
+bool DropRectShown = false;
 
 namespace {
 
 const std::string kSonota = SonotaBunrui;
+const std::string kSections = "Sections";
 constexpr int kMinColumnWidth = 30;
 
 // Connects a signal to a handler that runs through the error handler.
@@ -71,6 +79,9 @@ void TMainForm::buildMenus()
     DeleteBtn = BunruiPopup->addAction(QStringLiteral("削除"));
     RenameBtn = BunruiPopup->addAction(QStringLiteral("名称変更"));
 
+    on(AddBtn, &QAction::triggered, this, [this] { AddBtnClick(AddBtn); });
+    on(DeleteBtn, &QAction::triggered, this, [this] { DeleteBtnClick(DeleteBtn); });
+    on(RenameBtn, &QAction::triggered, this, [this] { RenameBtnClick(RenameBtn); });
     on(N1, &QAction::triggered, this, [this] { N1Click(N1); });
     on(N6, &QAction::triggered, this, [this] { N6Click(N6); });
     on(Exit2, &QAction::triggered, this, [this] { Exit2Click(Exit2); });
@@ -127,6 +138,18 @@ void TMainForm::buildLists()
             [this](const QPoint& pos) { BunruiPopup->exec(BunruiLB->viewport()->mapToGlobal(pos)); });
 
     on(BunruiLB, &TListBox::Click, this, [this] { BunruiLBClick(BunruiLB); });
+
+    BunruiLB->setAcceptDrops(true);
+    BunruiLB->dragOverHandler = [this](QObject* source, int x, int y) {
+        bool accept = false;
+        Application::guard([&] { accept = BunruiLBDragOver(source, x, y); });
+        return accept;
+    };
+    BunruiLB->dragDropHandler = [this](QObject* source, int x, int y) {
+        Application::guard([&] { BunruiLBDragDrop(source, x, y); });
+    };
+    BunruiLB->endDragHandler = [this] { Application::guard([this] { YomiLBEndDrag(BunruiLB); }); };
+    YomiLB->endDragHandler = [this] { Application::guard([this] { YomiLBEndDrag(YomiLB); }); };
     on(YomiLB, &TListBox::Click, this, [this] { YomiLBClick(YomiLB); });
     on(KaoLB, &TListBox::DblClick, this, [this] { KaoLBDblClick(KaoLB); });
 }
@@ -200,6 +223,199 @@ void TMainForm::KaoLBDblClick(QObject*)
     data->setData(QStringLiteral("text/plain;charset=Shift_JIS"),
                   QByteArray(kao.data(), static_cast<qsizetype>(kao.size())));
     QGuiApplication::clipboard()->setMimeData(data);
+}
+
+bool TMainForm::takeBunruiName(std::string& name)
+{
+    const QString text = BunruiNameDlg->BunruiName->text();
+    const auto refuse = [this](const QString& why) {
+        MessageBox::show(this, MessageBox::Error, why, QStringLiteral("ｴﾗｰ"));
+        return false;
+    };
+    // Each of these would be stored as something else or break the file's
+    // lines, and lose the category or its readings.
+    if (!SjisCodec::encode(text, name))
+        return refuse(QStringLiteral("分類名に Shift_JIS で表せない文字が含まれています。"));
+    const bool control = std::any_of(name.begin(), name.end(),
+                                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+    if (control || name.find_first_of("=[]") != std::string::npos || name.front() == ';')
+        return refuse(QStringLiteral("分類名に「=」「[」「]」、先頭の「;」や制御文字は使えません。"));
+    if (name == kSections)
+        return refuse(QStringLiteral("「Sections」は分類名に使えません。"));
+    return true;
+}
+
+int TMainForm::findBunrui(const QString& text) const
+{
+    // Letter case only: width and kana type still count.
+    const QString folded = text.toCaseFolded();
+    for (int i = 0; i < BunruiLB->count(); ++i) {
+        if (BunruiLB->item(i)->text().toCaseFolded() == folded)
+            return i;
+    }
+    return -1;
+}
+
+void TMainForm::AddBtnClick(QObject*)
+{
+    BunruiNameDlg->setWindowTitle(QStringLiteral("分類追加"));
+    if (BunruiNameDlg->ShowModal() != TModalDialog::mrOk)
+        return;
+    if (BunruiNameDlg->BunruiName->text().isEmpty())
+        return;
+    std::string name;
+    if (!takeBunruiName(name))
+        return;
+    if (findBunrui(BunruiNameDlg->BunruiName->text()) >= 0) {
+        MessageBox::show(this, MessageBox::Error, QStringLiteral("既に登録されています。"), QStringLiteral("ｴﾗｰ"));
+        return;
+    }
+    BunruiLB->insertBytes(BunruiLB->itemIndex(), name);
+    SaveBunruiList();
+}
+
+void TMainForm::DeleteBtnClick(QObject*)
+{
+    const int position = BunruiLB->itemIndex();
+    if (position < 0)
+        return;
+    const std::string name = BunruiLB->bytesAt(position);
+    if (MessageBox::show(this, MessageBox::Confirmation,
+                         SjisCodec::decode(name) + QStringLiteral("を削除していいですか？"), QStringLiteral("確認"))
+        != MessageBox::mrYes)
+        return;
+    BunruiLB->deleteItem(position);
+    {
+        // Read from the file, not from the list on screen: every reading
+        // of the category is refiled before its section goes.
+        TIniFile ini(BunruiFile);
+        std::vector<std::string> readings;
+        ini.ReadSection(name, readings);
+        for (const std::string& reading : readings)
+            ini.WriteString(kSonota, reading, "");
+        ini.EraseSection(name);
+    }
+    SaveBunruiList();
+    BunruiLB->setItemIndex(std::min(position, BunruiLB->count() - 1));
+    BunruiLBClick(this);
+}
+
+void TMainForm::RenameBtnClick(QObject*)
+{
+    const int position = BunruiLB->itemIndex();
+    if (position < 0)
+        return;
+    const std::string oldName = BunruiLB->bytesAt(position);
+    BunruiNameDlg->setWindowTitle(QStringLiteral("分類名称変更"));
+    BunruiNameDlg->BunruiName->setText(SjisCodec::decode(oldName));
+    if (BunruiNameDlg->ShowModal() != TModalDialog::mrOk)
+        return;
+    if (BunruiNameDlg->BunruiName->text().isEmpty())
+        return;
+    std::string newName;
+    if (!takeBunruiName(newName))
+        return;
+    if (findBunrui(BunruiNameDlg->BunruiName->text()) >= 0) {
+        MessageBox::show(this, MessageBox::Error, QStringLiteral("既に登録されています。"), QStringLiteral("ｴﾗｰ"));
+        return;
+    }
+    BunruiLB->replaceBytes(position, newName);
+    {
+        // The readings go under the new name before the old section goes,
+        // so a failed write never leaves a reading in no section.
+        TIniFile ini(BunruiFile);
+        for (int i = 0; i < YomiLB->count(); ++i)
+            ini.WriteString(newName, YomiLB->bytesAt(i), "");
+        ini.EraseSection(oldName);
+    }
+    SaveBunruiList();
+}
+
+void TMainForm::SaveBunruiList()
+{
+    TIniFile ini(BunruiFile);
+    ini.EraseSection(kSections);
+    for (int i = 0; i < BunruiLB->count(); ++i)
+        ini.WriteString(kSections, BunruiLB->bytesAt(i), "");
+}
+
+namespace {
+
+bool isListNamed(const QObject* source, const char* name)
+{
+    return qobject_cast<const TListBox*>(source) && source->objectName() == QLatin1String(name);
+}
+
+} // namespace
+
+bool TMainForm::BunruiLBDragOver(QObject* source, int x, int y)
+{
+    const int target = BunruiLB->itemAtPos(QPoint(x, y));
+    const int selected = BunruiLB->itemIndex();
+    bool accept = isListNamed(source, "YomiLB");
+    if (isListNamed(source, "BunruiLB") && selected >= 0 && BunruiLB->bytesAt(selected) != kSonota
+        && target != -1 && BunruiLB->bytesAt(target) != kSonota)
+        accept = true;
+    if (!accept)
+        return false;
+    if (DropRectShown) {
+        BunruiLB->DrawFocusRect(DropRect);
+        DropRectShown = false;
+    }
+    // Below the last row readings go to the last category: mark that row.
+    const int row = target >= 0 ? target : BunruiLB->count() - 1;
+    if (row >= 0) {
+        DropRect = BunruiLB->itemRect(row);
+        BunruiLB->DrawFocusRect(DropRect);
+        DropRectShown = true;
+    }
+    return true;
+}
+
+void TMainForm::BunruiLBDragDrop(QObject* source, int x, int y)
+{
+    int target = BunruiLB->itemAtPos(QPoint(x, y));
+    if (target == -1)
+        target = BunruiLB->count() - 1;
+    const int selected = BunruiLB->itemIndex();
+    if (selected < 0 || target == selected)
+        return;
+
+    if (isListNamed(source, "YomiLB")) {
+        const std::string from = BunruiLB->bytesAt(selected);
+        const std::string to = BunruiLB->bytesAt(target);
+        int current = YomiLB->itemIndex();
+        {
+            TIniFile ini(BunruiFile);
+            for (int i = YomiLB->count() - 1; i >= 0; --i) {
+                if (!YomiLB->isSelected(i))
+                    continue;
+                const std::string reading = YomiLB->bytesAt(i);
+                YomiLB->deleteItem(i);
+                ini.WriteString(to, reading, "");
+                ini.DeleteKey(from, reading);
+            }
+        }
+        current = std::min(current, YomiLB->count() - 1);
+        YomiLB->clearSelection();
+        YomiLB->setItemIndex(current);
+        YomiLBClick(this);
+        return;
+    }
+
+    BunruiLB->moveItem(selected, target);
+    DropRectShown = false; // the redraw took the highlight away
+    SaveBunruiList();
+    BunruiLB->setItemIndex(target);
+    BunruiLBClick(this);
+}
+
+void TMainForm::YomiLBEndDrag(QObject*)
+{
+    if (DropRectShown) {
+        BunruiLB->DrawFocusRect(DropRect);
+        DropRectShown = false;
+    }
 }
 
 void TMainForm::FormActivate(QObject*)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QRect>
 
 #include <string>
 
@@ -59,6 +60,17 @@ public:
     void N1Click(QObject* sender);
     void N6Click(QObject* sender);
 
+    // Category editing.
+    void AddBtnClick(QObject* sender);
+    void DeleteBtnClick(QObject* sender);
+    void RenameBtnClick(QObject* sender);
+    void SaveBunruiList();
+
+    // Drag and drop onto the category list; x and y in its viewport.
+    bool BunruiLBDragOver(QObject* source, int x, int y);
+    void BunruiLBDragDrop(QObject* source, int x, int y);
+    void YomiLBEndDrag(QObject* sender);
+
     // The log-off or shut-down query of the session manager.
     void commitData(QSessionManager& manager);
 
@@ -67,6 +79,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The name typed in the category name dialog, as bytes; false (after
+    // saying why) when it cannot be a category name.
+    bool takeBunruiName(std::string& name);
+    // The first category equal to the text when letter case is ignored.
+    int findBunrui(const QString& text) const;
+
     void buildMenus();
     void buildLists();
     QFrame* makePanel(const char* name, TListBox*& list, const char* listName, const QString& hint);
@@ -78,3 +96,8 @@ private:
 };
 
 extern TMainForm* MainForm;
+
+// The drop highlight on the category list: the rectangle last drawn, and
+// whether it is on screen now.
+extern QRect DropRect;
+extern bool DropRectShown;

@@ -1,0 +1,207 @@
+#include "core/IniFile.h"
+#include "core/Settings.h"
+#include "tests/ui/FormsFixture.h"
+#include "ui/ListBox.h"
+#include "ui/MainFormUnit.h"
+#include "ui/SjisCodec.h"
+
+#include <QTest>
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class DragDropTest : public FormsFixture
+{
+protected:
+    Strings section(const std::string& name)
+    {
+        std::vector<std::string> keys;
+        TIniFile(bunruiPath).ReadSection(sjis(name), keys);
+        Strings text;
+        for (const std::string& key : keys)
+            text.push_back(SjisCodec::decode(key).toStdString());
+        return text;
+    }
+
+    // The middle of a category row, and a point below the last row.
+    QPoint row(int i) const { return MainForm->BunruiLB->itemRect(i).center(); }
+    QPoint belowLast() const
+    {
+        const QRect last = MainForm->BunruiLB->itemRect(MainForm->BunruiLB->count() - 1);
+        return QPoint(last.center().x(), last.bottom() + 20);
+    }
+
+    bool over(QObject* source, const QPoint& at) { return MainForm->BunruiLBDragOver(source, at.x(), at.y()); }
+    void drop(QObject* source, const QPoint& at)
+    {
+        if (over(source, at))
+            MainForm->BunruiLBDragDrop(source, at.x(), at.y());
+        MainForm->YomiLBEndDrag(source);
+    }
+};
+
+const std::string kFile = "[Sections]\r\nその他=\r\nS=\r\nT=\r\n\r\n"
+                          "[S]\r\na=\r\nb=\r\nc=\r\nd=\r\ne=\r\n\r\n"
+                          "[T]\r\nb=\r\n";
+const std::string kKao = "a\tA\tn\r\nb\tB\tn\r\nc\tC\tn\r\nd\tD\tn\r\ne\tE\tn\r\n";
+
+struct MoveCase {
+    const char* name;
+    int current;
+    std::vector<int> selected;
+    Strings left;
+    std::string currentAfter;
+};
+
+class ReadingMoveTest : public DragDropTest, public testing::WithParamInterface<MoveCase> {};
+
+TEST_P(ReadingMoveTest, MovesSelectedReadings)
+{
+    start(kFile, kKao);
+    click(MainForm->BunruiLB, 1);
+    TListBox* yomi = MainForm->YomiLB;
+    yomi->clearSelection();
+    for (int i : GetParam().selected)
+        yomi->setSelected(i, true);
+    yomi->setItemIndex(GetParam().current);
+    Strings moved;
+    for (int i : GetParam().selected)
+        moved.push_back(yomi->bytesAt(i));
+
+    drop(yomi, row(2));
+    EXPECT_EQ(entries(yomi), GetParam().left);
+    EXPECT_TRUE(selectedRows(yomi).empty());
+    if (GetParam().currentAfter.empty()) {
+        EXPECT_EQ(yomi->itemIndex(), -1);
+        EXPECT_EQ(MainForm->KaoLB->count(), 0);
+    } else {
+        EXPECT_EQ(yomi->bytesAt(yomi->itemIndex()), GetParam().currentAfter);
+        EXPECT_EQ(entries(MainForm->KaoLB), Strings{std::string(1, GetParam().currentAfter[0] - 'a' + 'A')});
+    }
+    EXPECT_EQ(section("S"), GetParam().left);
+    Strings target = section("T");
+    for (const std::string& reading : moved)
+        EXPECT_EQ(std::count(target.begin(), target.end(), reading), 1) << reading;
+    EXPECT_EQ(MainForm->BunruiLB->itemIndex(), 1);
+    EXPECT_TRUE(MainForm->BunruiLB->focusRects().empty());
+    EXPECT_FALSE(DropRectShown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, ReadingMoveTest,
+    testing::Values(MoveCase{"CurrentTakesNextReading", 1, {1, 2}, {"a", "d", "e"}, "d"},
+                    MoveCase{"CurrentAtEndTakesLast", 4, {2, 3, 4}, {"a", "b"}, "b"},
+                    MoveCase{"CurrentNotSelectedStaysAtPosition", 0, {3}, {"a", "b", "c", "e"}, "a"},
+                    MoveCase{"EveryReadingLeaves", 0, {0, 1, 2, 3, 4}, {}, ""}),
+    [](const testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
+
+TEST_F(DragDropTest, ReadingsDroppedBelowLastRowGoToLastCategory)
+{
+    start(kFile, kKao);
+    click(MainForm->BunruiLB, 1);
+    ASSERT_TRUE(over(MainForm->YomiLB, belowLast()));
+    EXPECT_EQ(MainForm->BunruiLB->focusRects(), std::vector<QRect>{MainForm->BunruiLB->itemRect(2)});
+    drop(MainForm->YomiLB, belowLast());
+    EXPECT_EQ(section("T"), (Strings{"b", "a"}));
+    EXPECT_EQ(section("S"), (Strings{"b", "c", "d", "e"}));
+}
+
+TEST_F(DragDropTest, DropOnOwnCategoryChangesNothing)
+{
+    start(kFile, kKao);
+    click(MainForm->BunruiLB, 2);
+    const std::string before = readBytes(bunruiPath);
+    drop(MainForm->YomiLB, row(2));
+    drop(MainForm->YomiLB, belowLast());
+    EXPECT_EQ(readBytes(bunruiPath), before);
+    EXPECT_EQ(entries(MainForm->YomiLB), Strings{"b"});
+}
+
+struct ReorderCase {
+    const char* name;
+    int from;
+    int to;
+    Strings order;
+};
+
+class ReorderTest : public DragDropTest, public testing::WithParamInterface<ReorderCase> {};
+
+TEST_P(ReorderTest, MovesCategoryAndRewritesSections)
+{
+    start("[Sections]\r\nその他=\r\nA=\r\nB=\r\nC=\r\nD=\r\n\r\n[A]\r\na=\r\n\r\n[D]\r\nd=\r\n", kKao);
+    click(MainForm->BunruiLB, GetParam().from);
+    const std::string moved = entries(MainForm->BunruiLB)[GetParam().from];
+    ASSERT_TRUE(over(MainForm->BunruiLB, row(GetParam().to)));
+    drop(MainForm->BunruiLB, row(GetParam().to));
+    EXPECT_EQ(entries(MainForm->BunruiLB), GetParam().order);
+    EXPECT_EQ(section("Sections"), GetParam().order);
+    EXPECT_EQ(MainForm->BunruiLB->itemIndex(), GetParam().to);
+    EXPECT_EQ(entries(MainForm->BunruiLB)[GetParam().to], moved);
+    EXPECT_EQ(entries(MainForm->YomiLB), Strings{moved == "A" ? "a" : "d"});
+    EXPECT_EQ(entries(MainForm->KaoLB), Strings{moved == "A" ? "A" : "D"});
+    EXPECT_TRUE(MainForm->BunruiLB->focusRects().empty());
+    EXPECT_FALSE(DropRectShown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, ReorderTest,
+                         testing::Values(ReorderCase{"Down", 1, 3, {"その他", "B", "C", "A", "D"}},
+                                         ReorderCase{"Up", 4, 1, {"その他", "D", "A", "B", "C"}}),
+                         [](const testing::TestParamInfo<ReorderCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(DragDropTest, WhatTheCategoryListTakes)
+{
+    start(kFile, kKao);
+    TListBox* bunrui = MainForm->BunruiLB;
+    click(bunrui, 0);
+    EXPECT_FALSE(over(bunrui, row(1))) << "その他 cannot be dragged";
+    click(bunrui, 1);
+    EXPECT_TRUE(over(bunrui, row(2)));
+    const std::vector<QRect> marked{bunrui->itemRect(2)};
+    EXPECT_EQ(bunrui->focusRects(), marked);
+    EXPECT_FALSE(over(bunrui, row(0))) << "nothing goes onto その他";
+    EXPECT_FALSE(over(bunrui, belowLast()));
+    EXPECT_FALSE(over(MainForm->KaoLB, row(2))) << "faces are refused";
+    EXPECT_FALSE(over(MainForm, row(2)));
+    EXPECT_EQ(bunrui->focusRects(), marked) << "the highlight stays on the last row that took the drag";
+    MainForm->YomiLBEndDrag(bunrui);
+    EXPECT_TRUE(bunrui->focusRects().empty());
+    EXPECT_FALSE(DropRectShown);
+
+    // A list box of another name is not a source.
+    TListBox stranger;
+    stranger.setObjectName(QStringLiteral("yomiLB"));
+    EXPECT_FALSE(over(&stranger, row(2)));
+    const std::string before = readBytes(bunruiPath);
+    drop(bunrui, belowLast());
+    drop(bunrui, row(1));
+    EXPECT_EQ(readBytes(bunruiPath), before);
+}
+
+TEST_F(DragDropTest, PressOnSelectedReadingKeepsSelectionUntilRelease)
+{
+    start(kFile, kKao);
+    click(MainForm->BunruiLB, 1);
+    TListBox* yomi = MainForm->YomiLB;
+    click(yomi, 1);
+    click(yomi, 3, Qt::ShiftModifier);
+    ASSERT_EQ(selectedRows(yomi), (std::vector<int>{1, 2, 3}));
+
+    for (const Qt::KeyboardModifiers keys : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+        QTest::mousePress(yomi->viewport(), Qt::LeftButton, keys, yomi->itemRect(2).center());
+        EXPECT_EQ(selectedRows(yomi), (std::vector<int>{1, 2, 3}));
+        EXPECT_EQ(yomi->itemIndex(), 3);
+        // Less than the drag distance: no drag starts.
+        QTest::mouseMove(yomi->viewport(), yomi->itemRect(2).center() + QPoint(TListBox::DragDistance - 1, 0));
+        QTest::mouseRelease(yomi->viewport(), Qt::LeftButton, keys, yomi->itemRect(2).center() + QPoint(2, 0));
+        EXPECT_EQ(selectedRows(yomi), std::vector<int>{2});
+        EXPECT_EQ(yomi->itemIndex(), 2);
+        EXPECT_EQ(entries(MainForm->KaoLB), Strings{"C"});
+        click(yomi, 1);
+        click(yomi, 3, Qt::ShiftModifier);
+    }
+}
+
+} // namespace

@@ -1,0 +1,235 @@
+#include "core/IniFile.h"
+#include "core/Settings.h"
+#include "tests/ui/FormsFixture.h"
+#include "ui/BunruiNameUnit.h"
+#include "ui/ListBox.h"
+#include "ui/MainFormUnit.h"
+#include "ui/SjisCodec.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class EditingTest : public FormsFixture
+{
+protected:
+    // Answers the category name dialog with a name typed and OK.
+    void typeName(const QString& text, int result = TModalDialog::mrOk)
+    {
+        answerDialog([this, text, result](TModalDialog& dialog) {
+            captions.push_back(dialog.windowTitle());
+            shownNames.push_back(BunruiNameDlg->BunruiName->text());
+            BunruiNameDlg->BunruiName->setText(text);
+            return result;
+        });
+    }
+
+    // A section as the user would read it, in UTF-8.
+    Strings section(const std::string& name)
+    {
+        std::vector<std::string> keys;
+        TIniFile(bunruiPath).ReadSection(sjis(name), keys);
+        Strings text;
+        for (const std::string& key : keys)
+            text.push_back(SjisCodec::decode(key).toStdString());
+        return text;
+    }
+
+    std::vector<QString> captions;
+    std::vector<QString> shownNames;
+};
+
+
+const std::string kFile = "[Sections]\r\nその他=\r\nA=\r\nB=\r\nC=\r\n\r\n"
+                          "[その他]\r\nわらい=\r\n\r\n"
+                          "[A]\r\nねこ=\r\nいぬ=\r\nわらい=\r\n\r\n"
+                          "[B]\r\nかお=\r\n";
+const std::string kKao = "いぬ\tU・ｪ・U\tn\r\nねこ\t(=^・^=)\tn\r\nかお\t(・∀・)\tn\r\nわらい\t(^o^)\tn\r\n";
+
+TEST_F(EditingTest, AddGoesBeforeSelectedCategoryWhichStaysSelected)
+{
+    start(kFile, kKao);
+    click(MainForm->BunruiLB, 2);
+    const Strings readings = entries(MainForm->YomiLB);
+    typeName(QStringLiteral("新規"));
+    MainForm->AddBtn->trigger();
+    EXPECT_EQ(captions, std::vector<QString>{QStringLiteral("分類追加")});
+    EXPECT_EQ(entries(MainForm->BunruiLB), (Strings{"その他", "A", "新規", "B", "C"}));
+    EXPECT_EQ(MainForm->BunruiLB->itemIndex(), 3);
+    EXPECT_EQ(entries(MainForm->YomiLB), readings);
+    EXPECT_EQ(section("Sections"), (Strings{"その他", "A", "新規", "B", "C"}));
+    EXPECT_EQ(section("新規"), Strings{});
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(EditingTest, AddToEmptyListCreatesFile)
+{
+    showMain();
+    ASSERT_FALSE(exists(bunruiPath));
+    typeName(QStringLiteral("最初"));
+    MainForm->AddBtn->trigger();
+    EXPECT_EQ(entries(MainForm->BunruiLB), Strings{"最初"});
+    EXPECT_EQ(MainForm->BunruiLB->itemIndex(), -1);
+    EXPECT_EQ(readBytes(bunruiPath), sjis("[Sections]\r\n最初=\r\n"));
+}
+
+struct RefusedName {
+    const char* name;
+    QString text;
+    bool duplicate; // else refused for what it holds
+};
+
+class RefusedNameTest : public EditingTest, public testing::WithParamInterface<RefusedName> {};
+
+TEST_P(RefusedNameTest, ChangesNothing)
+{
+    start(kFile, kKao);
+    const std::string before = readBytes(bunruiPath);
+    typeName(GetParam().text);
+    MainForm->AddBtn->trigger();
+    click(MainForm->BunruiLB, 1);
+    typeName(GetParam().text);
+    MainForm->RenameBtn->trigger();
+    ASSERT_EQ(messages.size(), 2u);
+    for (const MessageBox::Request& message : messages) {
+        EXPECT_EQ(message.kind, MessageBox::Error);
+        EXPECT_EQ(message.caption, QStringLiteral("ｴﾗｰ"));
+        if (GetParam().duplicate)
+            EXPECT_EQ(message.text, QStringLiteral("既に登録されています。"));
+        else
+            EXPECT_NE(message.text, QStringLiteral("既に登録されています。"));
+    }
+    EXPECT_EQ(entries(MainForm->BunruiLB), (Strings{"その他", "A", "B", "C"}));
+    EXPECT_EQ(readBytes(bunruiPath), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, RefusedNameTest,
+    testing::Values(RefusedName{"SameName", QStringLiteral("B"), true},
+                    RefusedName{"OtherCase", QStringLiteral("b"), true},
+                    RefusedName{"Sonota", QStringLiteral("その他"), true},
+                    RefusedName{"Unencodable", QStringLiteral("犬🐶"), false},
+                    RefusedName{"Equals", QStringLiteral("a=b"), false},
+                    RefusedName{"Brackets", QStringLiteral("[x]"), false},
+                    RefusedName{"Control", QStringLiteral("a\tb"), false},
+                    RefusedName{"CommentMark", QStringLiteral(";x"), false},
+                    RefusedName{"SectionsName", QStringLiteral("Sections"), false}),
+    [](const testing::TestParamInfo<RefusedName>& info) { return std::string(info.param.name); });
+
+TEST_F(EditingTest, DuplicateTestIgnoresCaseOnly)
+{
+    start("[Sections]\r\nＡＢＣ=\r\nかお=\r\n", "");
+    for (const char* name : {"ａｂｃ", "ABC", "カオ"})
+        typeName(QString::fromUtf8(name));
+    for (int i = 0; i < 3; ++i)
+        MainForm->AddBtn->trigger();
+    ASSERT_EQ(messages.size(), 1u) << "full-width letters differ only in case";
+    // Each new name goes before the selected ＡＢＣ.
+    EXPECT_EQ(entries(MainForm->BunruiLB), (Strings{"ABC", "カオ", "ＡＢＣ", "かお"}));
+}
+
+TEST_F(EditingTest, CancelAndEmptyNameChangeNothing)
+{
+    start(kFile, kKao);
+    const std::string before = readBytes(bunruiPath);
+    typeName(QStringLiteral("X"), TModalDialog::mrCancel);
+    MainForm->AddBtn->trigger();
+    typeName(QString());
+    MainForm->AddBtn->trigger();
+    click(MainForm->BunruiLB, 1);
+    typeName(QStringLiteral("Y"), TModalDialog::mrCancel);
+    MainForm->RenameBtn->trigger();
+    EXPECT_EQ(readBytes(bunruiPath), before);
+    EXPECT_EQ(entries(MainForm->BunruiLB), (Strings{"その他", "A", "B", "C"}));
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(EditingTest, DeleteRefilesReadingsUnderSonota)
+{
+    start(kFile, kKao);
+    click(MainForm->BunruiLB, 1);
+    for (const int answer : {MessageBox::mrNo, MessageBox::mrCancel}) {
+        answerMessage(answer);
+        MainForm->DeleteBtn->trigger();
+    }
+    EXPECT_EQ(entries(MainForm->BunruiLB), (Strings{"その他", "A", "B", "C"}));
+    answerMessage(MessageBox::mrYes);
+    MainForm->DeleteBtn->trigger();
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[2].kind, MessageBox::Confirmation);
+    EXPECT_EQ(messages[2].text, QStringLiteral("Aを削除していいですか？"));
+    EXPECT_EQ(messages[2].caption, QStringLiteral("確認"));
+    EXPECT_EQ(entries(MainForm->BunruiLB), (Strings{"その他", "B", "C"}));
+    EXPECT_EQ(MainForm->BunruiLB->itemIndex(), 1);
+    EXPECT_EQ(entries(MainForm->YomiLB), Strings{"かお"});
+    EXPECT_EQ(section("その他"), (Strings{"わらい", "ねこ", "いぬ"}));
+    EXPECT_EQ(section("A"), Strings{});
+    EXPECT_EQ(section("Sections"), (Strings{"その他", "B", "C"}));
+    EXPECT_EQ(readBytes(bunruiPath).find(sjis("[A]")), std::string::npos);
+}
+
+TEST_F(EditingTest, DeleteLastAndOnlyEntries)
+{
+    start("[Sections]\r\nA=\r\nB=\r\n\r\n[A]\r\nいぬ=\r\n", kKao);
+    click(MainForm->BunruiLB, 1);
+    answerMessage(MessageBox::mrYes);
+    MainForm->DeleteBtn->trigger();
+    EXPECT_EQ(MainForm->BunruiLB->itemIndex(), 0);
+    EXPECT_EQ(entries(MainForm->YomiLB), Strings{"いぬ"});
+    answerMessage(MessageBox::mrYes);
+    MainForm->DeleteBtn->trigger();
+    EXPECT_EQ(MainForm->BunruiLB->count(), 0);
+    EXPECT_EQ(entries(MainForm->YomiLB), Strings{"いぬ"}) << "an empty category list leaves the readings";
+    EXPECT_EQ(section("Sections"), Strings{});
+    EXPECT_EQ(section("その他"), Strings{"いぬ"}) << "refiled although その他 is not listed";
+}
+
+TEST_F(EditingTest, RenameMovesReadingsInListOrder)
+{
+    start(kFile, kKao);
+    click(MainForm->BunruiLB, 1);
+    typeName(QStringLiteral("動物"));
+    MainForm->RenameBtn->trigger();
+    EXPECT_EQ(captions, std::vector<QString>{QStringLiteral("分類名称変更")});
+    EXPECT_EQ(shownNames, std::vector<QString>{QStringLiteral("A")});
+    EXPECT_EQ(entries(MainForm->BunruiLB), (Strings{"その他", "動物", "B", "C"}));
+    EXPECT_EQ(MainForm->BunruiLB->itemIndex(), 1);
+    EXPECT_EQ(section("動物"), (Strings{"いぬ", "ねこ", "わらい"}));
+    EXPECT_EQ(readBytes(bunruiPath).find("[A]"), std::string::npos);
+    EXPECT_EQ(section("Sections"), (Strings{"その他", "動物", "B", "C"}));
+
+    // The next add starts with the name left in the field.
+    typeName(QStringLiteral("別"));
+    MainForm->AddBtn->trigger();
+    EXPECT_EQ(shownNames.back(), QStringLiteral("動物"));
+}
+
+TEST_F(EditingTest, RenameEmptyCategoryWritesNoSection)
+{
+    start(kFile, kKao);
+    click(MainForm->BunruiLB, 3);
+    typeName(QStringLiteral("D"));
+    MainForm->RenameBtn->trigger();
+    EXPECT_EQ(readBytes(bunruiPath).find("[D]"), std::string::npos);
+    EXPECT_EQ(section("Sections"), (Strings{"その他", "A", "B", "D"}));
+}
+
+TEST_F(EditingTest, WriteFailureIsShownAndListKeepsChange)
+{
+    start(kFile, kKao);
+    BunruiFile = dir.file("missing/Kao.bnr");
+    typeName(QStringLiteral("新規"));
+    MainForm->AddBtn->trigger();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QString::fromStdString(BunruiFile + " に書き込めません."));
+    EXPECT_EQ(entries(MainForm->BunruiLB), (Strings{"新規", "その他", "A", "B", "C"}));
+    BunruiFile = bunruiPath;
+    MainForm->SaveBunruiList();
+    EXPECT_EQ(section("Sections"), (Strings{"新規", "その他", "A", "B", "C"}));
+}
+
+} // namespace
