@@ -1,6 +1,11 @@
 #include "ui/BunruiMakeUnit.h"
 
+#include "core/BunruiGenerator.h"
+#include "core/Settings.h"
+#include "ui/Application.h"
 #include "ui/DialogLayout.h"
+#include "ui/FepKindList.h"
+#include "ui/PathText.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -34,5 +39,46 @@ TOKBottomDlg::TOKBottomDlg(QWidget* parent)
     setTabOrder(KaoEdt, Button1);
     setTabOrder(Button1, FEPKindCB);
 
+    OpenDialog1.Filters = QStringList{QStringLiteral("txtファイル (*.txt)"), QStringLiteral("すべて (*)")};
+    SaveDialog1.Filters = QStringList{QStringLiteral("分類ファイル (*.bnr)"), QStringLiteral("すべて (*)")};
+    SaveDialog1.DefaultExt = QStringLiteral("bnr");
+
     connect(CancelBtn, &QPushButton::clicked, this, [this] { done(mrCancel); });
+    connect(Button1, &QPushButton::clicked, this, [this] { Application::guard([this] { Button1Click(Button1); }); });
+    connect(OKBtn, &QPushButton::clicked, this, [this] {
+        m_modalResult = mrOk;
+        Application::guard([this] { OKBtnClick(OKBtn); });
+        done(m_modalResult);
+    });
+}
+
+void TOKBottomDlg::FormActivate()
+{
+    if (m_fepKindListEmpty) {
+        m_fepKindListEmpty = false;
+        FepKindList::fill(FEPKindCB);
+        OKBtn->setFocus();
+    }
+    KaoEdt->setText(PathText::decode(KaoFile));
+    FepKindList::select(FEPKindCB, FepKind);
+}
+
+void TOKBottomDlg::Button1Click(QObject*)
+{
+    if (OpenDialog1.Execute(this))
+        KaoEdt->setText(OpenDialog1.FileName);
+}
+
+void TOKBottomDlg::OKBtnClick(QObject*)
+{
+    if (!SaveDialog1.Execute(this)) {
+        m_modalResult = mrCancel;
+        return;
+    }
+    MakeBunruiFile(PathText::encode(KaoEdt->text()), PathText::encode(SaveDialog1.FileName));
+}
+
+void TOKBottomDlg::MakeBunruiFile(const std::string& kaoFile, const std::string& bunruiFile)
+{
+    ::MakeBunruiFile(kaoFile, bunruiFile, FEPKindCB->currentText().toStdString());
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "ui/FileDialog.h"
 #include "ui/ModalDialog.h"
+
+#include <string>
 
 class QComboBox;
 class QLineEdit;
@@ -19,6 +22,22 @@ public:
     QLineEdit* KaoEdt;
     QPushButton* Button1;
     QComboBox* FEPKindCB;
+    TFileDialog OpenDialog1{TFileDialog::Open};
+    TFileDialog SaveDialog1{TFileDialog::Save};
+
+    void Button1Click(QObject* sender);
+    void OKBtnClick(QObject* sender);
+    // Builds the category file under the format list's text.
+    void MakeBunruiFile(const std::string& kaoFile, const std::string& bunruiFile);
+
+protected:
+    void FormActivate() override;
+
+private:
+    bool m_fepKindListEmpty = true;
+    // The result the dialog closes with once OKBtnClick ends, also when it
+    // ends through an error.
+    int m_modalResult = 0;
 };
 
 extern TOKBottomDlg* OKBottomDlg;

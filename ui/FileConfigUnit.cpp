@@ -1,6 +1,9 @@
 #include "ui/FileConfigUnit.h"
 
+#include "ui/Application.h"
 #include "ui/DialogLayout.h"
+#include "ui/FepKindList.h"
+#include "ui/PathText.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -43,4 +46,44 @@ TFileConfigDlg::TFileConfigDlg(QWidget* parent)
 
     connect(OKBtn, &QPushButton::clicked, this, [this] { done(mrOk); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { done(mrCancel); });
+    connect(BunruiRef, &QPushButton::clicked, this, [this] { Application::guard([this] { BunruiRefClick(BunruiRef); }); });
+    connect(KaoRef, &QPushButton::clicked, this, [this] { Application::guard([this] { KaoRefClick(KaoRef); }); });
+}
+
+void TFileConfigDlg::FormActivate()
+{
+    if (m_fepKindListEmpty) {
+        m_fepKindListEmpty = false;
+        FepKindList::fill(FEPKindCB);
+        OKBtn->setFocus();
+    }
+    BunruiEdt->setText(PathText::decode(BunruiFile));
+    KaoEdt->setText(PathText::decode(KaoFile));
+    FepKindList::select(FEPKindCB, FepKind);
+}
+
+void TFileConfigDlg::browse(QLineEdit* field, const QString& filter)
+{
+    OpenDialog1.Filters = QStringList{filter, QStringLiteral("すべて (*)")};
+    if (OpenDialog1.Execute(this))
+        field->setText(OpenDialog1.FileName);
+}
+
+void TFileConfigDlg::BunruiRefClick(QObject*)
+{
+    browse(BunruiEdt, QStringLiteral("分類ファイル (*.bnr)"));
+}
+
+void TFileConfigDlg::KaoRefClick(QObject*)
+{
+    browse(KaoEdt, QStringLiteral("txtファイル (*.txt)"));
+}
+
+void TFileConfigDlg::FormClose(int result)
+{
+    if (result != mrOk)
+        return;
+    // Stored exactly as they stand: not trimmed, not tested, maybe empty.
+    SaveSettings(PathText::encode(BunruiEdt->text()), PathText::encode(KaoEdt->text()),
+                 FEPKindCB->currentText().toStdString());
 }

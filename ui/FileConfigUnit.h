@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Settings.h"
+#include "ui/FileDialog.h"
 #include "ui/ModalDialog.h"
 
 class QComboBox;
@@ -23,6 +24,21 @@ public:
     QComboBox* FEPKindCB;
     QPushButton* OKBtn;
     QPushButton* CancelBtn;
+    // One chooser serves both browse buttons.
+    TFileDialog OpenDialog1{TFileDialog::Open};
+
+    void BunruiRefClick(QObject* sender);
+    void KaoRefClick(QObject* sender);
+
+protected:
+    void FormActivate() override;
+    void FormClose(int result) override;
+
+private:
+    void browse(QLineEdit* field, const QString& filter);
+
+    // Set until the format list is filled, at the first showing.
+    bool m_fepKindListEmpty = true;
 };
 
 extern TFileConfigDlg* FileConfigDlg;

@@ -11,13 +11,13 @@
 #include "ui/FileConfigUnit.h"
 #include "ui/ListBox.h"
 #include "ui/MessageBox.h"
+#include "ui/PathText.h"
 #include "ui/SjisCodec.h"
 #include "ui/VersionUnit.h"
 
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QFile>
 #include <QFrame>
 #include <QLineEdit>
 #include <QGuiApplication>
@@ -439,8 +439,7 @@ void TMainForm::Exit2Click(QObject*)
 void TMainForm::Help1Click(QObject*)
 {
     const std::string path = ProgramDirectory() + "html/Nikoriba.htm";
-    const QString file = QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
-    QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(PathText::decode(path)));
 }
 
 void TMainForm::About1Click(QObject*)

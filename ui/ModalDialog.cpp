@@ -33,12 +33,15 @@ int TModalDialog::ShowModal()
     }
     FormActivate();
     if (testHandler()) {
-        // The person answers; the closing runs as it would after a click.
-        const int answer = testHandler()(*this);
-        done(answer);
-        while (result() == 0) // a failed close keeps the dialog open
-            done(testHandler()(*this));
-        return result();
+        // The person answers, by pressing buttons of the dialog or with a
+        // result for it to close with; a failed close keeps it open.
+        for (;;) {
+            const int answer = testHandler()(*this);
+            if (result() == 0 && answer != 0)
+                done(answer);
+            if (result() != 0)
+                return result();
+        }
     }
     return exec();
 }

@@ -20,7 +20,8 @@ public:
     static constexpr int mrCancel = 2;
 
     // Tests stand in for the person at the dialog: the handler gets the
-    // dialog after it was activated and returns the result it closes with.
+    // dialog after it was activated and either presses its buttons (and
+    // returns 0) or returns the result it closes with.
     using Handler = std::function<int(TModalDialog&)>;
     static void setTestHandler(Handler handler);
 

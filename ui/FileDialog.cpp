@@ -1,0 +1,51 @@
+#include "ui/FileDialog.h"
+
+#include <QFileDialog>
+
+TFileDialog::TFileDialog(Mode mode)
+    : m_mode(mode)
+{
+}
+
+TFileDialog::Handler& TFileDialog::testHandler()
+{
+    static Handler handler;
+    return handler;
+}
+
+void TFileDialog::setTestHandler(Handler handler)
+{
+    testHandler() = std::move(handler);
+}
+
+bool TFileDialog::Execute(QWidget* parent)
+{
+    if (testHandler()) {
+        TFileDialog answer = *this;
+        if (!testHandler()(answer))
+            return false;
+        FileName = answer.FileName;
+        FilterIndex = answer.FilterIndex;
+        return true;
+    }
+
+    QFileDialog dialog(parent);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setNameFilters(Filters);
+    if (FilterIndex >= 1 && FilterIndex <= Filters.size())
+        dialog.selectNameFilter(Filters.at(FilterIndex - 1));
+    if (m_mode == Save) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(DefaultExt);
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::AnyFile); // a typed name need not exist
+    }
+    if (!FileName.isEmpty())
+        dialog.selectFile(FileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    FileName = dialog.selectedFiles().constFirst();
+    FilterIndex = static_cast<int>(Filters.indexOf(dialog.selectedNameFilter())) + 1;
+    return true;
+}
