@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 tools/ensure-packages.sh ca-certificates g++ make cmake qt6-base-dev qt6-wayland \
-  fonts-ipafont-gothic fonts-noto-cjk xdg-utils
+  qt6-translations-l10n fonts-ipafont-gothic fonts-noto-cjk xdg-utils
 
 cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release \
   -DNIKORIBA_BUILD_TESTS=OFF -DNIKORIBA_BUILD_BENCH=OFF

@@ -19,6 +19,7 @@ int main(int argc, char* argv[])
     // them is shown like any other.
     Application::guard([] { LoadSettings(); });
     Application::InstallFont();
+    application.InstallTranslations();
 
     // The forms, main window first; each lives until the end.
     auto mainForm = std::make_unique<TMainForm>();

@@ -4,6 +4,9 @@
 
 #include <QFileInfo>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 QPointer<QWidget> Application::s_errorBoxOwner;
 
@@ -52,6 +55,16 @@ bool Application::takeErrorBoxClosedOver(const QWidget* window)
     const bool over = s_errorBoxOwner && s_errorBoxOwner.data() == window;
     s_errorBoxOwner = nullptr;
     return over;
+}
+
+void Application::InstallTranslations()
+{
+    auto* translator = new QTranslator(this);
+    if (translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
+                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(translator);
+    else
+        delete translator;
 }
 
 void Application::InstallFont()

@@ -42,6 +42,11 @@ public:
     // that Linux has.
     static void InstallFont();
 
+    // Qt's own texts (the file chooser's, the standard buttons') in
+    // Japanese, like the rest of the program, where Debian's translations
+    // are installed.
+    void InstallTranslations();
+
     // True once after an error box closed over the window, so the window
     // does not take the activation that follows it for a return from one of
     // the program's dialogs.
