@@ -2,6 +2,7 @@
 #include "ui/Application.h"
 #include "ui/BunruiMakeUnit.h"
 #include "ui/BunruiNameUnit.h"
+#include "ui/ClipboardKeeper.h"
 #include "ui/CloseConfirmUnit.h"
 #include "ui/FileConfigUnit.h"
 #include "ui/MainFormUnit.h"
@@ -13,6 +14,9 @@
 
 int main(int argc, char* argv[])
 {
+    if (ClipboardKeeper::isKeeper())
+        return ClipboardKeeper::runKeeper(argc, argv);
+
     Application application(argc, argv);
 
     // The settings are read before any window exists; a failure to read
@@ -37,5 +41,7 @@ int main(int argc, char* argv[])
     MainForm->activateWindow();
     // Nothing is written at exit: the settings are stored only from the
     // file settings dialog.
-    return application.exec();
+    const int result = application.exec();
+    ClipboardKeeper::handOver();
+    return result;
 }
