@@ -11,11 +11,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <exception>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
+#include <string>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -271,6 +275,7 @@ private:
 void runWriteOrCopy(benchmark::State& state, bool timeWrite)
 {
     std::size_t bytes = 0;
+    std::vector<double> samples;
     try {
         WriteOrCopy bench;
         bytes = bench.bytes();
@@ -281,7 +286,9 @@ void runWriteOrCopy(benchmark::State& state, bool timeWrite)
                 state.SkipWithError("the file does not hold what was written");
                 break;
             }
-            state.SetIterationTime(timeWrite ? writeSeconds : copySeconds);
+            const double seconds = timeWrite ? writeSeconds : copySeconds;
+            state.SetIterationTime(seconds);
+            samples.push_back(seconds);
         }
         if (!state.error_occurred() && !bench.finalCheck())
             state.SkipWithError("the file does not hold what was written");
@@ -289,6 +296,12 @@ void runWriteOrCopy(benchmark::State& state, bool timeWrite)
         state.SkipWithError(e.what());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+    // The time shown is the mean, which a few fsync stalls can double; the
+    // median of the single calls shows the usual cost.
+    if (!samples.empty()) {
+        std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
+        state.counters["median_ms"] = samples[samples.size() / 2] * 1e3;
+    }
 }
 
 void IniWriteString(benchmark::State& state)
@@ -346,8 +359,8 @@ BENCHMARK(NaiveGetlineLookup)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMilli
 
 // fsync dominates these; the fixed counts keep the run short. Both burst
 // sizes do 1,000 writes per repetition.
-BENCHMARK(IniPlainCopy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(200);
-BENCHMARK(IniWriteString)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(200);
+BENCHMARK(IniPlainCopy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(500);
+BENCHMARK(IniWriteString)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(500);
 BENCHMARK(IniWriteStringBurst)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(IniWriteStringBurst)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
@@ -365,7 +378,9 @@ int main(int argc, char** argv)
         {"per-line reader / plain read, 1,000,000 lines", "PerLineReaderLookup/1000000", "PlainRead/1000000"},
         {"per-line reader / plain read, 100,000 lines", "PerLineReaderLookup/100000", "PlainRead/100000"},
         {"per-line reader / face lookup, 1,000,000 lines", "PerLineReaderLookup/1000000", "FaceLookup/1000000"},
-        {"WriteString / plain durable copy", "IniWriteString", "IniPlainCopy", 1.5},
+        {"WriteString / plain durable copy, mean", "IniWriteString", "IniPlainCopy", 1.5},
+        {"WriteString / plain durable copy, median call", "IniWriteString", "IniPlainCopy", 1.5, 1,
+         "median_ms"},
         {"1,000 writes / 100 writes (10 when linear)", "IniWriteStringBurst/1000", "IniWriteStringBurst/100"},
         {"per write, 1,000 in a row / 100 in a row", "IniWriteStringBurst/1000", "IniWriteStringBurst/100", 1.5, 0.1},
     };

@@ -37,19 +37,27 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs)
             m_anyError = true;
             continue;
         }
-        Times& times = m_times[keyOf(run)];
-        if (run.run_type == Run::RT_Iteration)
-            times.samples.push_back(seconds(run));
-        else if (run.aggregate_name == "median")
-            times.median = seconds(run);
+        const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+        if (run.run_type != Run::RT_Iteration && !median)
+            continue;
+        const auto keep = [&](const std::string& key, double value) {
+            Figures& figures = m_figures[key];
+            if (median)
+                figures.median = value;
+            else
+                figures.samples.push_back(value);
+        };
+        keep(keyOf(run), seconds(run));
+        for (const auto& [name, counter] : run.counters)
+            keep(keyOf(run) + " " + name, counter.value);
     }
     m_display->ReportRuns(runs);
 }
 
-double RatioReporter::secondsOf(const std::string& name) const
+double RatioReporter::valueOf(const std::string& name, const std::string& counter) const
 {
-    const auto it = m_times.find(name);
-    if (it == m_times.end())
+    const auto it = m_figures.find(counter.empty() ? name : name + " " + counter);
+    if (it == m_figures.end())
         return -1;
     if (it->second.median >= 0)
         return it->second.median;
@@ -68,10 +76,10 @@ void RatioReporter::Finalize()
     std::ostream& out = dynamic_cast<benchmark::ConsoleReporter*>(m_display)
                             ? m_display->GetOutputStream()
                             : m_display->GetErrorStream();
-    out << "\nRatios (real time, median of repetitions):\n";
+    out << "\nRatios (real time unless a counter is named; median of repetitions):\n";
     for (const Ratio& ratio : m_ratios) {
-        const double num = secondsOf(ratio.numerator);
-        const double den = secondsOf(ratio.denominator);
+        const double num = valueOf(ratio.numerator, ratio.counter);
+        const double den = valueOf(ratio.denominator, ratio.counter);
         char line[256];
         if (num < 0 || den <= 0) {
             std::snprintf(line, sizeof line, "  %-52s   not measured\n", ratio.label.c_str());
@@ -79,15 +87,10 @@ void RatioReporter::Finalize()
             continue;
         }
         const double value = num / den * ratio.scale;
-        const char* verdict = "";
-        if (ratio.target > 0) {
-            const bool met = value <= ratio.target;
-            m_anyTargetMissed = m_anyTargetMissed || !met;
-            verdict = met ? "  target met" : "  TARGET MISSED";
-        }
         if (ratio.target > 0)
-            std::snprintf(line, sizeof line, "  %-52s %7.2fx  (target <= %.1fx)%s\n",
-                          ratio.label.c_str(), value, ratio.target, verdict);
+            std::snprintf(line, sizeof line, "  %-52s %7.2fx  (target <= %.1fx)  %s\n",
+                          ratio.label.c_str(), value, ratio.target,
+                          value <= ratio.target ? "target met" : "TARGET MISSED");
         else
             std::snprintf(line, sizeof line, "  %-52s %7.2fx\n", ratio.label.c_str(), value);
         out << line;

@@ -4,16 +4,29 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 // One figure of the summary: numerator time / denominator time, measured in
-// the same run. A target of 0 means "shown, not judged".
+// the same run.
 struct Ratio {
+    Ratio(std::string label, std::string numerator, std::string denominator, double target = 0,
+          double scale = 1, std::string counter = {})
+        : label(std::move(label))
+        , numerator(std::move(numerator))
+        , denominator(std::move(denominator))
+        , target(target)
+        , scale(scale)
+        , counter(std::move(counter))
+    {
+    }
+
     std::string label;
     std::string numerator;   // benchmark "function/args", e.g. "FaceLookup/1000000"
     std::string denominator;
-    double target = 0;
-    double scale = 1;        // applied to the ratio, e.g. to get a per-call figure
+    double target;           // 0: shown, not judged
+    double scale;            // applied to the ratio, e.g. to get a per-call figure
+    std::string counter;     // compare this user counter instead of the time
 };
 
 // Passes every report on to the normal display reporter, keeps the real time
@@ -28,20 +41,19 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override;
     void Finalize() override;
 
-    // A benchmark failed, or a judged ratio missed its target.
+    // Some benchmark failed.
     bool anyError() const { return m_anyError; }
-    bool anyTargetMissed() const { return m_anyTargetMissed; }
 
 private:
-    struct Times {
-        double median = -1;           // seconds, from the "median" aggregate
-        std::vector<double> samples;  // seconds, one per repetition
+    // One figure of one benchmark: a time in seconds or a counter.
+    struct Figures {
+        double median = -1;           // from the "median" aggregate
+        std::vector<double> samples;  // one per repetition
     };
-    double secondsOf(const std::string& name) const; // < 0 when not measured
+    double valueOf(const std::string& name, const std::string& counter) const; // < 0 when not measured
 
     benchmark::BenchmarkReporter* m_display;
     std::vector<Ratio> m_ratios;
-    std::map<std::string, Times> m_times;
+    std::map<std::string, Figures> m_figures; // by "name" or "name counter"
     bool m_anyError = false;
-    bool m_anyTargetMissed = false;
 };

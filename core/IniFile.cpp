@@ -5,6 +5,7 @@
 #include "core/IniWriteError.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <string_view>
@@ -57,6 +58,95 @@ bool keyOf(std::string_view text, std::string_view& key)
     if (eq == std::string_view::npos)
         return false;
     key = text.substr(0, eq);
+    return true;
+}
+
+bool isLineBreak(char c)
+{
+    return c == '\r' || c == '\n';
+}
+
+// Where a new key goes, found without splitting every line: in a big section
+// splitting the lines costs more than reading and writing the file. Returns
+// false when some line starts with "ident=", which only the line by line pass
+// can judge. Otherwise the key is in no section, and only the header lines
+// and the last lines of the last section of that name matter.
+bool findInsertPoint(std::string_view data, std::string_view section, std::string_view ident,
+                     bool& sectionFound, std::size_t& insertAt, bool& insertNeedsLineEnd)
+{
+    const auto atLineStart = [&](std::size_t at) { return at == 0 || isLineBreak(data[at - 1]); };
+    const auto lineEnd = [&](std::size_t at) {
+        while (at < data.size() && !isLineBreak(data[at]))
+            ++at;
+        return at;
+    };
+    const auto afterLineEnd = [&](std::size_t stop) {
+        if (stop < data.size())
+            stop += (data[stop] == '\r' && stop + 1 < data.size() && data[stop + 1] == '\n') ? 2 : 1;
+        return stop;
+    };
+
+    const std::string keyStart = std::string(ident) + '=';
+    for (std::size_t from = 0; from < data.size();) {
+        const void* hit = ::memmem(data.data() + from, data.size() - from, keyStart.data(), keyStart.size());
+        if (!hit)
+            break;
+        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - data.data());
+        if (atLineStart(at))
+            return false;
+        from = at + 1;
+    }
+
+    // The last header of the section, and where the next header starts.
+    sectionFound = false;
+    std::size_t bodyStart = 0;
+    std::size_t bodyEnd = data.size();
+    for (std::size_t from = 0; from < data.size();) {
+        const void* hit = std::memchr(data.data() + from, '[', data.size() - from);
+        if (!hit)
+            break;
+        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - data.data());
+        from = at + 1;
+        if (!atLineStart(at))
+            continue;
+        const std::size_t stop = lineEnd(at);
+        std::string_view name;
+        if (!headerName(data.substr(at, stop - at), name))
+            continue;
+        if (name == section) {
+            sectionFound = true;
+            bodyStart = afterLineEnd(stop);
+            bodyEnd = data.size();
+            insertAt = bodyStart;
+            insertNeedsLineEnd = stop == data.size();
+        } else if (sectionFound && bodyEnd == data.size()) {
+            bodyEnd = at;
+        }
+        from = stop;
+    }
+    if (!sectionFound)
+        return true;
+
+    // Back from the end of the section to its last key line.
+    std::size_t end = bodyEnd;
+    while (end > bodyStart) {
+        std::size_t textEnd = end;
+        if (isLineBreak(data[textEnd - 1])) {
+            --textEnd;
+            if (data[textEnd] == '\n' && textEnd > bodyStart && data[textEnd - 1] == '\r')
+                --textEnd;
+        }
+        std::size_t textStart = textEnd;
+        while (textStart > bodyStart && !isLineBreak(data[textStart - 1]))
+            --textStart;
+        std::string_view key;
+        if (keyOf(data.substr(textStart, textEnd - textStart), key)) {
+            insertAt = end;
+            insertNeedsLineEnd = textEnd == end;
+            break;
+        }
+        end = textStart;
+    }
     return true;
 }
 
@@ -188,28 +278,30 @@ void TIniFile::WriteString(const std::string& section, const std::string& ident,
         bool sectionFound = false;
         std::size_t insertAt = 0; // offset after the line to insert behind
         bool insertNeedsLineEnd = false;
-        forEachLine(current, [&](const Line& line) {
-            std::string_view name;
-            const std::size_t after = static_cast<std::size_t>(line.end.data() - current.data()) + line.end.size();
-            if (headerName(line.text, name)) {
-                inSection = name == section;
-                if (inSection) {
-                    sectionFound = true;
+        if (!findInsertPoint(current, section, ident, sectionFound, insertAt, insertNeedsLineEnd)) {
+            forEachLine(current, [&](const Line& line) {
+                std::string_view name;
+                const std::size_t after = static_cast<std::size_t>(line.end.data() - current.data()) + line.end.size();
+                if (headerName(line.text, name)) {
+                    inSection = name == section;
+                    if (inSection) {
+                        sectionFound = true;
+                        insertAt = after;
+                        insertNeedsLineEnd = line.end.empty();
+                    }
+                    return;
+                }
+                std::string_view key;
+                if (inSection && keyOf(line.text, key)) {
                     insertAt = after;
                     insertNeedsLineEnd = line.end.empty();
+                    if (key == ident) {
+                        keyFound = true;
+                        keyUpToDate = keyUpToDate && line.text == wanted;
+                    }
                 }
-                return;
-            }
-            std::string_view key;
-            if (inSection && keyOf(line.text, key)) {
-                insertAt = after;
-                insertNeedsLineEnd = line.end.empty();
-                if (key == ident) {
-                    keyFound = true;
-                    keyUpToDate = keyUpToDate && line.text == wanted;
-                }
-            }
-        });
+            });
+        }
 
         if (keyFound) {
             if (keyUpToDate)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <sys/stat.h>
 
 namespace {
@@ -166,6 +167,94 @@ TEST_F(IniFileTest, WritesThroughSymbolicLink)
     ::lstat(path.c_str(), &st);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_EQ(readBytes(real), "[A]\r\nk=\r\n");
+}
+
+// WriteString written the plain way, line by line, as a model to compare the
+// store against.
+std::string modelWriteString(const std::string& current, const std::string& section, const std::string& ident)
+{
+    struct Line {
+        std::string text, end;
+    };
+    std::vector<Line> lines;
+    for (std::size_t pos = 0; pos < current.size();) {
+        std::size_t stop = current.find_first_of("\r\n", pos);
+        if (stop == std::string::npos)
+            stop = current.size();
+        std::size_t next = stop;
+        if (next < current.size())
+            next += current.compare(next, 2, "\r\n") == 0 ? 2 : 1;
+        lines.push_back({current.substr(pos, stop - pos), current.substr(stop, next - stop)});
+        pos = next;
+    }
+    const auto isHeader = [](const std::string& t) { return t.size() >= 2 && t.front() == '[' && t.back() == ']'; };
+    const auto keyOf = [](const std::string& t, std::string& key) {
+        if (t.empty() || t.front() == ';' || t.find('=') == std::string::npos)
+            return false;
+        key = t.substr(0, t.find('='));
+        return true;
+    };
+    int insertAfter = -1;
+    bool inSection = false;
+    bool sectionFound = false;
+    bool keyFound = false;
+    for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+        std::string key;
+        if (isHeader(lines[i].text)) {
+            inSection = lines[i].text.substr(1, lines[i].text.size() - 2) == section;
+            if (inSection) {
+                sectionFound = true;
+                insertAfter = i;
+            }
+        } else if (inSection && keyOf(lines[i].text, key)) {
+            if (key == ident) {
+                keyFound = true;
+                lines[i].text = ident + "="; // the key takes the value written
+            }
+            insertAfter = i;
+        }
+    }
+    std::string out;
+    if (keyFound) {
+        for (const Line& line : lines)
+            out += line.text + line.end;
+        return out;
+    }
+    if (!sectionFound) {
+        out = current;
+        if (!out.empty()) {
+            if (out.back() != '\r' && out.back() != '\n')
+                out += "\r\n";
+            out += "\r\n";
+        }
+        return out + "[" + section + "]\r\n" + ident + "=\r\n";
+    }
+    for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+        out += lines[i].text + lines[i].end;
+        if (i == insertAfter)
+            out += (lines[i].end.empty() ? "\r\n" : "") + ident + "=\r\n";
+    }
+    return out;
+}
+
+TEST_F(IniFileTest, WriteStringAgreesWithLineByLineModel)
+{
+    const std::vector<std::string> pieces{"[S]", "[T]", "[S ]", "[", "]", "a=", "b=1", "=", ";a=", "a", "S",
+                                          "[S]x", "ab=", "\r\n", "\r", "\n", "\r\n", "\r\n"};
+    std::mt19937 random(4242);
+    for (int round = 0; round < 3000; ++round) {
+        std::string bytes;
+        const int count = static_cast<int>(random() % 24);
+        for (int i = 0; i < count; ++i)
+            bytes += pieces[random() % pieces.size()];
+        writeBytes(path, bytes);
+        const std::string section = random() % 2 ? "S" : "T";
+        const std::string ident = random() % 3 == 0 ? "a" : random() % 2 ? "ab" : "c";
+        TIniFile(path).WriteString(section, ident, "");
+        const std::string expected = modelWriteString(bytes, section, ident);
+        ASSERT_EQ(readBytes(path), expected) << "file " << testing::PrintToString(bytes) << " section "
+                                             << section << " key " << ident;
+    }
 }
 
 struct WriteFailure {

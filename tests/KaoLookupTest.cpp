@@ -107,6 +107,35 @@ TEST(KaoLookup, AgreesWithPlainLookupOnRandomFiles)
     }
 }
 
+// Longer files of real-shaped lines, so that the search runs over whole
+// blocks and its matches fall anywhere in them.
+TEST(KaoLookup, AgreesWithPlainLookupOnLongFiles)
+{
+    const std::vector<std::string> readings{"\x82\xA9\x82\xA8", "\x82\xA9", "\x82\xA8", "k", ""};
+    const std::vector<std::string> ends{"\r\n", "\r\n", "\r\n", "\r", "\n", "\t", ":", "\r\n\n"};
+    std::mt19937 random(777);
+    TempDir dir;
+    const std::string path = dir.file("kao.txt");
+    for (int round = 0; round < 300; ++round) {
+        std::string bytes;
+        const int lines = static_cast<int>(random() % 200);
+        for (int i = 0; i < lines; ++i) {
+            bytes += readings[random() % readings.size()];
+            bytes += random() % 8 == 0 ? ";" : "\t";
+            bytes += "f" + std::to_string(random() % 100) + ((random() % 3) ? "\tn:x" : "");
+            bytes += ends[random() % ends.size()];
+        }
+        if (random() % 20 == 0)
+            bytes.insert(random() % (bytes.size() + 1), "\x1A");
+        writeBytes(path, bytes);
+        for (const std::string fepKind : {"IME", "WXG"}) {
+            for (const std::string& yomi : readings)
+                ASSERT_EQ(lookup(path, fepKind, yomi), plainLookup(path, fepKind, yomi))
+                    << "round " << round << " reading " << testing::PrintToString(yomi);
+        }
+    }
+}
+
 TEST(KaoLookup, MissingFileFails)
 {
     TempDir dir;

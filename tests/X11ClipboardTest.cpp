@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -52,9 +53,16 @@ struct Process {
 Process start(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
               const std::string& input = {}, bool keepOutput = true)
 {
+    // The variables given replace inherited ones of the same name (the test
+    // command itself runs with QT_QPA_PLATFORM=offscreen).
     std::vector<std::string> env;
-    for (char** entry = environ; *entry; ++entry)
-        env.emplace_back(*entry);
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string variable(*entry);
+        const std::string name = variable.substr(0, variable.find('=') + 1);
+        if (std::none_of(extraEnv.begin(), extraEnv.end(),
+                         [&](const std::string& extra) { return extra.rfind(name, 0) == 0; }))
+            env.push_back(variable);
+    }
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::vector<char*> envp;
     for (std::string& entry : env)
