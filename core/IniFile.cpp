@@ -150,6 +150,30 @@ bool findInsertPoint(std::string_view data, std::string_view section, std::strin
     return true;
 }
 
+// Copies the file, giving every line of the key in the section the text
+// given, or dropping it when there is none. False when the key is not there.
+bool rewriteKeyLines(std::string_view current, std::string_view section, std::string_view ident,
+                     const std::string* replacement, std::string& changed)
+{
+    bool inSection = false;
+    bool found = false;
+    changed.reserve(current.size() + (replacement ? replacement->size() : 0));
+    forEachLine(current, [&](const Line& line) {
+        std::string_view name;
+        std::string_view key;
+        if (headerName(line.text, name)) {
+            inSection = name == section;
+        } else if (inSection && keyOf(line.text, key) && key == ident) {
+            found = true;
+            if (replacement)
+                changed.append(*replacement).append(line.end);
+            return;
+        }
+        changed.append(line.text).append(line.end);
+    });
+    return found;
+}
+
 // Reads the whole file. Returns 0 or an errno value.
 int readFile(const std::string& path, std::string& out)
 {
@@ -306,19 +330,7 @@ void TIniFile::WriteString(const std::string& section, const std::string& ident,
         if (keyFound) {
             if (keyUpToDate)
                 return false;
-            changed.reserve(current.size() + value.size());
-            inSection = false;
-            forEachLine(current, [&](const Line& line) {
-                std::string_view name;
-                std::string_view key;
-                if (headerName(line.text, name))
-                    inSection = name == section;
-                else if (inSection && keyOf(line.text, key) && key == ident) {
-                    changed.append(wanted).append(line.end.empty() ? std::string_view() : line.end);
-                    return;
-                }
-                changed.append(line.text).append(line.end);
-            });
+            rewriteKeyLines(current, section, ident, &wanted, changed);
             return true;
         }
 
@@ -350,21 +362,7 @@ void TIniFile::DeleteKey(const std::string& section, const std::string& ident)
     // Nothing is reported: a reading that could not be removed stays in both
     // sections, which loses nothing.
     update(m_fileName, [&](std::string_view current, std::string& changed) {
-        bool inSection = false;
-        bool removed = false;
-        changed.reserve(current.size());
-        forEachLine(current, [&](const Line& line) {
-            std::string_view name;
-            std::string_view key;
-            if (headerName(line.text, name))
-                inSection = name == section;
-            else if (inSection && keyOf(line.text, key) && key == ident) {
-                removed = true;
-                return;
-            }
-            changed.append(line.text).append(line.end);
-        });
-        return removed;
+        return rewriteKeyLines(current, section, ident, nullptr, changed);
     });
 }
 

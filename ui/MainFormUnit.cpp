@@ -225,9 +225,13 @@ void TMainForm::KaoLBDblClick(QObject*)
     QGuiApplication::clipboard()->setMimeData(data);
 }
 
-bool TMainForm::takeBunruiName(std::string& name)
+bool TMainForm::askBunruiName(std::string& name)
 {
+    if (BunruiNameDlg->ShowModal() != TModalDialog::mrOk)
+        return false;
     const QString text = BunruiNameDlg->BunruiName->text();
+    if (text.isEmpty())
+        return false;
     const auto refuse = [this](const QString& why) {
         MessageBox::show(this, MessageBox::Error, why, QStringLiteral("ｴﾗｰ"));
         return false;
@@ -242,6 +246,10 @@ bool TMainForm::takeBunruiName(std::string& name)
         return refuse(QStringLiteral("分類名に「=」「[」「]」、先頭の「;」や制御文字は使えません。"));
     if (name == kSections)
         return refuse(QStringLiteral("「Sections」は分類名に使えません。"));
+    if (findBunrui(text) >= 0) {
+        MessageBox::show(this, MessageBox::Error, QStringLiteral("既に登録されています。"), QStringLiteral("ｴﾗｰ"));
+        return false;
+    }
     return true;
 }
 
@@ -259,17 +267,9 @@ int TMainForm::findBunrui(const QString& text) const
 void TMainForm::AddBtnClick(QObject*)
 {
     BunruiNameDlg->setWindowTitle(QStringLiteral("分類追加"));
-    if (BunruiNameDlg->ShowModal() != TModalDialog::mrOk)
-        return;
-    if (BunruiNameDlg->BunruiName->text().isEmpty())
-        return;
     std::string name;
-    if (!takeBunruiName(name))
+    if (!askBunruiName(name))
         return;
-    if (findBunrui(BunruiNameDlg->BunruiName->text()) >= 0) {
-        MessageBox::show(this, MessageBox::Error, QStringLiteral("既に登録されています。"), QStringLiteral("ｴﾗｰ"));
-        return;
-    }
     BunruiLB->insertBytes(BunruiLB->itemIndex(), name);
     SaveBunruiList();
 }
@@ -308,17 +308,9 @@ void TMainForm::RenameBtnClick(QObject*)
     const std::string oldName = BunruiLB->bytesAt(position);
     BunruiNameDlg->setWindowTitle(QStringLiteral("分類名称変更"));
     BunruiNameDlg->BunruiName->setText(SjisCodec::decode(oldName));
-    if (BunruiNameDlg->ShowModal() != TModalDialog::mrOk)
-        return;
-    if (BunruiNameDlg->BunruiName->text().isEmpty())
-        return;
     std::string newName;
-    if (!takeBunruiName(newName))
+    if (!askBunruiName(newName))
         return;
-    if (findBunrui(BunruiNameDlg->BunruiName->text()) >= 0) {
-        MessageBox::show(this, MessageBox::Error, QStringLiteral("既に登録されています。"), QStringLiteral("ｴﾗｰ"));
-        return;
-    }
     BunruiLB->replaceBytes(position, newName);
     {
         // The readings go under the new name before the old section goes,

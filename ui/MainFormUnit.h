@@ -79,9 +79,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // The name typed in the category name dialog, as bytes; false (after
-    // saying why) when it cannot be a category name.
-    bool takeBunruiName(std::string& name);
+    // Shows the category name dialog and takes the name typed, as bytes;
+    // false when it was cancelled or empty, or (after saying why) when the
+    // name cannot be a category name or is listed already.
+    bool askBunruiName(std::string& name);
     // The first category equal to the text when letter case is ignored.
     int findBunrui(const QString& text) const;
 

@@ -14,16 +14,6 @@ using Strings = std::vector<std::string>;
 class DragDropTest : public FormsFixture
 {
 protected:
-    Strings section(const std::string& name)
-    {
-        std::vector<std::string> keys;
-        TIniFile(bunruiPath).ReadSection(sjis(name), keys);
-        Strings text;
-        for (const std::string& key : keys)
-            text.push_back(SjisCodec::decode(key).toStdString());
-        return text;
-    }
-
     // The middle of a category row, and a point below the last row.
     QPoint row(int i) const { return MainForm->BunruiLB->itemRect(i).center(); }
     QPoint belowLast() const

@@ -28,17 +28,6 @@ protected:
         });
     }
 
-    // A section as the user would read it, in UTF-8.
-    Strings section(const std::string& name)
-    {
-        std::vector<std::string> keys;
-        TIniFile(bunruiPath).ReadSection(sjis(name), keys);
-        Strings text;
-        for (const std::string& key : keys)
-            text.push_back(SjisCodec::decode(key).toStdString());
-        return text;
-    }
-
     std::vector<QString> captions;
     std::vector<QString> shownNames;
 };

@@ -1,5 +1,6 @@
 #include "tests/ui/FormsFixture.h"
 
+#include "core/IniFile.h"
 #include "core/Settings.h"
 #include "ui/BunruiMakeUnit.h"
 #include "ui/BunruiNameUnit.h"
@@ -129,4 +130,14 @@ void FormsFixture::showMain()
     MainForm->show();
     MainForm->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm));
+}
+
+std::vector<std::string> FormsFixture::section(const std::string& utf8Name) const
+{
+    std::vector<std::string> keys;
+    TIniFile(bunruiPath).ReadSection(sjis(utf8Name), keys);
+    std::vector<std::string> text;
+    for (const std::string& key : keys)
+        text.push_back(SjisCodec::decode(key).toStdString());
+    return text;
 }

@@ -34,6 +34,9 @@ protected:
     static std::string sjis(const std::string& utf8);
     static std::vector<int> selectedRows(const TListBox* list);
 
+    // The keys of a section of the category file, as the user reads them.
+    std::vector<std::string> section(const std::string& utf8Name) const;
+
     // Writes the two files (given in UTF-8) in Shift_JIS, then shows the
     // main window as at start.
     void start(const std::string& bunrui, const std::string& kao);
