@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <sanitizer/allocator_interface.h>
 #include <sanitizer/asan_interface.h>
@@ -19,8 +20,9 @@
 // mapping each time, and on a virtual machine with slow page faults that
 // alone costs milliseconds per input. Large blocks are therefore recycled:
 // a block handed out is still an ASan chunk of exactly the size asked for
-// (overflows are caught), and a block waiting in the cache is poisoned (any
-// use after free is caught).
+// (overflows are caught), and a block waiting in the cache is poisoned (a
+// use after free shows as use-after-poison). The price: a new/free mismatch
+// is no longer reported, as both families end in malloc/free here.
 namespace {
 
 constexpr std::size_t kRecycleFrom = 256 * 1024;
@@ -72,26 +74,78 @@ bool putCached(void* block)
 
 } // namespace
 
-void* operator new(std::size_t size)
+// The whole plain new/delete family goes through here (aligned forms stay
+// with ASan), so that no block is taken by one family and given back to
+// another.
+namespace {
+
+void* allocate(std::size_t size) noexcept
 {
     if (size >= kRecycleFrom) {
         if (void* block = takeCached(size))
             return block;
     }
-    if (void* block = std::malloc(size ? size : 1))
-        return block;
-    throw std::bad_alloc();
+    return std::malloc(size ? size : 1);
 }
 
-void operator delete(void* block) noexcept
+void release(void* block) noexcept
 {
     if (block && !putCached(block))
         std::free(block);
 }
 
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    if (void* block = allocate(size))
+        return block;
+    throw std::bad_alloc();
+}
+
+void* operator new[](std::size_t size)
+{
+    return operator new(size);
+}
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    return allocate(size);
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    return allocate(size);
+}
+
+void operator delete(void* block) noexcept
+{
+    release(block);
+}
+
+void operator delete[](void* block) noexcept
+{
+    release(block);
+}
+
 void operator delete(void* block, std::size_t) noexcept
 {
-    operator delete(block);
+    release(block);
+}
+
+void operator delete[](void* block, std::size_t) noexcept
+{
+    release(block);
+}
+
+void operator delete(void* block, const std::nothrow_t&) noexcept
+{
+    release(block);
+}
+
+void operator delete[](void* block, const std::nothrow_t&) noexcept
+{
+    release(block);
 }
 
 namespace {
@@ -116,70 +170,129 @@ struct MemFile {
         path = "/proc/self/fd/" + std::to_string(fd);
     }
 
-    void set(std::string_view content) const
+    void put(std::string_view bytes, std::size_t at) const
     {
-        FUZZ_CHECK(::ftruncate(fd, 0) == 0);
         std::size_t done = 0;
-        while (done < content.size()) {
-            const ssize_t n = ::pwrite(fd, content.data() + done, content.size() - done,
-                                       static_cast<off_t>(done));
+        while (done < bytes.size()) {
+            const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
+                                       static_cast<off_t>(at + done));
             FUZZ_CHECK(n > 0);
             done += static_cast<std::size_t>(n);
         }
     }
+
+    // The file becomes filler + input.
+    void set(std::string_view filler, std::string_view input) const
+    {
+        FUZZ_CHECK(::ftruncate(fd, 0) == 0);
+        put(filler, 0);
+        put(input, filler.size());
+    }
 };
 
-// The lines the rules give, joined with CR: the content up to the first
-// Ctrl-Z, every CR LF counted as one CR, and a final line end adding no
-// empty line. Also the number of lines.
-std::string expectedJoin(std::string_view content, std::size_t& lineCount)
+std::string_view cutAtCtrlZ(std::string_view content)
 {
     const auto ctrlZ = content.find('\x1A');
-    if (ctrlZ != std::string_view::npos)
-        content = content.substr(0, ctrlZ);
+    return ctrlZ == std::string_view::npos ? content : content.substr(0, ctrlZ);
+}
+
+// The lines by the rules: the runs between line ends, a line end being CR
+// or CR LF; the end of the file ends the last line only if it is not empty.
+void splitByRules(std::string_view content, std::vector<std::string_view>& lines)
+{
+    lines.clear();
+    std::size_t pos = 0;
+    while (pos < content.size()) {
+        const auto cr = content.find('\r', pos);
+        if (cr == std::string_view::npos) {
+            lines.push_back(content.substr(pos));
+            break;
+        }
+        lines.push_back(content.substr(pos, cr - pos));
+        pos = cr + 1;
+        if (pos < content.size() && content[pos] == '\n')
+            ++pos;
+    }
+}
+
+// The same lines seen another way: joined with CR they give the content
+// with every CR LF taken as one CR, less one final CR.
+std::string joinByRules(std::string_view content)
+{
     std::string join;
     join.reserve(content.size());
-    std::size_t crs = 0;
-    for (std::size_t i = 0; i < content.size(); ++i) {
-        join.push_back(content[i]);
-        if (content[i] == '\r') {
-            ++crs;
-            if (i + 1 < content.size() && content[i + 1] == '\n')
-                ++i;
-        }
+    std::size_t pos = 0;
+    while (pos < content.size()) {
+        const auto crlf = content.find("\r\n", pos);
+        const auto stop = crlf == std::string_view::npos ? content.size() : crlf;
+        join.append(content.substr(pos, stop - pos));
+        if (crlf == std::string_view::npos)
+            break;
+        join.push_back('\r');
+        pos = crlf + 2;
     }
-    lineCount = crs;
     if (!join.empty() && join.back() == '\r')
         join.pop_back();
-    else if (!join.empty())
-        ++lineCount; // a last line without a line end
     return join;
 }
 
-void readLines(const std::string& path, std::vector<std::string>& lines)
+// kBlock - 1 'x' bytes and a CR.
+const std::string& fillerBytes()
 {
-    lines.clear();
-    TextFileReader reader(path);
-    while (!reader.eof())
-        lines.emplace_back(reader.readLine());
+    static const std::string bytes = std::string(kBlock - 1, 'x') + '\r';
+    return bytes;
 }
+
+// Holds the reader's lines, as they come, against the expected ones: a
+// first line of fillerLine 'x' bytes when there is a filler, then `lines`.
+class LineMatcher
+{
+public:
+    LineMatcher(std::size_t fillerLine, bool hasFiller, const std::vector<std::string_view>& lines)
+        : m_fillerLine(fillerLine)
+        , m_hasFiller(hasFiller)
+        , m_lines(lines)
+    {
+    }
+
+    void next(std::string_view line)
+    {
+        FUZZ_CHECK(line.find('\r') == std::string_view::npos);
+        FUZZ_CHECK(line.find('\x1A') == std::string_view::npos);
+        if (m_hasFiller && m_index == 0) {
+            FUZZ_CHECK(line.size() == m_fillerLine);
+            FUZZ_CHECK(std::memcmp(line.data(), fillerBytes().data(), line.size()) == 0);
+        } else {
+            const std::size_t i = m_index - (m_hasFiller ? 1 : 0);
+            FUZZ_CHECK(i < m_lines.size());
+            FUZZ_CHECK(line == m_lines[i]);
+        }
+        ++m_index;
+    }
+
+    void finish() const { FUZZ_CHECK(m_index == m_lines.size() + (m_hasFiller ? 1 : 0)); }
+
+private:
+    std::size_t m_fillerLine;
+    bool m_hasFiller;
+    const std::vector<std::string_view>& m_lines;
+    std::size_t m_index = 0;
+};
 
 // Splits the chunks the way a scanner does: a line starts at a chunk start
 // and after every CR, skipping one LF right after it.
-void readChunkLines(const std::string& path, std::vector<std::string>& lines)
+void matchChunks(const std::string& path, LineMatcher& matcher)
 {
-    lines.clear();
     TextFileReader reader(path);
     for (;;) {
         const std::string_view chunk = reader.readChunk();
         if (chunk.empty())
             break;
-        FUZZ_CHECK(chunk.find('\x1A') == std::string_view::npos);
         std::size_t pos = 0;
         while (pos < chunk.size()) {
             const auto cr = chunk.find('\r', pos);
             const auto stop = cr == std::string_view::npos ? chunk.size() : cr;
-            lines.emplace_back(chunk.substr(pos, stop - pos));
+            matcher.next(chunk.substr(pos, stop - pos));
             pos = stop + 1;
             if (cr != std::string_view::npos && pos < chunk.size() && chunk[pos] == '\n')
                 ++pos;
@@ -191,31 +304,45 @@ void readChunkLines(const std::string& path, std::vector<std::string>& lines)
             FUZZ_CHECK(reader.eof());
     }
     FUZZ_CHECK(reader.eof());
+    matcher.finish();
 }
 
-void checkFile(const MemFile& file, std::string_view content)
+// The file is the input alone (filler empty) or a filler line of 'x' bytes
+// ended by CR, then the input.
+void checkFile(const MemFile& file, std::string_view filler, std::string_view input)
 {
-    file.set(content);
-    static std::vector<std::string> lines;
-    static std::vector<std::string> chunkLines;
-    readLines(file.path, lines);
+    file.set(filler, input);
+    const bool hasFiller = !filler.empty();
 
-    std::size_t expectedCount = 0;
-    const std::string expected = expectedJoin(content, expectedCount);
-    FUZZ_CHECK(lines.size() == expectedCount);
-    std::string join;
-    join.reserve(expected.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        FUZZ_CHECK(lines[i].find('\r') == std::string::npos);
-        FUZZ_CHECK(lines[i].find('\x1A') == std::string::npos);
-        if (i > 0)
-            join.push_back('\r');
-        join.append(lines[i]);
+    // What follows the filler's CR: an LF right after it belongs to that CR.
+    std::string_view rest = cutAtCtrlZ(input);
+    if (hasFiller && !rest.empty() && rest.front() == '\n')
+        rest.remove_prefix(1);
+    static std::vector<std::string_view> expected;
+    splitByRules(rest, expected);
+
+    {
+        LineMatcher matcher(filler.size() - (hasFiller ? 1 : 0), hasFiller, expected);
+        TextFileReader reader(file.path);
+        std::string join;
+        bool first = true;
+        while (!reader.eof()) {
+            const std::string_view line = reader.readLine();
+            matcher.next(line);
+            if (!hasFiller) {
+                if (!first)
+                    join.push_back('\r');
+                join.append(line);
+                first = false;
+            }
+        }
+        matcher.finish();
+        if (!hasFiller)
+            FUZZ_CHECK(join == joinByRules(rest));
     }
-    FUZZ_CHECK(join == expected);
 
-    readChunkLines(file.path, chunkLines);
-    FUZZ_CHECK(chunkLines == lines);
+    LineMatcher chunkMatcher(filler.size() - (hasFiller ? 1 : 0), hasFiller, expected);
+    matchChunks(file.path, chunkMatcher);
 }
 
 } // namespace
@@ -224,12 +351,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static const MemFile file;
     const std::string_view input = fuzz::bytes(data, size);
-    checkFile(file, input);
+    checkFile(file, {}, input);
 
     // A few inputs again behind a filler line that puts the first block
     // boundary inside them: either right after their first CR (so the LF
-    // that may follow comes only with the next block) or at a position the
-    // hash picks.
+    // that may follow comes only with the next block) or where the hash
+    // says.
     if (size == 0 || size >= kBlock)
         return 0;
     const std::uint64_t h = fuzz::hashOf(input);
@@ -248,9 +375,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     default:
         return 0;
     }
-    std::string shifted(kBlock - inside - 1, 'x');
-    shifted.push_back('\r');
-    shifted.append(input);
-    checkFile(file, shifted);
+    // The filler's last byte is its CR.
+    const std::string_view filler = std::string_view(fillerBytes()).substr(inside);
+    checkFile(file, filler, input);
     return 0;
 }

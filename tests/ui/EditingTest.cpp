@@ -1,6 +1,8 @@
 #include "core/IniFile.h"
 #include "core/Settings.h"
+#include "tests/FileSizeLimit.h"
 #include "tests/ui/FormsFixture.h"
+#include "ui/Application.h"
 #include "ui/BunruiNameUnit.h"
 #include "ui/ListBox.h"
 #include "ui/MainFormUnit.h"
@@ -220,5 +222,84 @@ TEST_F(EditingTest, WriteFailureIsShownAndListKeepsChange)
     MainForm->SaveBunruiList();
     EXPECT_EQ(section("Sections"), (Strings{"新規", "その他", "A", "B", "C"}));
 }
+
+} // namespace
+
+namespace {
+
+struct FailedEdit {
+    const char* name;
+    std::function<void(EditingTest&)> edit;
+    Strings categories; // on screen afterwards
+    Strings readings;
+};
+
+class FailedEditTest : public EditingTest, public testing::WithParamInterface<FailedEdit>
+{
+public:
+    using EditingTest::answerMessage;
+    using EditingTest::typeName;
+};
+
+// A full disk, for root too: every replacement of the file fails. The file
+// stays as it was; the lists keep what the command did before the failure.
+TEST_P(FailedEditTest, ShowsErrorAndKeepsFile)
+{
+    start(kFile, kKao);
+    click(MainForm->BunruiLB, 1);
+    const std::string before = readBytes(bunruiPath);
+    {
+        FileSizeLimit limit(before.size() / 2);
+        GetParam().edit(*this);
+    }
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back().text, QString::fromStdString(bunruiPath + " に書き込めません."));
+    EXPECT_EQ(readBytes(bunruiPath), before);
+    EXPECT_EQ(entries(MainForm->BunruiLB), GetParam().categories);
+    EXPECT_EQ(entries(MainForm->YomiLB), GetParam().readings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, FailedEditTest,
+    testing::Values(
+        FailedEdit{"Add",
+                   [](EditingTest& t) {
+                       static_cast<FailedEditTest&>(t).typeName(QStringLiteral("新規"));
+                       MainForm->AddBtn->trigger();
+                   },
+                   {"その他", "新規", "A", "B", "C"},
+                   {"いぬ", "ねこ", "わらい"}},
+        FailedEdit{"Delete",
+                   [](EditingTest& t) {
+                       static_cast<FailedEditTest&>(t).answerMessage(MessageBox::mrYes);
+                       MainForm->DeleteBtn->trigger();
+                   },
+                   {"その他", "B", "C"},
+                   {"いぬ", "ねこ", "わらい"}},
+        FailedEdit{"Rename",
+                   [](EditingTest& t) {
+                       static_cast<FailedEditTest&>(t).typeName(QStringLiteral("動物"));
+                       MainForm->RenameBtn->trigger();
+                   },
+                   {"その他", "動物", "B", "C"},
+                   {"いぬ", "ねこ", "わらい"}},
+        FailedEdit{"MoveReadings",
+                   [](EditingTest&) {
+                       TListBox* yomi = MainForm->YomiLB;
+                       yomi->setSelected(1, true);
+                       const QPoint at = MainForm->BunruiLB->itemRect(2).center();
+                       Application::guard([&] { MainForm->BunruiLBDragDrop(yomi, at.x(), at.y()); });
+                   },
+                   {"その他", "A", "B", "C"},
+                   {"いぬ", "わらい"}},
+        FailedEdit{"Reorder",
+                   [](EditingTest&) {
+                       const QPoint at = MainForm->BunruiLB->itemRect(3).center();
+                       Application::guard(
+                           [&] { MainForm->BunruiLBDragDrop(MainForm->BunruiLB, at.x(), at.y()); });
+                   },
+                   {"その他", "B", "C", "A"},
+                   {"いぬ", "ねこ", "わらい"}}),
+    [](const testing::TestParamInfo<FailedEdit>& info) { return std::string(info.param.name); });
 
 } // namespace
