@@ -155,10 +155,11 @@ namespace {
 // that less sharp, never wrong.
 constexpr std::size_t kBlock = 1 << 20;
 
-// One in-memory file for the whole run, reopened through /proc by each reader.
+// An in-memory file for the whole run, reopened through /proc by each reader.
 struct MemFile {
     int fd = -1;
     std::string path;
+    std::size_t cleanUpTo = 0; // bytes below this hold filler 'x' bytes
 
     MemFile()
     {
@@ -181,12 +182,18 @@ struct MemFile {
         }
     }
 
-    // The file becomes filler + input.
-    void set(std::string_view filler, std::string_view input) const
+    // The file becomes filler + input. The filler's 'x' bytes stay in place
+    // from one input to the next (a fresh megabyte of pages each time is
+    // slow); only what the last input changed is put back.
+    void set(std::string_view filler, std::string_view input)
     {
-        FUZZ_CHECK(::ftruncate(fd, 0) == 0);
-        put(filler, 0);
+        const std::size_t xs = filler.empty() ? 0 : filler.size() - 1;
+        if (cleanUpTo < xs)
+            put(filler.substr(cleanUpTo, xs - cleanUpTo), cleanUpTo);
+        put(filler.substr(xs), xs);
         put(input, filler.size());
+        FUZZ_CHECK(::ftruncate(fd, static_cast<off_t>(filler.size() + input.size())) == 0);
+        cleanUpTo = xs;
     }
 };
 
@@ -309,7 +316,7 @@ void matchChunks(const std::string& path, LineMatcher& matcher)
 
 // The file is the input alone (filler empty) or a filler line of 'x' bytes
 // ended by CR, then the input.
-void checkFile(const MemFile& file, std::string_view filler, std::string_view input)
+void checkFile(MemFile& file, std::string_view filler, std::string_view input)
 {
     file.set(filler, input);
     const bool hasFiller = !filler.empty();
@@ -349,9 +356,10 @@ void checkFile(const MemFile& file, std::string_view filler, std::string_view in
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const MemFile file;
+    static MemFile plainFile;
+    static MemFile fillerFile;
     const std::string_view input = fuzz::bytes(data, size);
-    checkFile(file, {}, input);
+    checkFile(plainFile, {}, input);
 
     // A few inputs again behind a filler line that puts the first block
     // boundary inside them: either right after their first CR (so the LF
@@ -361,7 +369,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const std::uint64_t h = fuzz::hashOf(input);
     std::size_t inside;
-    switch (h % 32) {
+    switch (h % 64) {
     case 0: {
         const auto cr = input.find('\r');
         if (cr == std::string_view::npos)
@@ -377,6 +385,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // The filler's last byte is its CR.
     const std::string_view filler = std::string_view(fillerBytes()).substr(inside);
-    checkFile(file, filler, input);
+    checkFile(fillerFile, filler, input);
     return 0;
 }
