@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@ const std::string kHeader = "[Sections]\r\n" + kSonota + "=\r\n\r\n[" + kSonota 
 
 struct GenerateCase {
     const char* name;
+    friend void PrintTo(const GenerateCase& c, std::ostream* os) { *os << c.name; }
     std::string fepKind;
     std::string kaoFile;
     std::string written; // after the header

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 struct ParseCase {
     const char* name;
+    friend void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
     std::string fepKind;
     std::string line;
     int result;

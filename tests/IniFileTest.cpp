@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <filesystem>
 #include <random>
 #include <sys/stat.h>
@@ -259,6 +261,7 @@ TEST_F(IniFileTest, WriteStringAgreesWithLineByLineModel)
 
 struct WriteFailure {
     const char* name;
+    friend void PrintTo(const WriteFailure& c, std::ostream* os) { *os << c.name; }
     std::string relativePath;
 };
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <random>
 
 namespace {
@@ -37,6 +39,7 @@ std::vector<std::string> plainLookup(const std::string& path, const std::string&
 
 struct LookupCase {
     const char* name;
+    friend void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.name; }
     std::string fepKind;
     std::string file;
     std::string yomi;

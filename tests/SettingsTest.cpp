@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -42,6 +44,7 @@ TEST_F(SettingsTest, FirstStartCreatesEmptyStoreAndUsesDefaults)
 
 struct StoredCase {
     const char* name;
+    friend void PrintTo(const StoredCase& c, std::ostream* os) { *os << c.name; }
     std::string stored;
     bool defaultBunrui;
     bool defaultKao;
@@ -86,6 +89,7 @@ TEST_F(SettingsTest, SaveStoresTextsAsGivenAndNextStartRestoresDefaults)
 
 struct StoreFailure {
     const char* name;
+    friend void PrintTo(const StoreFailure& c, std::ostream* os) { *os << c.name; }
     void (*prepare)(const std::string& config, const std::string& file);
     std::string message;
 };

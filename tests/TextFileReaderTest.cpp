@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +42,7 @@ std::vector<std::string> linesFromChunks(const std::string& path)
 
 struct LineCase {
     const char* name;
+    friend void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
     std::string bytes;
     std::vector<std::string> lines;
 };
@@ -90,6 +93,7 @@ TEST(TextFileReader, LinesAcrossBlockBoundaries)
 
 struct OpenErrorCase {
     const char* name;
+    friend void PrintTo(const OpenErrorCase& c, std::ostream* os) { *os << c.name; }
     std::string relativePath; // inside the test folder
     std::string message;
 };

@@ -38,6 +38,7 @@ const std::string kKao = "a\tA\tn\r\nb\tB\tn\r\nc\tC\tn\r\nd\tD\tn\r\ne\tE\tn\r\
 
 struct MoveCase {
     const char* name;
+    friend void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
     int current;
     std::vector<int> selected;
     Strings left;
@@ -110,6 +111,7 @@ TEST_F(DragDropTest, DropOnOwnCategoryChangesNothing)
 
 struct ReorderCase {
     const char* name;
+    friend void PrintTo(const ReorderCase& c, std::ostream* os) { *os << c.name; }
     int from;
     int to;
     Strings order;

@@ -70,6 +70,7 @@ TEST_F(EditingTest, AddToEmptyListCreatesFile)
 
 struct RefusedName {
     const char* name;
+    friend void PrintTo(const RefusedName& c, std::ostream* os) { *os << c.name; }
     QString text;
     bool duplicate; // else refused for what it holds
 };
@@ -229,6 +230,7 @@ namespace {
 
 struct FailedEdit {
     const char* name;
+    friend void PrintTo(const FailedEdit& c, std::ostream* os) { *os << c.name; }
     std::function<void(EditingTest&)> edit;
     Strings categories; // on screen afterwards
     Strings readings;

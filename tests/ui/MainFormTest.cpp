@@ -178,6 +178,7 @@ TEST_F(MainFormTest, DoubleClickOnEmptyFaceListLeavesClipboard)
 
 struct FaceCase {
     const char* name;
+    friend void PrintTo(const FaceCase& c, std::ostream* os) { *os << c.name; }
     std::string fepKind;
     std::string kao;
     Strings faces;

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <functional>
 
 namespace {
@@ -37,6 +39,7 @@ void press(QWidget* widget, Qt::Key key)
 
 struct DialogCase {
     const char* name;
+    friend void PrintTo(const DialogCase& c, std::ostream* os) { *os << c.name; }
     std::function<TModalDialog*()> make;
     QString caption;
     QSize size;
