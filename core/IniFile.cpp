@@ -1,7 +1,7 @@
 #include "core/IniFile.h"
 
-#include "core/AtomicFile.h"
-#include "core/FileLock.h"
+#include "core/FileUpdate.h"
+#include "core/IniSyntax.h"
 #include "core/IniWriteError.h"
 
 #include <cerrno>
@@ -15,56 +15,7 @@
 
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n";
-
-// One line of the file: its text and the line end it had (CR LF, CR, LF or
-// none), so that lines we do not touch are written back as they were.
-struct Line {
-    std::string_view text;
-    std::string_view end;
-};
-
-// Calls visit(line) for each line; CR LF, lone CR and lone LF all end a line.
-template<typename Visit>
-void forEachLine(std::string_view data, Visit&& visit)
-{
-    std::size_t pos = 0;
-    while (pos < data.size()) {
-        std::size_t stop = pos;
-        while (stop < data.size() && data[stop] != '\r' && data[stop] != '\n')
-            ++stop;
-        std::size_t next = stop;
-        if (next < data.size())
-            next += (data[next] == '\r' && next + 1 < data.size() && data[next + 1] == '\n') ? 2 : 1;
-        visit(Line{data.substr(pos, stop - pos), data.substr(stop, next - stop)});
-        pos = next;
-    }
-}
-
-bool headerName(std::string_view text, std::string_view& name)
-{
-    if (text.size() < 2 || text.front() != '[' || text.back() != ']')
-        return false;
-    name = text.substr(1, text.size() - 2);
-    return true;
-}
-
-// A key line is any line of a section holding "=" that is not a comment.
-bool keyOf(std::string_view text, std::string_view& key)
-{
-    if (text.empty() || text.front() == ';')
-        return false;
-    const auto eq = text.find('=');
-    if (eq == std::string_view::npos)
-        return false;
-    key = text.substr(0, eq);
-    return true;
-}
-
-bool isLineBreak(char c)
-{
-    return c == '\r' || c == '\n';
-}
+using namespace IniSyntax;
 
 // Where a new key goes, found without splitting every line: in a big section
 // splitting the lines costs more than reading and writing the file. Returns
@@ -174,69 +125,6 @@ bool rewriteKeyLines(std::string_view current, std::string_view section, std::st
     return found;
 }
 
-// Reads the whole file. Returns 0 or an errno value.
-int readFile(const std::string& path, std::string& out)
-{
-    out.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0)
-        out.reserve(static_cast<std::size_t>(st.st_size));
-    char block[65536];
-    int result = 0;
-    for (;;) {
-        const ssize_t n = ::read(fd, block, sizeof block);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            result = errno;
-            break;
-        }
-        if (n == 0)
-            break;
-        out.append(block, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return result;
-}
-
-// Builds the changed content from the current one; false when nothing changes.
-using Change = std::function<bool(std::string_view current, std::string& changed)>;
-
-// One read-change-replace of the file under its lock. Returns 0 or errno.
-int update(const std::string& path, const Change& change)
-{
-    AtomicFile file(path);
-    const std::string& target = file.targetPath();
-    FileLock lock(target);
-    std::string current;
-    std::string changed;
-
-    // Without a lock file yet, make sure there is something to write before
-    // creating one: an operation that changes nothing creates no file.
-    if (::access(FileLock::lockPathFor(target).c_str(), F_OK) != 0) {
-        const int err = readFile(target, current);
-        if (err != 0 && err != ENOENT)
-            return err;
-        if (!change(current, changed))
-            return 0;
-    }
-    if (const int err = lock.lock())
-        return err;
-    if (const int err = readFile(target, current); err != 0 && err != ENOENT)
-        return err;
-    changed.clear();
-    if (!change(current, changed))
-        return 0;
-    if (const int err = file.open())
-        return err;
-    if (const int err = file.write(changed))
-        return err;
-    return file.commit();
-}
-
 } // namespace
 
 TIniFile::TIniFile(std::string fileName)
@@ -248,7 +136,7 @@ void TIniFile::ReadSection(const std::string& section, std::vector<std::string>&
 {
     keys.clear();
     std::string data;
-    if (readFile(m_fileName, data) != 0)
+    if (ReadWholeFile(m_fileName, data) != 0)
         return;
     std::unordered_set<std::string_view> seen;
     bool inSection = false;
@@ -268,7 +156,7 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
                                  const std::string& def) const
 {
     std::string data;
-    if (readFile(m_fileName, data) != 0)
+    if (ReadWholeFile(m_fileName, data) != 0)
         return def;
     bool inSection = false;
     bool found = false;
@@ -293,7 +181,7 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
 void TIniFile::WriteString(const std::string& section, const std::string& ident, const std::string& value)
 {
     const std::string wanted = ident + "=" + value;
-    const int err = update(m_fileName, [&](std::string_view current, std::string& changed) {
+    const int err = UpdateFile(m_fileName, [&](std::string_view current, std::string& changed) {
         // First pass: is the key there, and where does the last section of
         // that name end its keys?
         bool inSection = false;
@@ -361,14 +249,14 @@ void TIniFile::DeleteKey(const std::string& section, const std::string& ident)
 {
     // Nothing is reported: a reading that could not be removed stays in both
     // sections, which loses nothing.
-    update(m_fileName, [&](std::string_view current, std::string& changed) {
+    UpdateFile(m_fileName, [&](std::string_view current, std::string& changed) {
         return rewriteKeyLines(current, section, ident, nullptr, changed);
     });
 }
 
 void TIniFile::EraseSection(const std::string& section)
 {
-    const int err = update(m_fileName, [&](std::string_view current, std::string& changed) {
+    const int err = UpdateFile(m_fileName, [&](std::string_view current, std::string& changed) {
         bool inSection = false;
         bool removed = false;
         changed.reserve(current.size());

@@ -7,6 +7,8 @@ class TempDir
 {
 public:
     TempDir();
+    // In another folder, e.g. a tmpfs where many durable writes cost nothing.
+    explicit TempDir(const std::string& base);
     ~TempDir();
 
     TempDir(const TempDir&) = delete;

@@ -1,0 +1,202 @@
+#include "core/BunruiCollection.h"
+
+#include "core/CommonUtil.h"
+#include "core/FileUpdate.h"
+#include "core/IniDocument.h"
+#include "core/IniFile.h"
+#include "core/IniWriteError.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace {
+
+using Outcome = BunruiCollection::Outcome;
+using Names = std::vector<std::string_view>;
+
+const std::string_view kSonota = SonotaBunrui;
+
+bool isLeadByte(unsigned char c)
+{
+    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+
+Names::iterator find(Names& names, std::string_view name)
+{
+    return std::find(names.begin(), names.end(), name);
+}
+
+bool listed(Names& names, std::string_view name)
+{
+    return find(names, name) != names.end();
+}
+
+// The category list rewritten as a whole: erased, then written key by key.
+void saveList(IniDocument& document, const Names& names)
+{
+    document.EraseSection(BunruiCollection::Sections);
+    for (const std::string_view name : names)
+        document.WriteKey(BunruiCollection::Sections, name);
+}
+
+} // namespace
+
+const std::string BunruiCollection::Sections = "Sections";
+
+BunruiCollection::NameProblem BunruiCollection::CheckName(std::string_view name)
+{
+    if (name.empty())
+        return NameProblem::Empty;
+    if (name.front() == ';')
+        return NameProblem::Syntax;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (isLeadByte(c) && i + 1 < name.size()) {
+            ++i;
+            continue;
+        }
+        if (c < 0x20 || c == 0x7F || c == '=' || c == '[' || c == ']')
+            return NameProblem::Syntax;
+    }
+    if (name == Sections)
+        return NameProblem::Reserved;
+    return NameProblem::None;
+}
+
+BunruiCollection::BunruiCollection(std::string fileName)
+    : m_fileName(std::move(fileName))
+{ }
+
+std::vector<std::string> BunruiCollection::Bunruis() const
+{
+    std::vector<std::string> names;
+    TIniFile(m_fileName).ReadSection(Sections, names);
+    return names;
+}
+
+BunruiCollection::Result BunruiCollection::edit(const Change& change)
+{
+    Result result;
+    const int err = UpdateFile(m_fileName, [&](std::string_view current, std::string& changed) {
+        IniDocument document{ std::string(current) };
+        Names names = document.ReadSection(Sections);
+        result.outcome = change(document, names);
+        if (result.outcome == Outcome::Done) {
+            changed = document.text();
+            names = document.ReadSection(Sections);
+        }
+        result.bunruis.assign(names.begin(), names.end());
+        return result.outcome == Outcome::Done && changed != current;
+    });
+    if (err != 0)
+        throw IniWriteError(m_fileName);
+    return result;
+}
+
+BunruiCollection::Result BunruiCollection::AddBunrui(const std::string& name, const std::string& before)
+{
+    return edit([&](IniDocument& document, Names& names) {
+        if (CheckName(name) != NameProblem::None)
+            return Outcome::Refused;
+        if (listed(names, name))
+            return Outcome::Duplicate;
+        names.insert(before.empty() ? names.end() : find(names, before), name);
+        saveList(document, names);
+        return Outcome::Done;
+    });
+}
+
+BunruiCollection::Result BunruiCollection::DeleteBunrui(const std::string& name)
+{
+    return edit([&](IniDocument& document, Names& names) {
+        if (name == kSonota || name == Sections)
+            return Outcome::Refused;
+        const auto at = find(names, name);
+        if (at == names.end())
+            return Outcome::Missing;
+        names.erase(at);
+        for (const std::string_view reading : document.ReadSection(name))
+            document.WriteKey(kSonota, reading);
+        document.EraseSection(name);
+        saveList(document, names);
+        return Outcome::Done;
+    });
+}
+
+BunruiCollection::Result BunruiCollection::RenameBunrui(
+    const std::string& oldName, const std::string& newName, const std::vector<std::string>& order)
+{
+    return edit([&](IniDocument& document, Names& names) {
+        if (oldName == kSonota || oldName == Sections || CheckName(newName) != NameProblem::None)
+            return Outcome::Refused;
+        if (listed(names, newName))
+            return Outcome::Duplicate;
+        const auto at = find(names, oldName);
+        if (at == names.end())
+            return Outcome::Missing;
+        *at = newName;
+
+        // The readings shown first, in the order shown; then any the file
+        // holds that were not shown.
+        const Names held = document.ReadSection(oldName);
+        std::unordered_set<std::string_view> left(held.begin(), held.end());
+        Names readings;
+        readings.reserve(held.size());
+        for (const std::string& reading : order) {
+            const auto hit = left.find(reading);
+            if (hit == left.end())
+                continue;
+            readings.push_back(*hit);
+            left.erase(hit);
+        }
+        for (const std::string_view reading : held) {
+            if (left.count(reading))
+                readings.push_back(reading);
+        }
+        document.EraseSection(oldName);
+        for (const std::string_view reading : readings)
+            document.WriteKey(newName, reading);
+        saveList(document, names);
+        return Outcome::Done;
+    });
+}
+
+BunruiCollection::Result BunruiCollection::MoveBunrui(
+    const std::string& name, const std::string& target, bool after)
+{
+    return edit([&](IniDocument& document, Names& names) {
+        if (name == kSonota || target == kSonota)
+            return Outcome::Refused;
+        if (name == target)
+            return Outcome::Unchanged;
+        const auto from = find(names, name);
+        if (from == names.end() || !listed(names, target))
+            return Outcome::Missing;
+        names.erase(from);
+        names.insert(find(names, target) + (after ? 1 : 0), name);
+        saveList(document, names);
+        return Outcome::Done;
+    });
+}
+
+BunruiCollection::Result BunruiCollection::MoveYomi(
+    const std::string& from, const std::string& to, const std::vector<std::string>& readings)
+{
+    return edit([&](IniDocument& document, Names& names) {
+        if (from == to)
+            return Outcome::Unchanged;
+        if (!listed(names, to))
+            return Outcome::Missing;
+        // Removing first and filing after gives the same file as filing and
+        // removing one reading at a time: the two sections are apart.
+        const std::unordered_set<std::string_view> wanted(readings.begin(), readings.end());
+        const auto held = document.DeleteKeys(from, wanted);
+        if (held.empty())
+            return Outcome::Unchanged;
+        for (const std::string& reading : readings) {
+            if (held.count(reading))
+                document.WriteKey(to, reading);
+        }
+        return Outcome::Done;
+    });
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class IniDocument;
+
+// The category file as a collection: the categories in list order and the
+// readings filed under each. Each edit is one user action: it reads the file
+// once under its lock, makes the whole change in memory and replaces the file
+// once, or leaves it as it was. An edit works on the file as it is at that
+// moment, keyed by names, so that what another copy of the program changed in
+// between is kept. Names are Shift_JIS bytes. Write failures throw
+// IniWriteError.
+class BunruiCollection
+{
+public:
+    enum class Outcome {
+        Done,
+        Unchanged,
+        Duplicate, // the new name is listed already
+        Missing, // a category named is no longer listed
+        Refused, // the catch-all category, or a name the file cannot carry
+    };
+    struct Result {
+        Outcome outcome = Outcome::Unchanged;
+        // The file's category list after the edit (as it was when nothing
+        // changed).
+        std::vector<std::string> bunruis;
+    };
+
+    enum class NameProblem {
+        None,
+        Empty,
+        Syntax, // "=", "[", "]", a control character, or a leading ";"
+        Reserved, // "Sections", the name of the category list itself
+    };
+    // Whether the file's lines can carry the name. Looks at characters, not
+    // bytes: "[" and "]" are also second bytes of two-byte characters.
+    static NameProblem CheckName(std::string_view name);
+
+    static const std::string Sections;
+
+    explicit BunruiCollection(std::string fileName);
+
+    std::vector<std::string> Bunruis() const;
+
+    // Adds the category before the one named, or at the end when that is
+    // empty or no longer listed.
+    Result AddBunrui(const std::string& name, const std::string& before);
+    // Refiles the category's readings under the catch-all category and
+    // drops the category.
+    Result DeleteBunrui(const std::string& name);
+    // Moves the readings the file holds under the old name to the new one,
+    // those listed in order first, in that order.
+    Result RenameBunrui(
+        const std::string& oldName, const std::string& newName, const std::vector<std::string>& order);
+    // Moves the category to just before or just after the target.
+    Result MoveBunrui(const std::string& name, const std::string& target, bool after);
+    // Moves those of the readings that the source category holds, filing
+    // them in the given order.
+    Result MoveYomi(const std::string& from, const std::string& to, const std::vector<std::string>& readings);
+
+private:
+    using Change = std::function<Outcome(IniDocument& document, std::vector<std::string_view>& bunruis)>;
+    Result edit(const Change& change);
+
+    std::string m_fileName;
+};

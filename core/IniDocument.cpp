@@ -1,0 +1,324 @@
+#include "core/IniDocument.h"
+
+#include "core/IniSyntax.h"
+
+#include <cstring>
+
+using namespace IniSyntax;
+
+namespace {
+
+constexpr std::size_t kArenaBlock = 1 << 16;
+
+bool atLineStart(std::string_view data, std::size_t at)
+{
+    return at == 0 || isLineBreak(data[at - 1]);
+}
+
+std::size_t lineEndOf(std::string_view data, std::size_t at)
+{
+    while (at < data.size() && !isLineBreak(data[at]))
+        ++at;
+    return at;
+}
+
+std::size_t afterLineEnd(std::string_view data, std::size_t stop)
+{
+    if (stop < data.size())
+        stop += (data[stop] == '\r' && stop + 1 < data.size() && data[stop + 1] == '\n') ? 2 : 1;
+    return stop;
+}
+
+// "key=" exactly: the key up to the first "=" and nothing after it.
+bool emptyValue(std::string_view text, std::string_view key)
+{
+    return text.size() == key.size() + 1;
+}
+
+} // namespace
+
+IniDocument::IniDocument(std::string text)
+    : m_text(std::move(text))
+{
+    const std::string_view data = m_text;
+    m_runs.emplace_back();
+    std::size_t bodyStart = 0;
+    // Only header lines split the text; "[" is rare elsewhere.
+    for (std::size_t from = 0; from < data.size();) {
+        const void* hit = std::memchr(data.data() + from, '[', data.size() - from);
+        if (!hit)
+            break;
+        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - data.data());
+        const std::size_t stop = lineEndOf(data, at);
+        from = stop;
+        std::string_view name;
+        if (!atLineStart(data, at) || !headerName(data.substr(at, stop - at), name))
+            continue;
+        m_runs.back().body = data.substr(bodyStart, at - bodyStart);
+        Run run;
+        run.isSection = true;
+        run.name = name;
+        run.header = data.substr(at, stop - at);
+        bodyStart = afterLineEnd(data, stop);
+        run.headerEnd = data.substr(stop, bodyStart - stop);
+        m_runsByName[name].push_back(m_runs.size());
+        m_runs.push_back(run);
+    }
+    m_runs.back().body = data.substr(bodyStart);
+}
+
+std::string_view IniDocument::keep(std::string_view bytes)
+{
+    if (bytes.size() > kArenaBlock / 4) {
+        m_owned.push_back(std::make_unique<std::string>(bytes));
+        return *m_owned.back();
+    }
+    if (bytes.size() > m_arenaLeft) {
+        m_arena.push_back(std::make_unique<char[]>(kArenaBlock));
+        m_arenaLeft = kArenaBlock;
+    }
+    char* at = m_arena.back().get() + (kArenaBlock - m_arenaLeft);
+    std::memcpy(at, bytes.data(), bytes.size());
+    m_arenaLeft -= bytes.size();
+    return { at, bytes.size() };
+}
+
+void IniDocument::setBody(Run& run, std::string body)
+{
+    m_owned.push_back(std::make_unique<std::string>(std::move(body)));
+    run.body = *m_owned.back();
+}
+
+void IniDocument::materialize(Run& run)
+{
+    if (run.pending.empty())
+        return;
+    std::string body;
+    body.reserve(run.body.size() + run.pending.size());
+    body.append(run.body.substr(0, run.insertAt)).append(run.pending).append(run.body.substr(run.insertAt));
+    run.insertAt += run.pending.size();
+    run.pending.clear();
+    setBody(run, std::move(body));
+}
+
+void IniDocument::findInsertPoint(Run& run)
+{
+    if (run.insertAt != std::string_view::npos)
+        return;
+    // Back from the end of the body to its last key line: a new key goes
+    // after it, before trailing blank and comment lines.
+    const std::string_view body = run.body;
+    std::size_t end = body.size();
+    while (end > 0) {
+        std::size_t textEnd = end;
+        if (isLineBreak(body[textEnd - 1])) {
+            --textEnd;
+            if (body[textEnd] == '\n' && textEnd > 0 && body[textEnd - 1] == '\r')
+                --textEnd;
+        }
+        std::size_t textStart = textEnd;
+        while (textStart > 0 && !isLineBreak(body[textStart - 1]))
+            --textStart;
+        std::string_view key;
+        if (keyOf(body.substr(textStart, textEnd - textStart), key)) {
+            if (textEnd == end) // the file's last line, without a line end
+                setBody(run, std::string(body).append(kLineEnd));
+            run.insertAt = textEnd == end ? run.body.size() : end;
+            return;
+        }
+        end = textStart;
+    }
+    if (run.headerEnd.empty())
+        run.headerEnd = kLineEnd;
+    run.insertAt = 0;
+}
+
+IniDocument::Run& IniDocument::appendSection(std::string_view section)
+{
+    // A blank line ends the text before a new section; the text's last line
+    // gets a line end first.
+    Run* last = nullptr;
+    for (auto it = m_runs.rbegin(); it != m_runs.rend(); ++it) {
+        if (!it->erased) {
+            last = &*it;
+            break;
+        }
+    }
+    if (last) {
+        materialize(*last);
+        const bool empty = !last->isSection && last->body.empty();
+        if (!empty) {
+            std::string body(last->body);
+            if (!body.empty() && !isLineBreak(body.back()))
+                body.append(kLineEnd);
+            else if (body.empty() && last->headerEnd.empty())
+                last->headerEnd = kLineEnd;
+            body.append(kLineEnd);
+            setBody(*last, std::move(body));
+        }
+    }
+    Run run;
+    run.isSection = true;
+    const std::string header = "[" + std::string(section) + "]";
+    run.header = keep(header);
+    run.name = run.header.substr(1, section.size());
+    run.headerEnd = kLineEnd;
+    run.insertAt = 0;
+    m_runsByName[run.name].push_back(m_runs.size());
+    m_runs.push_back(std::move(run));
+    return m_runs.back();
+}
+
+IniDocument::KeyIndex& IniDocument::keyIndex(std::string_view section)
+{
+    const auto found = m_keyIndexes.find(section);
+    if (found != m_keyIndexes.end())
+        return found->second;
+    KeyIndex index;
+    const auto runs = m_runsByName.find(section);
+    if (runs != m_runsByName.end()) {
+        for (const std::size_t i : runs->second) {
+            // Keys in pending would move as it grows.
+            materialize(m_runs[i]);
+            forEachLine(m_runs[i].body, [&](const Line& line) {
+                std::string_view key;
+                if (!keyOf(line.text, key))
+                    return;
+                const auto [at, added] = index.try_emplace(key, true);
+                at->second = at->second && emptyValue(line.text, key);
+            });
+        }
+    }
+    const std::string_view name
+        = runs != m_runsByName.end() ? m_runs[runs->second.front()].name : keep(section);
+    return m_keyIndexes.emplace(name, std::move(index)).first->second;
+}
+
+std::vector<std::string_view> IniDocument::ReadSection(std::string_view section)
+{
+    std::vector<std::string_view> keys;
+    const auto runs = m_runsByName.find(section);
+    if (runs == m_runsByName.end())
+        return keys;
+    std::unordered_set<std::string_view> seen;
+    for (const std::size_t i : runs->second) {
+        // Views into pending would move as it grows.
+        materialize(m_runs[i]);
+        forEachLine(m_runs[i].body, [&](const Line& line) {
+            std::string_view key;
+            if (keyOf(line.text, key) && seen.insert(key).second)
+                keys.push_back(key);
+        });
+    }
+    return keys;
+}
+
+void IniDocument::WriteKey(std::string_view section, std::string_view ident)
+{
+    KeyIndex& index = keyIndex(section);
+    const auto found = index.find(ident);
+    if (found != index.end()) {
+        if (found->second)
+            return;
+        // The key has a value somewhere: every line of it becomes "key=".
+        const std::string wanted = std::string(ident) + "=";
+        for (const std::size_t i : m_runsByName[section]) {
+            Run& run = m_runs[i];
+            materialize(run);
+            std::string body;
+            forEachLine(run.body, [&](const Line& line) {
+                std::string_view key;
+                const bool replace = keyOf(line.text, key) && key == ident;
+                body.append(replace ? std::string_view(wanted) : line.text).append(line.end);
+            });
+            setBody(run, std::move(body));
+            run.insertAt = std::string_view::npos;
+        }
+        found->second = true;
+        return;
+    }
+
+    const auto runs = m_runsByName.find(section);
+    Run& run = runs != m_runsByName.end() ? m_runs[runs->second.back()] : appendSection(section);
+    findInsertPoint(run);
+    run.pending.append(ident).append("=").append(kLineEnd);
+    index.emplace(keep(ident), true);
+}
+
+std::unordered_set<std::string_view> IniDocument::DeleteKeys(
+    std::string_view section, const std::unordered_set<std::string_view>& idents)
+{
+    std::unordered_set<std::string_view> removed;
+    const auto runs = m_runsByName.find(section);
+    if (runs == m_runsByName.end() || idents.empty())
+        return removed;
+    for (const std::size_t i : runs->second) {
+        Run& run = m_runs[i];
+        materialize(run);
+        std::string body;
+        bool dropped = false;
+        std::size_t keptUpTo = 0;
+        forEachLine(run.body, [&](const Line& line) {
+            std::string_view key;
+            if (!keyOf(line.text, key))
+                return;
+            const auto hit = idents.find(key);
+            if (hit == idents.end())
+                return;
+            // Copy what came before this line, then skip it.
+            const auto lineAt = static_cast<std::size_t>(line.text.data() - run.body.data());
+            if (!dropped)
+                body.reserve(run.body.size());
+            body.append(run.body.substr(keptUpTo, lineAt - keptUpTo));
+            keptUpTo = lineAt + line.text.size() + line.end.size();
+            dropped = true;
+            removed.insert(*hit);
+        });
+        if (!dropped)
+            continue;
+        body.append(run.body.substr(keptUpTo));
+        setBody(run, std::move(body));
+        run.insertAt = std::string_view::npos;
+    }
+    const auto index = m_keyIndexes.find(section);
+    if (index != m_keyIndexes.end()) {
+        for (const std::string_view key : removed)
+            index->second.erase(key);
+    }
+    return removed;
+}
+
+void IniDocument::EraseSection(std::string_view section)
+{
+    const auto runs = m_runsByName.find(section);
+    if (runs == m_runsByName.end())
+        return;
+    for (const std::size_t i : runs->second)
+        m_runs[i].erased = true;
+    m_runsByName.erase(runs);
+    m_keyIndexes.erase(section);
+}
+
+std::string IniDocument::text() const
+{
+    std::size_t size = 0;
+    for (const Run& run : m_runs) {
+        if (!run.erased)
+            size += run.header.size() + run.headerEnd.size() + run.body.size() + run.pending.size();
+    }
+    std::string out;
+    out.reserve(size);
+    for (const Run& run : m_runs) {
+        if (run.erased)
+            continue;
+        out.append(run.header).append(run.headerEnd);
+        if (run.pending.empty()) {
+            out.append(run.body);
+            continue;
+        }
+        out.append(run.body.substr(0, run.insertAt))
+            .append(run.pending)
+            .append(run.body.substr(run.insertAt));
+    }
+    return out;
+}
