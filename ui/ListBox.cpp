@@ -80,6 +80,37 @@ void TListBox::moveItem(int from, int to)
     clearFocusRects(); // the list is drawn anew
 }
 
+void TListBox::setEntries(const std::vector<std::string>& entries)
+{
+    setUpdatesEnabled(false);
+    clear();
+    for (const std::string& bytes : entries)
+        addItem(makeItem(bytes));
+    m_focusRects.clear(); // the list is drawn anew
+    setUpdatesEnabled(true);
+}
+
+std::vector<int> TListBox::selectedRowList() const
+{
+    std::vector<int> rows;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void TListBox::deleteRows(const std::vector<int>& rows)
+{
+    // From the last run up, so the rows before it keep their numbers.
+    for (std::size_t end = rows.size(); end > 0;) {
+        std::size_t start = end - 1;
+        while (start > 0 && rows[start - 1] == rows[start] - 1)
+            --start;
+        model()->removeRows(rows[start], static_cast<int>(end - start));
+        end = start;
+    }
+}
+
 int TListBox::itemIndex() const
 {
     if (selectionMode() == QAbstractItemView::ExtendedSelection)

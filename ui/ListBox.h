@@ -27,6 +27,12 @@ public:
     void clearItems();
     void deleteItem(int row);
     void moveItem(int from, int to);
+    // Replaces every entry, in the order given; nothing is selected after.
+    void setEntries(const std::vector<std::string>& entries);
+    // The selected rows, ascending.
+    std::vector<int> selectedRowList() const;
+    // Removes the rows (ascending), a run of neighbours at a time.
+    void deleteRows(const std::vector<int>& rows);
 
     // Single selection: the selected row, or -1. Extended selection: the
     // current row (the reading with the focus), or -1 for an empty list.

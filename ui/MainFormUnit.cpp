@@ -1,5 +1,6 @@
 #include "ui/MainFormUnit.h"
 
+#include "core/BunruiCollection.h"
 #include "core/CommonUtil.h"
 #include "core/IniFile.h"
 #include "core/KaoLookup.h"
@@ -15,19 +16,19 @@
 #include "ui/SjisCodec.h"
 #include "ui/VersionUnit.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFrame>
-#include <QLineEdit>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QSessionManager>
 #include <QSplitter>
 #include <QUrl>
 #include <QVBoxLayout>
-
 #include <algorithm>
 
 TMainForm* MainForm = nullptr;
@@ -37,11 +38,11 @@ bool DropRectShown = false;
 namespace {
 
 const std::string kSonota = SonotaBunrui;
-const std::string kSections = "Sections";
+using Outcome = BunruiCollection::Outcome;
 constexpr int kMinColumnWidth = 30;
 
 // Connects a signal to a handler that runs through the error handler.
-template<typename Sender, typename Signal, typename Handler>
+template <typename Sender, typename Signal, typename Handler>
 void on(Sender* sender, Signal signal, QObject* context, Handler handler)
 {
     QObject::connect(sender, signal, context, [handler] { Application::guard(handler); });
@@ -58,7 +59,11 @@ TMainForm::TMainForm(QWidget* parent)
     buildLists();
     move(292, 208);
     resize(415, 231 + menuBar()->sizeHint().height());
-    Splitter->setSizes({128, 137, 142});
+    Splitter->setSizes({ 128, 137, 142 });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive)
+            ApplicationDeactivated();
+    });
 }
 
 void TMainForm::buildMenus()
@@ -135,7 +140,7 @@ void TMainForm::buildLists()
 
     BunruiLB->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(BunruiLB, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { BunruiPopup->exec(BunruiLB->viewport()->mapToGlobal(pos)); });
+        [this](const QPoint& pos) { BunruiPopup->exec(BunruiLB->viewport()->mapToGlobal(pos)); });
 
     on(BunruiLB, &TListBox::Click, this, [this] { BunruiLBClick(BunruiLB); });
 
@@ -156,13 +161,12 @@ void TMainForm::buildLists()
 
 void TMainForm::LoadBunruiList(const std::string& path)
 {
-    std::vector<std::string> names;
-    TIniFile(path).ReadSection("Sections", names);
-    BunruiLB->setUpdatesEnabled(false);
-    BunruiLB->clearItems();
-    for (const std::string& name : names)
-        BunruiLB->addBytes(name);
-    BunruiLB->setUpdatesEnabled(true);
+    BunruiLB->setEntries(BunruiCollection(path).Bunruis());
+    if (BunruiLB->count() == 0) {
+        // Nothing is left to show readings of.
+        YomiLB->clearItems();
+        KaoLB->clearItems();
+    }
     BunruiLB->setItemIndex(0);
     BunruiLBClick(this);
 }
@@ -173,10 +177,12 @@ void TMainForm::BunruiLBClick(QObject*)
     if (BunruiLB->count() == 0 || selected < 0)
         return;
     const std::string name = BunruiLB->bytesAt(selected);
-    LoadYomiList(BunruiFile, name);
+    // Before the faces are read: a face file that fails must not leave
+    // 削除 enabled on the catch-all category.
     const bool editable = name != kSonota;
     DeleteBtn->setEnabled(editable);
     RenameBtn->setEnabled(editable);
+    LoadYomiList(BunruiFile, name);
 }
 
 void TMainForm::LoadYomiList(const std::string& path, const std::string& bunrui)
@@ -216,12 +222,14 @@ void TMainForm::KaoLBDblClick(QObject*)
     if (selected < 0)
         return;
     const std::string kao = KaoLB->bytesAt(selected);
+    if (kao.empty())
+        return; // copying nothing would only empty the user's clipboard
     auto* data = new QMimeData;
     // Every Linux program pastes the Unicode text; the bytes beside it keep
     // the copy exact.
     data->setText(SjisCodec::decode(kao));
     data->setData(QStringLiteral("text/plain;charset=Shift_JIS"),
-                  QByteArray(kao.data(), static_cast<qsizetype>(kao.size())));
+        QByteArray(kao.data(), static_cast<qsizetype>(kao.size())));
     QGuiApplication::clipboard()->setMimeData(data);
 }
 
@@ -240,17 +248,47 @@ bool TMainForm::askBunruiName(std::string& name)
     // lines, and lose the category or its readings.
     if (!SjisCodec::encode(text, name))
         return refuse(QStringLiteral("分類名に Shift_JIS で表せない文字が含まれています。"));
-    const bool control = std::any_of(name.begin(), name.end(),
-                                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
-    if (control || name.find_first_of("=[]") != std::string::npos || name.front() == ';')
+    switch (BunruiCollection::CheckName(name)) {
+    case BunruiCollection::NameProblem::Syntax:
         return refuse(QStringLiteral("分類名に「=」「[」「]」、先頭の「;」や制御文字は使えません。"));
-    if (name == kSections)
+    case BunruiCollection::NameProblem::Reserved:
         return refuse(QStringLiteral("「Sections」は分類名に使えません。"));
+    case BunruiCollection::NameProblem::Empty:
+        return false;
+    case BunruiCollection::NameProblem::None:
+        break;
+    }
     if (findBunrui(text) >= 0) {
-        MessageBox::show(this, MessageBox::Error, QStringLiteral("既に登録されています。"), QStringLiteral("ｴﾗｰ"));
+        showDuplicate();
         return false;
     }
     return true;
+}
+
+void TMainForm::showDuplicate()
+{
+    MessageBox::show(
+        this, MessageBox::Error, QStringLiteral("既に登録されています。"), QStringLiteral("ｴﾗｰ"));
+}
+
+bool TMainForm::showBunruis(const std::vector<std::string>& names, const std::string& selected)
+{
+    BunruiLB->setEntries(names);
+    const auto at = std::find(names.begin(), names.end(), selected);
+    if (at != names.end() && !selected.empty()) {
+        BunruiLB->setItemIndex(static_cast<int>(at - names.begin()));
+        return true;
+    }
+    // The readings on screen belong to no listed category now.
+    YomiLB->clearItems();
+    KaoLB->clearItems();
+    return false;
+}
+
+std::string TMainForm::selectedBunrui() const
+{
+    const int selected = BunruiLB->itemIndex();
+    return selected < 0 ? std::string() : BunruiLB->bytesAt(selected);
 }
 
 int TMainForm::findBunrui(const QString& text) const
@@ -264,14 +302,24 @@ int TMainForm::findBunrui(const QString& text) const
     return -1;
 }
 
+// Each command writes first and then shows the file's list, so a failed
+// write leaves the screen as it was.
+
 void TMainForm::AddBtnClick(QObject*)
 {
     BunruiNameDlg->setWindowTitle(QStringLiteral("分類追加"));
     std::string name;
     if (!askBunruiName(name))
         return;
-    BunruiLB->insertBytes(BunruiLB->itemIndex(), name);
-    SaveBunruiList();
+    const std::string selected = selectedBunrui();
+    const auto result = BunruiCollection(BunruiFile).AddBunrui(name, selected);
+    if (result.outcome == Outcome::Duplicate)
+        showDuplicate(); // added by another copy meanwhile
+    // The category selected stays selected and its readings stay shown.
+    if (selected.empty())
+        BunruiLB->setEntries(result.bunruis);
+    else
+        showBunruis(result.bunruis, selected);
 }
 
 void TMainForm::DeleteBtnClick(QObject*)
@@ -280,22 +328,19 @@ void TMainForm::DeleteBtnClick(QObject*)
     if (position < 0)
         return;
     const std::string name = BunruiLB->bytesAt(position);
+    if (name == kSonota)
+        return;
     if (MessageBox::show(this, MessageBox::Confirmation,
-                         SjisCodec::decode(name) + QStringLiteral("を削除していいですか？"), QStringLiteral("確認"))
+            SjisCodec::decode(name) + QStringLiteral("を削除していいですか？"), QStringLiteral("確認"))
         != MessageBox::mrYes)
         return;
-    BunruiLB->deleteItem(position);
-    {
-        // Read from the file, not from the list on screen: every reading
-        // of the category is refiled before its section goes.
-        TIniFile ini(BunruiFile);
-        std::vector<std::string> readings;
-        ini.ReadSection(name, readings);
-        for (const std::string& reading : readings)
-            ini.WriteString(kSonota, reading, "");
-        ini.EraseSection(name);
+    // Refiles the readings the file holds, not the ones on screen.
+    const auto result = BunruiCollection(BunruiFile).DeleteBunrui(name);
+    BunruiLB->setEntries(result.bunruis);
+    if (BunruiLB->count() == 0) {
+        YomiLB->clearItems();
+        KaoLB->clearItems();
     }
-    SaveBunruiList();
     BunruiLB->setItemIndex(std::min(position, BunruiLB->count() - 1));
     BunruiLBClick(this);
 }
@@ -306,29 +351,22 @@ void TMainForm::RenameBtnClick(QObject*)
     if (position < 0)
         return;
     const std::string oldName = BunruiLB->bytesAt(position);
+    if (oldName == kSonota)
+        return;
     BunruiNameDlg->setWindowTitle(QStringLiteral("分類名称変更"));
     BunruiNameDlg->BunruiName->setText(SjisCodec::decode(oldName));
     std::string newName;
     if (!askBunruiName(newName))
         return;
-    BunruiLB->replaceBytes(position, newName);
-    {
-        // The readings go under the new name before the old section goes,
-        // so a failed write never leaves a reading in no section.
-        TIniFile ini(BunruiFile);
-        for (int i = 0; i < YomiLB->count(); ++i)
-            ini.WriteString(newName, YomiLB->bytesAt(i), "");
-        ini.EraseSection(oldName);
-    }
-    SaveBunruiList();
-}
-
-void TMainForm::SaveBunruiList()
-{
-    TIniFile ini(BunruiFile);
-    ini.EraseSection(kSections);
-    for (int i = 0; i < BunruiLB->count(); ++i)
-        ini.WriteString(kSections, BunruiLB->bytesAt(i), "");
+    std::vector<std::string> shown;
+    shown.reserve(static_cast<std::size_t>(YomiLB->count()));
+    for (int i = 0; i < YomiLB->count(); ++i)
+        shown.push_back(YomiLB->bytesAt(i));
+    // The file's readings move, in the order shown; the list keeps them.
+    const auto result = BunruiCollection(BunruiFile).RenameBunrui(oldName, newName, shown);
+    if (result.outcome == Outcome::Duplicate)
+        showDuplicate();
+    showBunruis(result.bunruis, result.outcome == Outcome::Done ? newName : oldName);
 }
 
 namespace {
@@ -373,33 +411,35 @@ void TMainForm::BunruiLBDragDrop(QObject* source, int x, int y)
     if (selected < 0 || target == selected)
         return;
 
+    const std::string from = BunruiLB->bytesAt(selected);
+    const std::string to = BunruiLB->bytesAt(target);
+    BunruiCollection collection(BunruiFile);
+
     if (isListNamed(source, "YomiLB")) {
-        const std::string from = BunruiLB->bytesAt(selected);
-        const std::string to = BunruiLB->bytesAt(target);
-        int current = YomiLB->itemIndex();
-        {
-            TIniFile ini(BunruiFile);
-            for (int i = YomiLB->count() - 1; i >= 0; --i) {
-                if (!YomiLB->isSelected(i))
-                    continue;
-                const std::string reading = YomiLB->bytesAt(i);
-                YomiLB->deleteItem(i);
-                ini.WriteString(to, reading, "");
-                ini.DeleteKey(from, reading);
-            }
+        const std::vector<int> rows = YomiLB->selectedRowList();
+        std::vector<std::string> readings;
+        readings.reserve(rows.size());
+        for (auto row = rows.rbegin(); row != rows.rend(); ++row)
+            readings.push_back(YomiLB->bytesAt(*row));
+        const auto result = collection.MoveYomi(from, to, readings);
+        if (result.outcome == Outcome::Missing) {
+            // The target is gone from the file: show what it lists.
+            if (showBunruis(result.bunruis, from))
+                BunruiLBClick(this);
+            return;
         }
-        current = std::min(current, YomiLB->count() - 1);
+        const int current = YomiLB->itemIndex();
+        YomiLB->deleteRows(rows);
         YomiLB->clearSelection();
-        YomiLB->setItemIndex(current);
+        YomiLB->setItemIndex(std::min(current, YomiLB->count() - 1));
         YomiLBClick(this);
         return;
     }
 
-    BunruiLB->moveItem(selected, target);
-    DropRectShown = false; // the redraw took the highlight away
-    SaveBunruiList();
-    BunruiLB->setItemIndex(target);
-    BunruiLBClick(this);
+    const auto result = collection.MoveBunrui(from, to, target > selected);
+    DropRectShown = false; // the list is drawn anew
+    if (showBunruis(result.bunruis, from))
+        BunruiLBClick(this);
 }
 
 void TMainForm::YomiLBEndDrag(QObject*)
@@ -468,13 +508,27 @@ void TMainForm::commitData(QSessionManager& manager)
 void TMainForm::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() != QEvent::ActivationChange || !isActiveWindow())
+    if (event->type() != QEvent::ActivationChange)
         return;
-    // The error box is not one of the program's dialogs: its closing does
-    // not count as a return of the focus.
-    if (Application::takeErrorBoxClosedOver(this))
+    if (!isActiveWindow()) {
+        // Left for one of the program's own windows, or for another program.
+        m_awayInOwnWindow = QApplication::activeWindow() != nullptr
+            && QGuiApplication::applicationState() == Qt::ApplicationActive;
+        return;
+    }
+    // Only the first activation and a return from one of the program's
+    // dialogs count; the error box is not one of them.
+    const bool counts = !m_activatedBefore || m_awayInOwnWindow;
+    m_activatedBefore = true;
+    m_awayInOwnWindow = false;
+    if (Application::takeErrorBoxClosedOver(this) || !counts)
         return;
     Application::guard([this] { FormActivate(this); });
+}
+
+void TMainForm::ApplicationDeactivated()
+{
+    m_awayInOwnWindow = false;
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)

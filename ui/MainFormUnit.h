@@ -2,8 +2,8 @@
 
 #include <QMainWindow>
 #include <QRect>
-
 #include <string>
+#include <vector>
 
 class QAction;
 class QFrame;
@@ -64,7 +64,6 @@ public:
     void AddBtnClick(QObject* sender);
     void DeleteBtnClick(QObject* sender);
     void RenameBtnClick(QObject* sender);
-    void SaveBunruiList();
 
     // Drag and drop onto the category list; x and y in its viewport.
     bool BunruiLBDragOver(QObject* source, int x, int y);
@@ -73,6 +72,10 @@ public:
 
     // The log-off or shut-down query of the session manager.
     void commitData(QSessionManager& manager);
+
+    // Another program took the focus: the next activation is no return from
+    // one of the program's dialogs.
+    void ApplicationDeactivated();
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -85,6 +88,12 @@ private:
     bool askBunruiName(std::string& name);
     // The first category equal to the text when letter case is ignored.
     int findBunrui(const QString& text) const;
+    void showDuplicate();
+    std::string selectedBunrui() const;
+    // Shows the file's category list after an edit with the named category
+    // selected. When it is no longer listed nothing is selected and the
+    // reading and face lists are emptied; returns false then.
+    bool showBunruis(const std::vector<std::string>& names, const std::string& selected);
 
     void buildMenus();
     void buildLists();
@@ -94,6 +103,9 @@ private:
     bool m_firstActivation = true;
     // Set when the session manager's query was answered with OK.
     bool m_closeConfirmed = false;
+    bool m_activatedBefore = false;
+    // The window lost the focus to another window of the program.
+    bool m_awayInOwnWindow = false;
 };
 
 extern TMainForm* MainForm;

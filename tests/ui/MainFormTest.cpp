@@ -39,17 +39,19 @@ const std::string kKao = ";faces\r\n"
                          "かお\t(・∀・)\t顔文字\r\n"
                          "わらい\t(^o^)\t顔文字\r\n";
 
-class MainFormTest : public FormsFixture {};
+class MainFormTest : public FormsFixture
+{
+};
 
 TEST_F(MainFormTest, FirstActivationFillsTheChain)
 {
     start(kBunrui, kKao);
-    EXPECT_EQ(entries(MainForm->BunruiLB), (Strings{"B", "A", "その他"}));
+    EXPECT_EQ(entries(MainForm->BunruiLB), (Strings{ "B", "A", "その他" }));
     EXPECT_EQ(MainForm->BunruiLB->itemIndex(), 0);
-    EXPECT_EQ(entries(MainForm->YomiLB), (Strings{"いぬ", "うさぎ", "ねこ"}));
+    EXPECT_EQ(entries(MainForm->YomiLB), (Strings{ "いぬ", "うさぎ", "ねこ" }));
     EXPECT_EQ(MainForm->YomiLB->itemIndex(), 0);
-    EXPECT_EQ(selectedRows(MainForm->YomiLB), std::vector<int>{0});
-    EXPECT_EQ(entries(MainForm->KaoLB), Strings{"U・ｪ・U"});
+    EXPECT_EQ(selectedRows(MainForm->YomiLB), std::vector<int>{ 0 });
+    EXPECT_EQ(entries(MainForm->KaoLB), Strings{ "U・ｪ・U" });
     EXPECT_EQ(MainForm->KaoLB->itemIndex(), 0);
     EXPECT_TRUE(MainForm->DeleteBtn->isEnabled());
 
@@ -58,7 +60,7 @@ TEST_F(MainFormTest, FirstActivationFillsTheChain)
     answerDialog(TModalDialog::mrOk);
     MainForm->About1->trigger();
     MainForm->FormActivate(MainForm);
-    EXPECT_EQ(entries(MainForm->BunruiLB), (Strings{"B", "A", "その他"}));
+    EXPECT_EQ(entries(MainForm->BunruiLB), (Strings{ "B", "A", "その他" }));
 }
 
 TEST_F(MainFormTest, UserChangesRunHandlersOnceAndProgramChangesNever)
@@ -73,8 +75,8 @@ TEST_F(MainFormTest, UserChangesRunHandlersOnceAndProgramChangesNever)
 
     click(MainForm->BunruiLB, 1);
     EXPECT_EQ(bunruiClicks.count(), 1);
-    EXPECT_EQ(entries(MainForm->YomiLB), Strings{"かお"});
-    EXPECT_EQ(entries(MainForm->KaoLB), (Strings{"(・∀・)", "(´ー｀)", "(・∀・)"}));
+    EXPECT_EQ(entries(MainForm->YomiLB), Strings{ "かお" });
+    EXPECT_EQ(entries(MainForm->KaoLB), (Strings{ "(・∀・)", "(´ー｀)", "(・∀・)" }));
 
     click(MainForm->BunruiLB, 1); // no change, no click
     EXPECT_EQ(bunruiClicks.count(), 1);
@@ -97,10 +99,10 @@ TEST_F(MainFormTest, UserChangesRunHandlersOnceAndProgramChangesNever)
     click(MainForm->BunruiLB, 0);
     click(MainForm->YomiLB, 2);
     EXPECT_EQ(yomiClicks.count(), 1);
-    EXPECT_EQ(entries(MainForm->KaoLB), Strings{"(=^・^=)"});
+    EXPECT_EQ(entries(MainForm->KaoLB), Strings{ "(=^・^=)" });
     key(MainForm->YomiLB, Qt::Key_Up);
     EXPECT_EQ(yomiClicks.count(), 2);
-    EXPECT_EQ(entries(MainForm->KaoLB), Strings{"(/・x・)/"});
+    EXPECT_EQ(entries(MainForm->KaoLB), Strings{ "(/・x・)/" });
 }
 
 TEST_F(MainFormTest, CurrentReadingIsDistinctFromSelection)
@@ -108,20 +110,20 @@ TEST_F(MainFormTest, CurrentReadingIsDistinctFromSelection)
     start(kBunrui, kKao);
     click(MainForm->YomiLB, 0);
     click(MainForm->YomiLB, 2, Qt::ControlModifier);
-    EXPECT_EQ(selectedRows(MainForm->YomiLB), (std::vector<int>{0, 2}));
-    EXPECT_EQ(entries(MainForm->KaoLB), Strings{"(=^・^=)"});
+    EXPECT_EQ(selectedRows(MainForm->YomiLB), (std::vector<int>{ 0, 2 }));
+    EXPECT_EQ(entries(MainForm->KaoLB), Strings{ "(=^・^=)" });
     click(MainForm->YomiLB, 1, Qt::ShiftModifier);
     EXPECT_EQ(MainForm->YomiLB->itemIndex(), 1);
-    EXPECT_EQ(entries(MainForm->KaoLB), Strings{"(/・x・)/"});
+    EXPECT_EQ(entries(MainForm->KaoLB), Strings{ "(/・x・)/" });
 }
 
 TEST_F(MainFormTest, ReadingsSortByLocaleIgnoringCaseThenBytes)
 {
     std::string bunrui = "[Sections]\r\nS=\r\n\r\n[S]\r\n";
-    for (const char* r : {"b", "B", "あ", "a", "A", "ん", "い"})
+    for (const char* r : { "b", "B", "あ", "a", "A", "ん", "い" })
         bunrui += std::string(r) + "=\r\n";
     start(bunrui, "");
-    EXPECT_EQ(entries(MainForm->YomiLB), (Strings{"A", "a", "B", "b", "あ", "い", "ん"}));
+    EXPECT_EQ(entries(MainForm->YomiLB), (Strings{ "A", "a", "B", "b", "あ", "い", "ん" }));
 }
 
 TEST_F(MainFormTest, EntriesKeepTheirBytes)
@@ -184,7 +186,9 @@ struct FaceCase {
     Strings faces;
 };
 
-class FaceListTest : public MainFormTest, public testing::WithParamInterface<FaceCase> {};
+class FaceListTest : public MainFormTest, public testing::WithParamInterface<FaceCase>
+{
+};
 
 TEST_P(FaceListTest, ListsFacesOfCurrentReading)
 {
@@ -195,13 +199,12 @@ TEST_P(FaceListTest, ListsFacesOfCurrentReading)
     EXPECT_TRUE(messages.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, FaceListTest,
-    testing::Values(FaceCase{"FileOrderAndDoubles", "IME", kKao, {"(・∀・)", "(´ー｀)", "(・∀・)"}},
-                    FaceCase{"LowerCaseFormatFindsNothing", "ime", kKao, {}},
-                    FaceCase{"WxgEmptyFaceFieldAddsNothing", "WXG", "かお\ta:n\r\nかお\t:n\r\nかお\tb:n\r\n",
-                             {"a", "b"}},
-                    FaceCase{"CommentAfterEntryAddsNothing", "WXG", "かお\ta:n\r\n;x\r\n\r\n", {"a"}}),
+INSTANTIATE_TEST_SUITE_P(Files, FaceListTest,
+    testing::Values(FaceCase{ "FileOrderAndDoubles", "IME", kKao, { "(・∀・)", "(´ー｀)", "(・∀・)" } },
+        FaceCase{ "LowerCaseFormatFindsNothing", "ime", kKao, {} },
+        FaceCase{
+            "WxgEmptyFaceFieldAddsNothing", "WXG", "かお\ta:n\r\nかお\t:n\r\nかお\tb:n\r\n", { "a", "b" } },
+        FaceCase{ "CommentAfterEntryAddsNothing", "WXG", "かお\ta:n\r\n;x\r\n\r\n", { "a" } }),
     [](const testing::TestParamInfo<FaceCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MainFormTest, EmptyFacePathKeepsFaceList)
@@ -209,7 +212,7 @@ TEST_F(MainFormTest, EmptyFacePathKeepsFaceList)
     start(kBunrui, kKao);
     KaoFile = "";
     click(MainForm->YomiLB, 2);
-    EXPECT_EQ(entries(MainForm->KaoLB), Strings{"U・ｪ・U"});
+    EXPECT_EQ(entries(MainForm->KaoLB), Strings{ "U・ｪ・U" });
 }
 
 TEST_F(MainFormTest, MissingFaceFileShowsErrorAndEndsChain)
@@ -223,20 +226,61 @@ TEST_F(MainFormTest, MissingFaceFileShowsErrorAndEndsChain)
     EXPECT_EQ(messages[0].kind, MessageBox::Error);
     EXPECT_EQ(messages[0].text, QStringLiteral("ﾌｧｲﾙが見つかりません."));
     EXPECT_EQ(messages[0].caption, Application::Title());
-    EXPECT_EQ(entries(MainForm->YomiLB), (Strings{"いぬ", "うさぎ", "ねこ"}));
+    EXPECT_EQ(entries(MainForm->YomiLB), (Strings{ "いぬ", "うさぎ", "ねこ" }));
     EXPECT_EQ(MainForm->KaoLB->count(), 0);
-    EXPECT_FALSE(MainForm->DeleteBtn->isEnabled()) << "the chain went on after the error";
+    EXPECT_TRUE(MainForm->DeleteBtn->isEnabled()) << "set for B before the faces were read";
 }
 
-TEST_F(MainFormTest, ReloadFromMissingFileEmptiesOnlyCategories)
+TEST_F(MainFormTest, ReloadFromMissingFileEmptiesEveryList)
 {
     start(kBunrui, kKao);
     BunruiFile = dir.file("none.bnr");
     MainForm->LoadBunruiList(BunruiFile);
     EXPECT_EQ(MainForm->BunruiLB->count(), 0);
-    EXPECT_EQ(entries(MainForm->YomiLB), (Strings{"いぬ", "うさぎ", "ねこ"}));
-    EXPECT_EQ(entries(MainForm->KaoLB), Strings{"U・ｪ・U"});
+    EXPECT_EQ(MainForm->YomiLB->count(), 0);
+    EXPECT_EQ(MainForm->KaoLB->count(), 0);
     EXPECT_FALSE(exists(BunruiFile));
+    // No face of the old file is left to copy.
+    QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+    MainForm->KaoLBDblClick(MainForm->KaoLB);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
+}
+
+// A face the parser leaves empty (no TAB within the 256 bytes after the
+// first one) copies nothing.
+TEST_F(MainFormTest, DoubleClickOnEmptyFaceLeavesClipboard)
+{
+    start("[Sections]\r\nS=\r\n\r\n[S]\r\nかお=\r\n", "かお\t" + std::string(300, 'x') + "\tn\r\n");
+    ASSERT_EQ(MainForm->KaoLB->count(), 1);
+    QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+    doubleClick(MainForm->KaoLB, 0);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
+}
+
+// Switching to another program and back does not load again; coming back
+// from one of the program's own windows does.
+TEST_F(MainFormTest, FailedFirstLoadWaitsForAReturnFromADialog)
+{
+    KaoFile = dir.file("late.txt");
+    start(kBunrui, "");
+    ASSERT_EQ(messages.size(), 1u);
+    writeBytes(KaoFile, sjis(kKao));
+
+    QWidget own;
+    own.show();
+    own.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&own));
+    MainForm->ApplicationDeactivated(); // the focus went on to another program
+    MainForm->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm));
+    EXPECT_EQ(MainForm->KaoLB->count(), 0) << "loaded on a return from another program";
+
+    own.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&own));
+    MainForm->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm));
+    EXPECT_EQ(entries(MainForm->KaoLB), Strings{ "U・ｪ・U" });
+    EXPECT_EQ(messages.size(), 1u);
 }
 
 TEST_F(MainFormTest, CategoryWithoutReadingsEmptiesOtherLists)
@@ -263,7 +307,7 @@ TEST_F(MainFormTest, FailedFirstLoadIsTriedAgainAfterADialog)
     answerDialog(TModalDialog::mrOk);
     MainForm->About1->trigger();
     Application::guard([] { MainForm->FormActivate(MainForm); });
-    EXPECT_EQ(entries(MainForm->KaoLB), Strings{"U・ｪ・U"});
+    EXPECT_EQ(entries(MainForm->KaoLB), Strings{ "U・ｪ・U" });
     writeBytes(bunruiPath, "");
     Application::guard([] { MainForm->FormActivate(MainForm); });
     EXPECT_EQ(MainForm->BunruiLB->count(), 3) << "loaded again after a successful load";
@@ -277,7 +321,7 @@ TEST_F(MainFormTest, EveryWayOfClosingAsksFirst)
     EXPECT_TRUE(MainForm->isVisible());
     answerDialog(TModalDialog::mrCancel);
     EXPECT_FALSE(MainForm->close()); // the close box and Alt+F4 end here too
-    EXPECT_EQ(entries(MainForm->BunruiLB), (Strings{"B", "A", "その他"}));
+    EXPECT_EQ(entries(MainForm->BunruiLB), (Strings{ "B", "A", "その他" }));
     answerDialog(TModalDialog::mrOk);
     MainForm->Exit2->trigger();
     EXPECT_FALSE(MainForm->isVisible());
@@ -293,14 +337,14 @@ TEST_F(MainFormTest, HelpOpensDocumentBesideProgram)
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     ASSERT_EQ(catcher.urls.size(), 1);
     EXPECT_EQ(catcher.urls[0],
-              QUrl::fromLocalFile(QString::fromStdString(ProgramDirectory() + "html/Nikoriba.htm")));
+        QUrl::fromLocalFile(QString::fromStdString(ProgramDirectory() + "html/Nikoriba.htm")));
     EXPECT_TRUE(messages.empty());
 }
 
 TEST(Application, ErrorTextGetsFullStopAfterLetters)
 {
     EXPECT_EQ(Application::MessageText(std::runtime_error("ﾌｧｲﾙが見つかりません")),
-              QStringLiteral("ﾌｧｲﾙが見つかりません."));
+        QStringLiteral("ﾌｧｲﾙが見つかりません."));
     EXPECT_EQ(Application::MessageText(std::runtime_error("I/O ｴﾗｰ (5)")), QStringLiteral("I/O ｴﾗｰ (5)"));
     EXPECT_EQ(Application::MessageText(std::runtime_error("done.")), QStringLiteral("done."));
     EXPECT_EQ(Application::Title(), QStringLiteral("ui_tests"));
