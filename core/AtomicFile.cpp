@@ -12,7 +12,8 @@ namespace {
 
 std::string resolveLink(const std::string& path)
 {
-    struct stat st {};
+    struct stat st {
+    };
     if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
         return path;
     char* real = ::realpath(path.c_str(), nullptr);
@@ -40,8 +41,7 @@ std::string tempNameFor(const std::string& target)
 
 AtomicFile::AtomicFile(const std::string& target)
     : m_target(resolveLink(target))
-{
-}
+{ }
 
 AtomicFile::~AtomicFile()
 {
@@ -53,11 +53,22 @@ AtomicFile::~AtomicFile()
 
 int AtomicFile::open()
 {
-    // A folder standing at the target would only fail at the rename, after
-    // all the work; refuse it at once.
-    struct stat st {};
-    if (::stat(m_target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        return EISDIR;
+    // An empty path names no file; the temporary file would land in the
+    // working folder.
+    if (m_target.empty())
+        return ENOENT;
+    struct stat st {
+    };
+    if (::stat(m_target.c_str(), &st) == 0) {
+        // A folder standing at the target would only fail at the rename,
+        // after all the work; refuse it at once.
+        if (S_ISDIR(st.st_mode))
+            return EISDIR;
+        // The rename needs only the folder's permission: without this a file
+        // the user made read-only would be replaced all the same.
+        if (::faccessat(AT_FDCWD, m_target.c_str(), W_OK, AT_EACCESS) != 0)
+            return errno;
+    }
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string path = tempNameFor(m_target);
         m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -87,9 +98,23 @@ int AtomicFile::write(std::string_view data)
 
 int AtomicFile::commit()
 {
-    struct stat st {};
-    if (::stat(m_target.c_str(), &st) == 0 && ::fchmod(m_fd, st.st_mode & 07777) != 0)
-        return errno;
+    struct stat st {
+    };
+    if (::stat(m_target.c_str(), &st) == 0) {
+        // The replacement belongs to whoever writes it; give it the old
+        // owner and group where we may, so a file shared through its group
+        // stays shared. Only root may give a file away, so fall back to the
+        // group alone, which works for a group we are in.
+        if (::fchown(m_fd, st.st_uid, st.st_gid) != 0) {
+            if (errno != EPERM)
+                return errno;
+            if (::fchown(m_fd, static_cast<uid_t>(-1), st.st_gid) != 0 && errno != EPERM)
+                return errno;
+        }
+        // After the owner: a change of owner clears the set-id bits.
+        if (::fchmod(m_fd, st.st_mode & 07777) != 0)
+            return errno;
+    }
     if (::fsync(m_fd) != 0)
         return errno;
     const int fd = m_fd;

@@ -7,7 +7,10 @@
 // same folder, which is flushed to disk and renamed over the target only on
 // commit(). Until then the target stays as it was; an uncommitted temporary
 // file is removed. A symbolic link is followed, so the file it names is
-// replaced, not the link. Methods return 0 or an errno value.
+// replaced, not the link. A target this process may not write is refused
+// (EACCES) before anything is created, and the replacement keeps the
+// target's permission bits, and its owner and group where the process may
+// set them. Methods return 0 or an errno value.
 class AtomicFile
 {
 public:

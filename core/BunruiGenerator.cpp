@@ -13,18 +13,31 @@ constexpr std::size_t kFlushSize = 1 << 16;
 
 bool sameFile(const std::string& a, const std::string& b)
 {
-    struct stat sa {};
-    struct stat sb {};
+    struct stat sa {
+    };
+    struct stat sb {
+    };
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev
-           && sa.st_ino == sb.st_ino;
+        && sa.st_ino == sb.st_ino;
+}
+
+// The line "reading=" must read back as that reading: "=" would cut it
+// short, a line end (a lone LF stays in a face file's line) would split the
+// line, and a line starting with "[" or ";" reads as a header or a comment.
+// The empty reading gives the line "=", which the file carries.
+bool fitsAsKey(const std::string& yomi)
+{
+    return yomi.find_first_of("=\r\n") == std::string::npos
+        && (yomi.empty() || (yomi[0] != '[' && yomi[0] != ';'));
 }
 
 } // namespace
 
-void MakeBunruiFile(const std::string& kaoFile, const std::string& bunruiFile, const std::string& fepKind)
+std::size_t MakeBunruiFile(
+    const std::string& kaoFile, const std::string& bunruiFile, const std::string& fepKind)
 {
     if (kaoFile.empty())
-        return;
+        return 0;
     // Replacing the face file with a category file would lose the user's
     // dictionary export.
     if (sameFile(kaoFile, bunruiFile))
@@ -43,11 +56,15 @@ void MakeBunruiFile(const std::string& kaoFile, const std::string& bunruiFile, c
     std::string lastYomi;
     std::string yomi;
     std::string kao;
+    std::size_t leftOut = 0;
     while (!reader.eof()) {
         const std::string_view line = reader.readLine();
-        if (ParseKaoLineView(fepKind, line, yomi, kao) == OtherLine
-            && (fepKind == "IME" || fepKind == "WXG") && yomi != lastYomi) {
-            pending.append(yomi).append("=\r\n");
+        if (ParseKaoLineView(fepKind, line, yomi, kao) == OtherLine && (fepKind == "IME" || fepKind == "WXG")
+            && yomi != lastYomi) {
+            if (fitsAsKey(yomi))
+                pending.append(yomi).append("=\r\n");
+            else
+                ++leftOut;
             lastYomi = yomi;
         }
         if (pending.size() >= kFlushSize) {
@@ -57,4 +74,5 @@ void MakeBunruiFile(const std::string& kaoFile, const std::string& bunruiFile, c
     }
     check(out.write(pending));
     check(out.commit());
+    return leftOut;
 }

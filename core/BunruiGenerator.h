@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // Writes a fresh category file that files every reading of the face file
@@ -7,4 +8,9 @@
 // only when the whole run succeeded, so a failure leaves the target as it
 // was. An empty face file path does nothing. Throws FileError, or
 // NikoribaError when the category file path names the face file itself.
-void MakeBunruiFile(const std::string& kaoFile, const std::string& bunruiFile, const std::string& fepKind);
+//
+// Readings the category file cannot carry as keys (holding "=", CR or LF,
+// or starting with "[" or ";") are left out. Returns how many lines were
+// left out for them.
+std::size_t MakeBunruiFile(
+    const std::string& kaoFile, const std::string& bunruiFile, const std::string& fepKind);

@@ -7,8 +7,7 @@
 
 FileLock::FileLock(const std::string& path)
     : m_lockPath(lockPathFor(path))
-{
-}
+{ }
 
 FileLock::~FileLock()
 {
@@ -18,6 +17,8 @@ FileLock::~FileLock()
 
 std::string FileLock::lockPathFor(const std::string& path)
 {
+    if (path.empty())
+        return std::string(); // no file, so no lock file
     const auto slash = path.find_last_of('/');
     if (slash == std::string::npos)
         return "." + path + ".lock";
@@ -26,6 +27,9 @@ std::string FileLock::lockPathFor(const std::string& path)
 
 int FileLock::lock()
 {
+    // An empty path names no file, so there is nothing to lock.
+    if (m_lockPath.empty())
+        return ENOENT;
     m_fd = ::open(m_lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (m_fd < 0)
         return errno;

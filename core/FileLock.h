@@ -14,9 +14,11 @@ public:
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
-    // Blocks until the lock is held. Returns 0 or an errno value.
+    // Blocks until the lock is held. Returns 0 or an errno value; ENOENT
+    // for an empty path, which names no file.
     int lock();
 
+    // ".NAME.lock" beside the file; empty for an empty path.
     static std::string lockPathFor(const std::string& path);
 
 private:

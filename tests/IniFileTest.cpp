@@ -1,16 +1,20 @@
-#include "core/FileLock.h"
 #include "core/IniFile.h"
+
+#include "core/AtomicFile.h"
+#include "core/FileLock.h"
 #include "core/IniWriteError.h"
 #include "tests/FileSizeLimit.h"
+#include "tests/ProcessState.h"
 #include "tests/TempDir.h"
 
-#include <gtest/gtest.h>
-
-#include <ostream>
-
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <gtest/gtest.h>
+#include <ostream>
 #include <random>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -18,7 +22,7 @@ using Keys = std::vector<std::string>;
 
 Keys readSection(const std::string& path, const std::string& section)
 {
-    Keys keys{"stale"};
+    Keys keys{ "stale" };
     TIniFile(path).ReadSection(section, keys);
     return keys;
 }
@@ -44,7 +48,7 @@ TEST_F(IniFileTest, WriteCreatesFileWithCrLf)
 {
     TIniFile(path).WriteString("その他", "かお", "");
     EXPECT_EQ(readBytes(path), "[その他]\r\nかお=\r\n");
-    EXPECT_EQ(readSection(path, "その他"), Keys{"かお"});
+    EXPECT_EQ(readSection(path, "その他"), Keys{ "かお" });
 }
 
 TEST_F(IniFileTest, NewKeyGoesAfterLastKeyOfItsSection)
@@ -52,17 +56,19 @@ TEST_F(IniFileTest, NewKeyGoesAfterLastKeyOfItsSection)
     writeBytes(path, "[S]\r\nA=\r\nC=\r\n\r\n[T]\r\nx=\r\n");
     TIniFile(path).WriteString("S", "B", "");
     EXPECT_EQ(readBytes(path), "[S]\r\nA=\r\nC=\r\nB=\r\n\r\n[T]\r\nx=\r\n");
-    EXPECT_EQ(readSection(path, "S"), (Keys{"A", "C", "B"}));
+    EXPECT_EQ(readSection(path, "S"), (Keys{ "A", "C", "B" }));
 }
 
 TEST_F(IniFileTest, ExistingKeyStaysAndFileIsUntouched)
 {
     const std::string bytes = "[S]\r\nA=\r\nB=\r\n";
     writeBytes(path, bytes);
-    struct stat before {};
+    struct stat before {
+    };
     ::stat(path.c_str(), &before);
     TIniFile(path).WriteString("S", "A", "");
-    struct stat after {};
+    struct stat after {
+    };
     ::stat(path.c_str(), &after);
     EXPECT_EQ(readBytes(path), bytes);
     EXPECT_EQ(before.st_ino, after.st_ino) << "the file was replaced although nothing changed";
@@ -73,10 +79,10 @@ TEST_F(IniFileTest, EraseThenRewriteGivesExactOrder)
     writeBytes(path, "[Sections]\r\nZ=\r\nQ=\r\n\r\n[Z]\r\nr=\r\n");
     TIniFile ini(path);
     ini.EraseSection("Sections");
-    for (const char* name : {"X", "Y", "Z"})
+    for (const char* name : { "X", "Y", "Z" })
         ini.WriteString("Sections", name, "");
-    EXPECT_EQ(readSection(path, "Sections"), (Keys{"X", "Y", "Z"}));
-    EXPECT_EQ(readSection(path, "Z"), Keys{"r"});
+    EXPECT_EQ(readSection(path, "Sections"), (Keys{ "X", "Y", "Z" }));
+    EXPECT_EQ(readSection(path, "Z"), Keys{ "r" });
     EXPECT_EQ(readBytes(path), "[Z]\r\nr=\r\n\r\n[Sections]\r\nX=\r\nY=\r\nZ=\r\n");
 }
 
@@ -85,25 +91,25 @@ TEST_F(IniFileTest, ReadingRules)
     // Values, comments, empty keys, doubled keys, a doubled section, other
     // line ends, and names that differ only in case or blanks.
     writeBytes(path,
-               "top=\r\n"
-               "[S]\r\n"
-               "a=value\r\n"
-               ";b=\r\n"
-               "=\r\n"
-               "c=\n"
-               "a=\r"
-               "noequals\r\n"
-               " d =\r\n"
-               "[s]\r\n"
-               "lower=\r\n"
-               "[S ]\r\n"
-               "blank=\r\n"
-               "[S]\r\n"
-               "e=\r\n"
-               "c=\r\n");
-    EXPECT_EQ(readSection(path, "S"), (Keys{"a", "", "c", " d ", "e"}));
-    EXPECT_EQ(readSection(path, "s"), Keys{"lower"});
-    EXPECT_EQ(readSection(path, "S "), Keys{"blank"});
+        "top=\r\n"
+        "[S]\r\n"
+        "a=value\r\n"
+        ";b=\r\n"
+        "=\r\n"
+        "c=\n"
+        "a=\r"
+        "noequals\r\n"
+        " d =\r\n"
+        "[s]\r\n"
+        "lower=\r\n"
+        "[S ]\r\n"
+        "blank=\r\n"
+        "[S]\r\n"
+        "e=\r\n"
+        "c=\r\n");
+    EXPECT_EQ(readSection(path, "S"), (Keys{ "a", "", "c", " d ", "e" }));
+    EXPECT_EQ(readSection(path, "s"), Keys{ "lower" });
+    EXPECT_EQ(readSection(path, "S "), Keys{ "blank" });
     EXPECT_EQ(readSection(path, "missing"), Keys{});
     EXPECT_EQ(TIniFile(path).ReadString("S", "a", "def"), "value");
     EXPECT_EQ(TIniFile(path).ReadString("S", "zz", "def"), "def");
@@ -154,7 +160,8 @@ TEST_F(IniFileTest, KeepsPermissionBits)
     writeBytes(path, "[A]\r\n");
     ::chmod(path.c_str(), 0640);
     TIniFile(path).WriteString("A", "k", "");
-    struct stat st {};
+    struct stat st {
+    };
     ::stat(path.c_str(), &st);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
@@ -165,7 +172,8 @@ TEST_F(IniFileTest, WritesThroughSymbolicLink)
     writeBytes(real, "[A]\r\n");
     ASSERT_EQ(::symlink(real.c_str(), path.c_str()), 0);
     TIniFile(path).WriteString("A", "k", "");
-    struct stat st {};
+    struct stat st {
+    };
     ::lstat(path.c_str(), &st);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_EQ(readBytes(real), "[A]\r\nk=\r\n");
@@ -186,10 +194,11 @@ std::string modelWriteString(const std::string& current, const std::string& sect
         std::size_t next = stop;
         if (next < current.size())
             next += current.compare(next, 2, "\r\n") == 0 ? 2 : 1;
-        lines.push_back({current.substr(pos, stop - pos), current.substr(stop, next - stop)});
+        lines.push_back({ current.substr(pos, stop - pos), current.substr(stop, next - stop) });
         pos = next;
     }
-    const auto isHeader = [](const std::string& t) { return t.size() >= 2 && t.front() == '[' && t.back() == ']'; };
+    const auto isHeader
+        = [](const std::string& t) { return t.size() >= 2 && t.front() == '[' && t.back() == ']'; };
     const auto keyOf = [](const std::string& t, std::string& key) {
         if (t.empty() || t.front() == ';' || t.find('=') == std::string::npos)
             return false;
@@ -241,8 +250,8 @@ std::string modelWriteString(const std::string& current, const std::string& sect
 
 TEST_F(IniFileTest, WriteStringAgreesWithLineByLineModel)
 {
-    const std::vector<std::string> pieces{"[S]", "[T]", "[S ]", "[", "]", "a=", "b=1", "=", ";a=", "a", "S",
-                                          "[S]x", "ab=", "\r\n", "\r", "\n", "\r\n", "\r\n"};
+    const std::vector<std::string> pieces{ "[S]", "[T]", "[S ]", "[", "]", "a=", "b=1", "=", ";a=", "a", "S",
+        "[S]x", "ab=", "\r\n", "\r", "\n", "\r\n", "\r\n" };
     std::mt19937 random(4242);
     for (int round = 0; round < 3000; ++round) {
         std::string bytes;
@@ -254,8 +263,8 @@ TEST_F(IniFileTest, WriteStringAgreesWithLineByLineModel)
         const std::string ident = random() % 3 == 0 ? "a" : random() % 2 ? "ab" : "c";
         TIniFile(path).WriteString(section, ident, "");
         const std::string expected = modelWriteString(bytes, section, ident);
-        ASSERT_EQ(readBytes(path), expected) << "file " << testing::PrintToString(bytes) << " section "
-                                             << section << " key " << ident;
+        ASSERT_EQ(readBytes(path), expected)
+            << "file " << testing::PrintToString(bytes) << " section " << section << " key " << ident;
     }
 }
 
@@ -265,7 +274,9 @@ struct WriteFailure {
     std::string relativePath;
 };
 
-class IniWriteFailureTest : public testing::TestWithParam<WriteFailure> {};
+class IniWriteFailureTest : public testing::TestWithParam<WriteFailure>
+{
+};
 
 TEST_P(IniWriteFailureTest, RaisesWriteErrorWithPath)
 {
@@ -290,11 +301,9 @@ TEST_P(IniWriteFailureTest, RaisesWriteErrorWithPath)
 }
 
 INSTANTIATE_TEST_SUITE_P(Causes, IniWriteFailureTest,
-                         testing::Values(WriteFailure{"MissingFolder", "nofolder/Kao.bnr"},
-                                         WriteFailure{"FolderAtPath", "folder"}),
-                         [](const testing::TestParamInfo<WriteFailure>& info) {
-                             return std::string(info.param.name);
-                         });
+    testing::Values(
+        WriteFailure{ "MissingFolder", "nofolder/Kao.bnr" }, WriteFailure{ "FolderAtPath", "folder" }),
+    [](const testing::TestParamInfo<WriteFailure>& info) { return std::string(info.param.name); });
 
 TEST_F(IniFileTest, FullDiskLeavesFileAsItWas)
 {
@@ -316,6 +325,148 @@ TEST_F(IniFileTest, FullDiskLeavesFileAsItWas)
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path()))
         ++files;
     EXPECT_EQ(files, 2) << "a temporary file was left behind";
+}
+
+std::vector<std::string> filesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Who may replace a file, and whose it is afterwards. The folder lets
+// anyone write; only the file's own mode and owner differ.
+struct OwnerCase {
+    const char* name;
+    friend void PrintTo(const OwnerCase& c, std::ostream* os) { *os << c.name; }
+    uid_t uid;
+    gid_t gid;
+    mode_t mode;
+    bool asNobody; // written by an unprivileged user, else by the test itself
+    bool needsRoot; // the file is handed to another owner first
+    bool written;
+    uid_t uidAfter; // kept from the file when it stays, else the writer's
+    gid_t gidAfter;
+};
+
+class IniFileOwnerTest : public testing::TestWithParam<OwnerCase>
+{
+};
+
+TEST_P(IniFileOwnerTest, ReplacesOnlyWhatTheUserMayWriteAndKeepsTheOwner)
+{
+    const OwnerCase& c = GetParam();
+    if (c.needsRoot && ::geteuid() != 0)
+        GTEST_SKIP() << "handing a file to another owner needs root";
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    const std::string path = dir.file("Kao.bnr");
+    const std::string bytes = "[A]\r\nx=\r\n\r\n[B]\r\ny=\r\n";
+    writeBytes(path, bytes);
+    if (c.needsRoot) {
+        ASSERT_EQ(::chown(path.c_str(), c.uid, c.gid), 0);
+    }
+    ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+    struct stat before {
+    };
+    ::stat(path.c_str(), &before);
+
+    // Both changes that report a failure, and one that does not.
+    const auto change = [&] {
+        std::string seen;
+        TIniFile ini(path);
+        for (int op = 0; op < 2; ++op) {
+            try {
+                if (op == 0)
+                    ini.WriteString("A", "new", "");
+                else
+                    ini.EraseSection("B");
+                seen += "ok;";
+            } catch (const IniWriteError& e) {
+                seen += std::string(e.what()) + ";";
+            }
+        }
+        ini.DeleteKey("A", "x");
+        return seen;
+    };
+    std::string seen;
+    if (c.asNobody) {
+        const ChildRun run = runUnprivileged(dir.path(), change);
+        if (!run.skip.empty())
+            GTEST_SKIP() << run.skip;
+        seen = run.text;
+    } else {
+        seen = change();
+    }
+
+    struct stat after {
+    };
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, c.mode);
+    if (c.written) {
+        EXPECT_EQ(seen, "ok;ok;");
+        EXPECT_EQ(readBytes(path), "[A]\r\nnew=\r\n\r\n");
+    } else {
+        const std::string refused = path + " に書き込めません;";
+        EXPECT_EQ(seen, refused + refused);
+        EXPECT_EQ(readBytes(path), bytes);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+    }
+    if (c.needsRoot || !c.written) {
+        EXPECT_EQ(after.st_uid, c.uidAfter);
+        EXPECT_EQ(after.st_gid, c.gidAfter);
+    }
+    EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{ ".Kao.bnr.lock", "Kao.bnr" }))
+        << "a temporary file was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Permissions, IniFileOwnerTest,
+    testing::Values(
+        // Without root the test's own user stands in for the unprivileged one.
+        OwnerCase{ "ReadOnlyFileStays", ::geteuid(), ::getegid(), 0444, true, false, false, ::geteuid(),
+            ::getegid() },
+        OwnerCase{ "ReadOnlyForGroupStays", 0, kSharedGroup, 0644, true, true, false, 0, kSharedGroup },
+        OwnerCase{
+            "OwnerAndGroupKept", kNobody, kSharedGroup, 0640, false, true, true, kNobody, kSharedGroup },
+        // Only root gives a file away: the writer owns the replacement, but
+        // a group the writer is in stays.
+        OwnerCase{ "GroupKeptForMember", 0, kSharedGroup, 0664, true, true, true, kNobody, kSharedGroup },
+        OwnerCase{ "GroupNotMineGivesWay", 0, 0, 0666, true, true, true, kNobody, kNobodyGroup }),
+    [](const testing::TestParamInfo<OwnerCase>& info) { return std::string(info.param.name); });
+
+TEST(IniFileEmptyPath, ChangesFailAndNothingIsCreated)
+{
+    TempDir dir;
+    WorkingFolder here(dir.path());
+    ASSERT_TRUE(here.entered());
+    TIniFile ini("");
+    try {
+        ini.WriteString("Sections", "a", "");
+        ADD_FAILURE() << "no error";
+    } catch (const IniWriteError& e) {
+        EXPECT_STREQ(e.what(), " に書き込めません");
+    }
+    ini.DeleteKey("Sections", "a");
+    try {
+        ini.EraseSection("Sections"); // nothing to erase in no file
+    } catch (const IniWriteError&) { }
+    EXPECT_EQ(readSection("", "Sections"), Keys{});
+    EXPECT_EQ(ini.ReadString("Sections", "a", "def"), "def");
+    EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{});
+}
+
+TEST(AtomicFileEmptyPath, RefusedBeforeAnyFileIsMade)
+{
+    TempDir dir;
+    WorkingFolder here(dir.path());
+    ASSERT_TRUE(here.entered());
+    AtomicFile file("");
+    EXPECT_EQ(file.open(), ENOENT);
+    FileLock lock("");
+    EXPECT_EQ(lock.lock(), ENOENT);
+    EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{});
 }
 
 } // namespace
