@@ -1,19 +1,21 @@
 #include "core/BunruiGenerator.h"
+#include "core/CommonUtil.h"
 #include "core/FileError.h"
 #include "core/IniFile.h"
 #include "core/IniWriteError.h"
 #include "tests/TempDir.h"
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <gtest/gtest.h>
+#include <iterator>
 #include <random>
 #include <set>
 #include <spawn.h>
+#include <sstream>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -68,8 +70,58 @@ std::vector<std::string> keysOf(const std::string& path, const std::string& sect
 
 std::size_t filesIn(const std::string& folder)
 {
-    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder),
-                                                  std::filesystem::directory_iterator()));
+    return static_cast<std::size_t>(
+        std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()));
+}
+
+// その他 and two categories, with 60 readings spread over the three.
+std::vector<std::string> seedCollection(const std::string& path)
+{
+    const std::string sonota = SonotaBunrui;
+    std::vector<std::string> readings;
+    std::string sections[3];
+    for (int i = 0; i < 60; ++i) {
+        readings.push_back("\x82\xA0" + std::to_string(i)); // あN
+        sections[i % 3] += readings.back() + "=\r\n";
+    }
+    writeBytes(path,
+        "[Sections]\r\n" + sonota + "=\r\nP=\r\nQ=\r\n\r\n[" + sonota + "]\r\n" + sections[0] + "\r\n[P]\r\n"
+            + sections[1] + "\r\n[Q]\r\n" + sections[2]);
+    return readings;
+}
+
+// Every reading stands in exactly one listed category, and no category is
+// listed twice.
+::testing::AssertionResult everyReadingOnce(const std::string& path, const std::vector<std::string>& readings)
+{
+    const std::vector<std::string> listed = keysOf(path, "Sections");
+    const std::set<std::string> unique(listed.begin(), listed.end());
+    if (unique.size() != listed.size())
+        return ::testing::AssertionFailure() << "a category is listed twice";
+    std::multiset<std::string> filed;
+    for (const std::string& name : listed) {
+        for (const std::string& reading : keysOf(path, name))
+            filed.insert(reading);
+    }
+    for (const std::string& reading : readings) {
+        if (filed.count(reading) != 1)
+            return ::testing::AssertionFailure()
+                << reading << " is filed " << filed.count(reading) << " times";
+    }
+    if (filed.size() != readings.size())
+        return ::testing::AssertionFailure() << "readings appeared from nowhere";
+    return ::testing::AssertionSuccess();
+}
+
+std::vector<std::vector<std::string>> journalLines(const std::string& path)
+{
+    std::vector<std::vector<std::string>> lines;
+    std::istringstream in(readBytes(path));
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        lines.emplace_back(std::istream_iterator<std::string>(words), std::istream_iterator<std::string>());
+    }
+    return lines;
 }
 
 TEST(CrashSafety, KilledStoreLosesNoReading)
@@ -87,7 +139,7 @@ TEST(CrashSafety, KilledStoreLosesNoReading)
     std::mt19937 random(std::random_device{}());
     int killedMidRun = 0;
     for (int round = 0; round < 40; ++round) {
-        const pid_t worker = spawnWorker({"move", path, "1000"});
+        const pid_t worker = spawnWorker({ "move", path, "1000" });
         ::usleep(1000 + random() % 40000);
         ::kill(worker, SIGKILL);
         if (WIFSIGNALED(waitFor(worker)))
@@ -101,9 +153,53 @@ TEST(CrashSafety, KilledStoreLosesNoReading)
         filed.insert(b.begin(), b.end());
         for (const std::string& reading : readings)
             ASSERT_EQ(filed.count(reading), 1u) << "round " << round << " lost " << reading;
-        ASSERT_EQ(keysOf(path, "Sections"), (std::vector<std::string>{"A", "B"}));
+        ASSERT_EQ(keysOf(path, "Sections"), (std::vector<std::string>{ "A", "B" }));
     }
     EXPECT_GT(killedMidRun, 0) << "no run was killed before it ended";
+}
+
+// Killed at random during adds, deletes, renames, category moves and
+// reading moves: the file is always the one before or after an edit.
+TEST(CrashSafety, KilledEditsLoseNoCategoryAndNoReading)
+{
+    TempDir dir;
+    const std::string path = dir.file("Kao.bnr");
+    const std::vector<std::string> readings = seedCollection(path);
+    std::mt19937 random(std::random_device{}());
+    int killedMidEdit = 0;
+    for (int round = 0; round < 40; ++round) {
+        const std::string journal = dir.file("journal" + std::to_string(round));
+        const pid_t worker = spawnWorker(
+            { "edits", path, "w" + std::to_string(round) + "_", "1000", std::to_string(random()), journal });
+        ::usleep(2000 + random() % 40000);
+        ::kill(worker, SIGKILL);
+        waitFor(worker);
+
+        const std::string now = readBytes(path);
+        ASSERT_TRUE(parses(now)) << "round " << round << ":\n" << now;
+        ASSERT_TRUE(everyReadingOnce(path, readings)) << "round " << round;
+        // Every category listed before the last edit began is still listed,
+        // but the one it renamed or deleted; a finished edit left its list.
+        const auto lines = journalLines(journal);
+        const auto before = std::find_if(lines.rbegin(), lines.rend(),
+            [](const auto& words) { return !words.empty() && words[0] == "B"; });
+        if (before == lines.rend())
+            continue;
+        const std::vector<std::string> listed = keysOf(path, "Sections");
+        for (std::size_t i = 2; i < before->size(); ++i) {
+            if ((*before)[i] != (*before)[1]) {
+                ASSERT_EQ(std::count(listed.begin(), listed.end(), (*before)[i]), 1)
+                    << "round " << round << " lost " << (*before)[i];
+            }
+        }
+        if (before != lines.rbegin()) {
+            const std::vector<std::string> after(lines.back().begin() + 1, lines.back().end());
+            ASSERT_EQ(listed, after) << "round " << round;
+        } else {
+            ++killedMidEdit;
+        }
+    }
+    EXPECT_GT(killedMidEdit, 0) << "no edit was killed before it ended";
 }
 
 TEST(CrashSafety, KilledGeneratorLeavesTargetWhole)
@@ -123,12 +219,13 @@ TEST(CrashSafety, KilledGeneratorLeavesTargetWhole)
     std::mt19937 random(std::random_device{}());
     for (int round = 0; round < 15; ++round) {
         writeBytes(target, old);
-        const pid_t worker = spawnWorker({"generate", kao, target});
+        const pid_t worker = spawnWorker({ "generate", kao, target });
         ::usleep(random() % 60000);
         ::kill(worker, SIGKILL);
         waitFor(worker);
         const std::string now = readBytes(target);
-        ASSERT_TRUE(now == old || now == whole) << "round " << round << ": a partial file replaced the target";
+        ASSERT_TRUE(now == old || now == whole)
+            << "round " << round << ": a partial file replaced the target";
     }
 }
 
@@ -136,8 +233,8 @@ TEST(Concurrency, TwoCopiesLoseNoChange)
 {
     TempDir dir;
     const std::string path = dir.file("Kao.bnr");
-    const pid_t first = spawnWorker({"keys", path, "x", "500"});
-    const pid_t second = spawnWorker({"keys", path, "y", "500"});
+    const pid_t first = spawnWorker({ "keys", path, "x", "500" });
+    const pid_t second = spawnWorker({ "keys", path, "y", "500" });
     EXPECT_EQ(waitFor(first), 0);
     EXPECT_EQ(waitFor(second), 0);
     const std::vector<std::string> keys = keysOf(path, "S");
@@ -147,6 +244,34 @@ TEST(Concurrency, TwoCopiesLoseNoChange)
         EXPECT_EQ(unique.count("x" + std::to_string(i)), 1u);
         EXPECT_EQ(unique.count("y" + std::to_string(i)), 1u);
     }
+}
+
+// Two copies of the program editing one file side by side lose no category
+// and no reading.
+TEST(Concurrency, TwoCopiesEditingLoseNoCategoryAndNoReading)
+{
+    TempDir dir;
+    const std::string path = dir.file("Kao.bnr");
+    const std::vector<std::string> readings = seedCollection(path);
+    const std::string journals[] = { dir.file("x.journal"), dir.file("y.journal") };
+    const pid_t first = spawnWorker({ "edits", path, "x", "300", "1", journals[0] });
+    const pid_t second = spawnWorker({ "edits", path, "y", "300", "2", journals[1] });
+    EXPECT_EQ(waitFor(first), 0);
+    EXPECT_EQ(waitFor(second), 0);
+
+    EXPECT_TRUE(everyReadingOnce(path, readings));
+    std::set<std::string> expected{ SonotaBunrui, "P", "Q" };
+    std::size_t own = 0;
+    for (const std::string& journal : journals) {
+        const auto lines = journalLines(journal);
+        ASSERT_FALSE(lines.empty());
+        ASSERT_EQ(lines.back().front(), "own");
+        expected.insert(lines.back().begin() + 1, lines.back().end());
+        own += lines.back().size() - 1;
+    }
+    EXPECT_GT(own, 0u);
+    const std::vector<std::string> listed = keysOf(path, "Sections");
+    EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()), expected);
 }
 
 TEST(FailingWrites, FileReplacedByFolderBetweenOperations)
@@ -167,7 +292,7 @@ TEST(FailingWrites, FileReplacedByFolderBetweenOperations)
     EXPECT_THROW(ini.EraseSection("Sections"), IniWriteError);
     ini.DeleteKey("Sections", "A");
     EXPECT_EQ(readBytes(path + "/inside"), "x");
-    std::vector<std::string> keys{"stale"};
+    std::vector<std::string> keys{ "stale" };
     ini.ReadSection("Sections", keys);
     EXPECT_TRUE(keys.empty());
 }
