@@ -10,6 +10,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+// AVX2 and AVX-512 scans, chosen at run time by what the CPU has.
+#define NIKORIBA_WIDE_SCANS 1
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -24,51 +29,209 @@ bool canSearchDirectly(const std::string& fepKind, const std::string& yomi)
     return yomi.find_first_of(std::string_view("\t\r\x1A", 3)) == std::string::npos;
 }
 
-// The first place the needle occurs, or null. memmem hashes byte pairs, and in
+constexpr char kCtrlZ = 0x1A;
+
+// Judges one step of the search over the 64 positions from at: bit i of
+// candidates is set when the needle's two compared bytes match at at + i,
+// bit i of ctrlZ when a Ctrl-Z is at at + i + the needle's last offset.
+// Returns what the search finds, or null to go on.
+inline const char* judgeStep(
+    const char* data, std::size_t at, std::uint64_t candidates, std::uint64_t ctrlZ, std::string_view needle)
+{
+    const std::size_t length = needle.size();
+    // Every byte before the first of these Ctrl-Z was looked at before.
+    const std::size_t end = ctrlZ ? at + length - 1 + static_cast<std::size_t>(__builtin_ctzll(ctrlZ))
+                                  : static_cast<std::size_t>(-1);
+    for (; candidates != 0; candidates &= candidates - 1) {
+        const std::size_t from = at + static_cast<std::size_t>(__builtin_ctzll(candidates));
+        if (from + length > end)
+            break; // this and every later candidate runs into the Ctrl-Z
+        // A byte loop, not memcmp: a call here would make the compiler keep
+        // the patterns in memory for the whole scan.
+        const char* candidate = data + from;
+        std::size_t i = 0;
+        while (i < length && candidate[i] == needle[i])
+            ++i;
+        if (i == length)
+            return candidate;
+    }
+    return ctrlZ ? data + end : nullptr;
+}
+
+#if defined(__SSE2__)
+// The byte of the needle compared besides its last: the second, as a
+// Shift_JIS reading's first bytes are nearly all 0x82.
+std::size_t firstCompared(std::string_view needle)
+{
+    return needle.size() >= 3 ? 1 : 0;
+}
+
+// Each scan takes steps of 64 positions while they fit in the data and
+// returns where it stopped, with found set when a step found something.
+std::size_t scanSse2(const char* data, std::size_t size, std::string_view needle, const char*& found)
+{
+    const std::size_t first = firstCompared(needle);
+    const std::size_t last = needle.size() - 1;
+    const __m128i wantFirst = _mm_set1_epi8(needle[first]);
+    const __m128i wantLast = _mm_set1_epi8(needle[last]);
+    const __m128i wantCtrlZ = _mm_set1_epi8(kCtrlZ);
+    __m128i candidates[4];
+    __m128i ctrlZ[4];
+    const auto mask = [](const __m128i(&m)[4]) {
+        std::uint64_t bits = 0;
+        for (int i = 0; i < 4; ++i)
+            bits |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(m[i])))
+                << (16 * i);
+        return bits;
+    };
+    std::size_t at = 0;
+    for (; at + 64 <= size - needle.size() + 1; at += 64) {
+        for (int i = 0; i < 4; ++i) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + 16 * i + first));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + 16 * i + last));
+            candidates[i] = _mm_and_si128(_mm_cmpeq_epi8(a, wantFirst), _mm_cmpeq_epi8(b, wantLast));
+            ctrlZ[i] = _mm_cmpeq_epi8(b, wantCtrlZ);
+        }
+        const __m128i any = _mm_or_si128(_mm_or_si128(_mm_or_si128(candidates[0], candidates[1]),
+                                             _mm_or_si128(candidates[2], candidates[3])),
+            _mm_or_si128(_mm_or_si128(ctrlZ[0], ctrlZ[1]), _mm_or_si128(ctrlZ[2], ctrlZ[3])));
+        if (_mm_movemask_epi8(any) == 0)
+            continue;
+        if ((found = judgeStep(data, at, mask(candidates), mask(ctrlZ), needle)))
+            break;
+    }
+    return at;
+}
+#endif
+
+#if defined(NIKORIBA_WIDE_SCANS)
+__attribute__((target("avx2"))) std::size_t scanAvx2(
+    const char* data, std::size_t size, std::string_view needle, const char*& found)
+{
+    const std::size_t first = firstCompared(needle);
+    const std::size_t last = needle.size() - 1;
+    const __m256i wantFirst = _mm256_set1_epi8(needle[first]);
+    const __m256i wantLast = _mm256_set1_epi8(needle[last]);
+    const __m256i wantCtrlZ = _mm256_set1_epi8(kCtrlZ);
+    const auto mask = [](__m256i low, __m256i high) __attribute__((target("avx2")))
+    {
+        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(low)))
+            | static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(high))) << 32;
+    };
+    std::size_t at = 0;
+    for (; at + 64 <= size - needle.size() + 1; at += 64) {
+        const char* step = data + at;
+        const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(step + first));
+        const __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(step + 32 + first));
+        const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(step + last));
+        const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(step + 32 + last));
+        const __m256i c0
+            = _mm256_and_si256(_mm256_cmpeq_epi8(a0, wantFirst), _mm256_cmpeq_epi8(b0, wantLast));
+        const __m256i c1
+            = _mm256_and_si256(_mm256_cmpeq_epi8(a1, wantFirst), _mm256_cmpeq_epi8(b1, wantLast));
+        const __m256i z0 = _mm256_cmpeq_epi8(b0, wantCtrlZ);
+        const __m256i z1 = _mm256_cmpeq_epi8(b1, wantCtrlZ);
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(c0, c1), _mm256_or_si256(z0, z1));
+        if (_mm256_testz_si256(any, any))
+            continue;
+        if ((found = judgeStep(data, at, mask(c0, c1), mask(z0, z1), needle)))
+            break;
+    }
+    return at;
+}
+
+__attribute__((target("avx512bw"))) std::size_t scanAvx512(
+    const char* data, std::size_t size, std::string_view needle, const char*& found)
+{
+    const std::size_t first = firstCompared(needle);
+    const std::size_t last = needle.size() - 1;
+    const __m512i wantFirst = _mm512_set1_epi8(needle[first]);
+    const __m512i wantLast = _mm512_set1_epi8(needle[last]);
+    const __m512i wantCtrlZ = _mm512_set1_epi8(kCtrlZ);
+    std::size_t at = 0;
+    for (; at + 64 <= size - needle.size() + 1; at += 64) {
+        const __m512i a = _mm512_loadu_si512(data + at + first);
+        const __m512i b = _mm512_loadu_si512(data + at + last);
+        const __mmask64 candidates
+            = _mm512_mask_cmpeq_epi8_mask(_mm512_cmpeq_epi8_mask(a, wantFirst), b, wantLast);
+        const __mmask64 ctrlZ = _mm512_cmpeq_epi8_mask(b, wantCtrlZ);
+        if ((candidates | ctrlZ) == 0)
+            continue;
+        if ((found = judgeStep(data, at, candidates, ctrlZ, needle)))
+            break;
+    }
+    return at;
+}
+#endif
+
+KaoSearch bestSearch()
+{
+#if defined(NIKORIBA_WIDE_SCANS)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512bw"))
+        return KaoSearch::Avx512;
+    if (__builtin_cpu_supports("avx2"))
+        return KaoSearch::Avx2;
+#endif
+#if defined(__SSE2__)
+    return KaoSearch::Sse2;
+#else
+    return KaoSearch::Portable;
+#endif
+}
+
+KaoSearch& currentSearch()
+{
+    static KaoSearch search = bestSearch();
+    return search;
+}
+
+// The first Ctrl-Z or the first place the needle occurs, whichever comes
+// first, or null; the needle holds no Ctrl-Z. memmem hashes byte pairs, and in
 // Shift_JIS readings nearly every pair hashes like one of the needle's, so it
-// barely skips. Instead compare the needle's second and last bytes (the last
-// is the TAB) at 64 positions per step and check the rare candidates whole.
-const char* findNeedle(const char* data, std::size_t size, std::string_view needle)
+// barely skips. Instead the scans compare two bytes of the needle, the second
+// and the closing TAB, at 64 positions per step and check the rare candidates
+// whole. The bytes loaded for the TAB are also compared with Ctrl-Z, which
+// saves the reader a pass over the block.
+const char* findNeedleOrCtrlZ(const char* data, std::size_t size, std::string_view needle)
 {
     const std::size_t length = needle.size();
     if (length > size)
-        return nullptr;
+        return static_cast<const char*>(std::memchr(data, kCtrlZ, size));
     std::size_t at = 0;
-#if defined(__SSE2__)
-    const std::size_t first = length >= 3 ? 1 : 0;
-    const std::size_t last = length - 1;
-    const __m128i wantFirst = _mm_set1_epi8(needle[first]);
-    const __m128i wantLast = _mm_set1_epi8(needle[last]);
-    const auto candidates = [&](std::size_t from) {
-        const auto* a = reinterpret_cast<const __m128i*>(data + from + first);
-        const auto* b = reinterpret_cast<const __m128i*>(data + from + last);
-        return _mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128(a), wantFirst),
-                             _mm_cmpeq_epi8(_mm_loadu_si128(b), wantLast));
-    };
-    for (; at + 64 <= size - length + 1; at += 64) {
-        const __m128i c0 = candidates(at);
-        const __m128i c1 = candidates(at + 16);
-        const __m128i c2 = candidates(at + 32);
-        const __m128i c3 = candidates(at + 48);
-        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(c0, c1), _mm_or_si128(c2, c3))) == 0)
-            continue;
-        std::uint64_t mask = static_cast<std::uint32_t>(_mm_movemask_epi8(c0))
-            | static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(c1))) << 16
-            | static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(c2))) << 32
-            | static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(c3))) << 48;
-        for (; mask != 0; mask &= mask - 1) {
-            const char* candidate = data + at + __builtin_ctzll(mask);
-            // A byte loop, not memcmp: a call here would make the compiler
-            // keep the two patterns in memory for the whole scan.
-            std::size_t i = 0;
-            while (i < length && candidate[i] == needle[i])
-                ++i;
-            if (i == length)
-                return candidate;
-        }
-    }
+    const KaoSearch search = currentSearch();
+    if (search != KaoSearch::Portable) {
+        // The steps look for Ctrl-Z from the offset of the needle's last byte on.
+        if (const void* ctrlZ = std::memchr(data, kCtrlZ, length - 1))
+            return static_cast<const char*>(ctrlZ);
+        const char* found = nullptr;
+        switch (search) {
+#if defined(NIKORIBA_WIDE_SCANS)
+        case KaoSearch::Avx512:
+            at = scanAvx512(data, size, needle, found);
+            break;
+        case KaoSearch::Avx2:
+            at = scanAvx2(data, size, needle, found);
+            break;
 #endif
-    return static_cast<const char*>(::memmem(data + at, size - at, needle.data(), length));
+#if defined(__SSE2__)
+        case KaoSearch::Sse2:
+            at = scanSse2(data, size, needle, found);
+            break;
+#endif
+        default:
+            break;
+        }
+        if (found)
+            return found;
+    }
+    // The positions left, fewer than a step unless no scan ran. Looking for
+    // Ctrl-Z only before the needle keeps repeated calls on one chunk linear.
+    const auto* hit = static_cast<const char*>(::memmem(data + at, size - at, needle.data(), length));
+    const std::size_t stop = hit ? static_cast<std::size_t>(hit - data) : size;
+    if (const void* ctrlZ = std::memchr(data + at, kCtrlZ, stop - at))
+        return static_cast<const char*>(ctrlZ);
+    return hit;
 }
 
 bool startsLine(std::string_view chunk, std::size_t at)
@@ -79,8 +242,7 @@ bool startsLine(std::string_view chunk, std::size_t at)
 }
 
 void addIfWanted(const std::string& fepKind, std::string_view line, const std::string& yomi,
-                 std::string& lineYomi, std::string& kao,
-                 const std::function<void(const std::string&)>& addKao)
+    std::string& lineYomi, std::string& kao, const std::function<void(const std::string&)>& addKao)
 {
     bool kaoWritten = false;
     if (ParseKaoLineView(fepKind, line, lineYomi, kao, &kaoWritten) == OtherLine && kaoWritten
@@ -91,7 +253,7 @@ void addIfWanted(const std::string& fepKind, std::string_view line, const std::s
 } // namespace
 
 void FindKaoList(const std::string& kaoFile, const std::string& fepKind, const std::string& yomi,
-                 const std::function<void(const std::string&)>& addKao)
+    const std::function<void(const std::string&)>& addKao)
 {
     TextFileReader reader(kaoFile);
     std::string lineYomi;
@@ -103,19 +265,40 @@ void FindKaoList(const std::string& kaoFile, const std::string& fepKind, const s
         return;
     }
 
+    // The reader leaves the Ctrl-Z to the search, which looks at every byte.
     const std::string needle = yomi + '\t';
-    for (std::string_view chunk = reader.readChunk(); !chunk.empty(); chunk = reader.readChunk()) {
+    for (std::string_view chunk = reader.readChunkUncut(); !chunk.empty(); chunk = reader.readChunkUncut()) {
         std::size_t from = 0;
         while (from < chunk.size()) {
-            const char* hit = findNeedle(chunk.data() + from, chunk.size() - from, needle);
+            const char* hit = findNeedleOrCtrlZ(chunk.data() + from, chunk.size() - from, needle);
             if (!hit)
                 break;
+            if (*hit == kCtrlZ)
+                return;
             const std::size_t at = static_cast<std::size_t>(hit - chunk.data());
-            const void* cr = std::memchr(chunk.data() + at, '\r', chunk.size() - at);
-            const std::size_t stop = cr ? static_cast<const char*>(cr) - chunk.data() : chunk.size();
+            std::size_t stop = at + needle.size();
+            while (stop < chunk.size() && chunk[stop] != '\r' && chunk[stop] != kCtrlZ)
+                ++stop;
             if (startsLine(chunk, at))
                 addIfWanted(fepKind, chunk.substr(at, stop - at), yomi, lineYomi, kao, addKao);
+            if (stop < chunk.size() && chunk[stop] == kCtrlZ)
+                return;
             from = stop; // no other line starts before the line end
         }
     }
+}
+
+std::vector<KaoSearch> AvailableKaoSearches()
+{
+    std::vector<KaoSearch> searches{ KaoSearch::Portable };
+    for (const KaoSearch search : { KaoSearch::Sse2, KaoSearch::Avx2, KaoSearch::Avx512 }) {
+        if (search <= bestSearch())
+            searches.push_back(search);
+    }
+    return searches;
+}
+
+void UseKaoSearch(KaoSearch search)
+{
+    currentSearch() = search;
 }

@@ -2,6 +2,7 @@
 
 #include "core/FileError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -25,21 +26,28 @@ TextFileReader::~TextFileReader()
         ::close(m_fd);
 }
 
-bool TextFileReader::fill()
+bool TextFileReader::fill(bool cutAtCtrlZ)
 {
     if (m_atEnd)
         return false;
     if (m_pos > 0) {
-        std::memmove(m_buffer.data(), m_buffer.data() + m_pos, m_end - m_pos);
+        std::memmove(m_buffer.get(), m_buffer.get() + m_pos, m_end - m_pos);
         m_end -= m_pos;
         m_pos = 0;
     }
-    if (m_buffer.size() - m_end < kBlockSize)
-        m_buffer.resize(std::max(m_buffer.size() * 2, m_end + kBlockSize));
+    // The buffer stays one block, which the cache holds while the caller
+    // scans it; it grows only for a line longer than half a block.
+    if (m_capacity - m_end < kBlockSize / 2) {
+        const std::size_t capacity = std::max(m_capacity * 2, m_end + kBlockSize);
+        auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+        std::memcpy(grown.get(), m_buffer.get(), m_end);
+        m_buffer = std::move(grown);
+        m_capacity = capacity;
+    }
 
     ssize_t n;
     do {
-        n = ::read(m_fd, m_buffer.data() + m_end, m_buffer.size() - m_end);
+        n = ::read(m_fd, m_buffer.get() + m_end, m_capacity - m_end);
     } while (n < 0 && errno == EINTR);
     if (n < 0)
         throw FileError::fromErrno(errno, m_path);
@@ -47,11 +55,13 @@ bool TextFileReader::fill()
         m_atEnd = true;
         return false;
     }
-    const char* added = m_buffer.data() + m_end;
-    if (const void* ctrlZ = std::memchr(added, 0x1A, static_cast<std::size_t>(n))) {
-        // Nothing from the Ctrl-Z on belongs to the file.
-        n = static_cast<const char*>(ctrlZ) - added;
-        m_atEnd = true;
+    const char* added = m_buffer.get() + m_end;
+    if (cutAtCtrlZ) {
+        if (const void* ctrlZ = std::memchr(added, 0x1A, static_cast<std::size_t>(n))) {
+            // Nothing from the Ctrl-Z on belongs to the file.
+            n = static_cast<const char*>(ctrlZ) - added;
+            m_atEnd = true;
+        }
     }
     m_end += static_cast<std::size_t>(n);
     skipPendingLineFeed();
@@ -70,7 +80,7 @@ void TextFileReader::skipPendingLineFeed()
 bool TextFileReader::eof()
 {
     while (m_pos == m_end) {
-        if (!fill())
+        if (!fill(true))
             return true;
     }
     return false;
@@ -80,7 +90,7 @@ std::string_view TextFileReader::readLine()
 {
     std::size_t scanned = m_pos;
     for (;;) {
-        const char* base = m_buffer.data();
+        const char* base = m_buffer.get();
         const void* cr = std::memchr(base + scanned, '\r', m_end - scanned);
         if (cr) {
             const std::size_t at = static_cast<const char*>(cr) - base;
@@ -95,8 +105,8 @@ std::string_view TextFileReader::readLine()
             return line;
         }
         const std::size_t offset = m_end - m_pos;
-        if (!fill()) {
-            std::string_view line(m_buffer.data() + m_pos, m_end - m_pos);
+        if (!fill(true)) {
+            std::string_view line(m_buffer.get() + m_pos, m_end - m_pos);
             m_pos = m_end;
             return line;
         }
@@ -106,15 +116,27 @@ std::string_view TextFileReader::readLine()
 
 std::string_view TextFileReader::readChunk()
 {
-    if (eof())
-        return {};
+    return nextChunk(true);
+}
+
+std::string_view TextFileReader::readChunkUncut()
+{
+    return nextChunk(false);
+}
+
+std::string_view TextFileReader::nextChunk(bool cutAtCtrlZ)
+{
+    while (m_pos == m_end) {
+        if (!fill(cutAtCtrlZ))
+            return {};
+    }
     for (;;) {
-        const char* base = m_buffer.data();
+        const char* base = m_buffer.get();
         const void* cr = ::memrchr(base + m_pos, '\r', m_end - m_pos);
         if (cr) {
             std::size_t stop = static_cast<const char*>(cr) - base + 1;
             if (stop < m_end) {
-                if (m_buffer[stop] == '\n')
+                if (base[stop] == '\n')
                     ++stop;
             } else if (!m_atEnd) {
                 m_pendingLineFeed = true;
@@ -123,8 +145,8 @@ std::string_view TextFileReader::readChunk()
             m_pos = stop;
             return chunk;
         }
-        if (!fill()) {
-            std::string_view chunk(m_buffer.data() + m_pos, m_end - m_pos);
+        if (!fill(cutAtCtrlZ)) {
+            std::string_view chunk(m_buffer.get() + m_pos, m_end - m_pos);
             m_pos = m_end;
             return chunk;
         }

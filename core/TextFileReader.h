@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -27,13 +28,22 @@ public:
     // Lets a scanner skip lines without splitting each one.
     std::string_view readChunk();
 
+    // Like readChunk, but the Ctrl-Z is left to the caller, who scans every
+    // byte anyway and so saves a pass: a chunk may hold a Ctrl-Z, and the
+    // caller must take the first one as the end of the file and read no
+    // further. Not to be mixed with the other read functions.
+    std::string_view readChunkUncut();
+
 private:
-    bool fill(); // false when the end was reached
+    bool fill(bool cutAtCtrlZ); // false when the end was reached
+    std::string_view nextChunk(bool cutAtCtrlZ);
     void skipPendingLineFeed();
 
     std::string m_path;
     int m_fd = -1;
-    std::string m_buffer;
+    // Not a std::string: resizing one would clear every new byte first.
+    std::unique_ptr<char[]> m_buffer;
+    std::size_t m_capacity = 0;
     std::size_t m_pos = 0;
     std::size_t m_end = 0;
     bool m_atEnd = false;

@@ -1,11 +1,10 @@
-#include "core/FileError.h"
 #include "core/TextFileReader.h"
+
+#include "core/FileError.h"
 #include "tests/TempDir.h"
 
 #include <gtest/gtest.h>
-
 #include <ostream>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +39,29 @@ std::vector<std::string> linesFromChunks(const std::string& path)
     return lines;
 }
 
+// The same with the Ctrl-Z left to the scanner: the first one ends the file.
+std::vector<std::string> linesFromUncutChunks(const std::string& path)
+{
+    TextFileReader reader(path);
+    std::vector<std::string> lines;
+    for (std::string_view chunk = reader.readChunkUncut(); !chunk.empty(); chunk = reader.readChunkUncut()) {
+        const auto ctrlZ = chunk.find('\x1A');
+        const std::string_view before = chunk.substr(0, ctrlZ);
+        std::size_t pos = 0;
+        while (pos < before.size()) {
+            const auto cr = before.find('\r', pos);
+            const auto stop = cr == std::string_view::npos ? before.size() : cr;
+            lines.emplace_back(before.substr(pos, stop - pos));
+            pos = stop + 1;
+            if (cr != std::string_view::npos && pos < before.size() && before[pos] == '\n')
+                ++pos;
+        }
+        if (ctrlZ != std::string_view::npos)
+            break;
+    }
+    return lines;
+}
+
 struct LineCase {
     const char* name;
     friend void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
@@ -47,7 +69,9 @@ struct LineCase {
     std::vector<std::string> lines;
 };
 
-class LineRulesTest : public testing::TestWithParam<LineCase> {};
+class LineRulesTest : public testing::TestWithParam<LineCase>
+{
+};
 
 TEST_P(LineRulesTest, SplitsLikeTheRules)
 {
@@ -56,23 +80,25 @@ TEST_P(LineRulesTest, SplitsLikeTheRules)
     writeBytes(path, GetParam().bytes);
     EXPECT_EQ(linesOf(path), GetParam().lines);
     EXPECT_EQ(linesFromChunks(path), GetParam().lines);
+    EXPECT_EQ(linesFromUncutChunks(path), GetParam().lines);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, LineRulesTest,
-    testing::Values(LineCase{"Empty", "", {}},
-                    LineCase{"CrLf", "a\r\nb\r\n", {"a", "b"}},
-                    LineCase{"LoneCr", "a\rb\r", {"a", "b"}},
-                    LineCase{"LoneLfStaysInLine", "a\nb\n", {"a\nb\n"}},
-                    LineCase{"NoFinalLineEnd", "a\r\nb", {"a", "b"}},
-                    LineCase{"TwoLineEndsGiveEmptyLast", "a\r\n\r\n", {"a", ""}},
-                    LineCase{"CrLfLf", "a\r\n\nb", {"a", "\nb"}},
-                    LineCase{"CrCrLf", "a\r\r\nb", {"a", "", "b"}},
-                    LineCase{"CtrlZEndsFile", "a\r\nb\x1A" "c\r\nd\r\n", {"a", "b"}},
-                    LineCase{"CtrlZFirst", "\x1A" "abc", {}},
-                    LineCase{"CtrlZAfterLineEnd", "a\r\n\x1A\r\nb", {"a"}},
-                    LineCase{"OnlyLineEnd", "\r\n", {""}},
-                    LineCase{"NulPasses", std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}}),
+INSTANTIATE_TEST_SUITE_P(Files, LineRulesTest,
+    testing::Values(LineCase{ "Empty", "", {} }, LineCase{ "CrLf", "a\r\nb\r\n", { "a", "b" } },
+        LineCase{ "LoneCr", "a\rb\r", { "a", "b" } }, LineCase{ "LoneLfStaysInLine", "a\nb\n", { "a\nb\n" } },
+        LineCase{ "NoFinalLineEnd", "a\r\nb", { "a", "b" } },
+        LineCase{ "TwoLineEndsGiveEmptyLast", "a\r\n\r\n", { "a", "" } },
+        LineCase{ "CrLfLf", "a\r\n\nb", { "a", "\nb" } }, LineCase{ "CrCrLf", "a\r\r\nb", { "a", "", "b" } },
+        LineCase{ "CtrlZEndsFile",
+            "a\r\nb\x1A"
+            "c\r\nd\r\n",
+            { "a", "b" } },
+        LineCase{ "CtrlZFirst",
+            "\x1A"
+            "abc",
+            {} },
+        LineCase{ "CtrlZAfterLineEnd", "a\r\n\x1A\r\nb", { "a" } }, LineCase{ "OnlyLineEnd", "\r\n", { "" } },
+        LineCase{ "NulPasses", std::string("a\0b\r\n", 5), { std::string("a\0b", 3) } }),
     [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 
 TEST(TextFileReader, LinesAcrossBlockBoundaries)
@@ -86,9 +112,37 @@ TEST(TextFileReader, LinesAcrossBlockBoundaries)
     TempDir dir;
     const std::string path = dir.file("big.txt");
     writeBytes(path, bytes);
-    const std::vector<std::string> expected{first, longLine, "c"};
+    const std::vector<std::string> expected{ first, longLine, "c" };
     EXPECT_EQ(linesOf(path), expected);
     EXPECT_EQ(linesFromChunks(path), expected);
+    EXPECT_EQ(linesFromUncutChunks(path), expected);
+}
+
+// A Ctrl-Z on either side of the first block's end, and right after a CR
+// whose LF starts the next block: the first one ends the file in every way
+// of reading it.
+TEST(TextFileReader, CtrlZAroundTheFirstBlockEnd)
+{
+    const std::size_t block = 1 << 20;
+    const std::string first(block - 3, 'a');
+    TempDir dir;
+    const std::string path = dir.file("big.txt");
+    for (std::size_t at = block - 4; at <= block + 3; ++at) {
+        std::string bytes = first + "\r\n" + "b\r\n" + "c";
+        bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), '\x1A');
+        writeBytes(path, bytes);
+        std::vector<std::string> expected;
+        for (std::string_view rest(bytes.data(), bytes.find('\x1A')); !rest.empty();) {
+            const auto cr = rest.find('\r');
+            expected.emplace_back(rest.substr(0, cr));
+            rest.remove_prefix(cr == std::string_view::npos ? rest.size() : cr + 1);
+            if (!rest.empty() && rest.front() == '\n')
+                rest.remove_prefix(1);
+        }
+        EXPECT_EQ(linesOf(path), expected) << "Ctrl-Z at " << at;
+        EXPECT_EQ(linesFromChunks(path), expected) << "Ctrl-Z at " << at;
+        EXPECT_EQ(linesFromUncutChunks(path), expected) << "Ctrl-Z at " << at;
+    }
 }
 
 struct OpenErrorCase {
@@ -98,7 +152,9 @@ struct OpenErrorCase {
     std::string message;
 };
 
-class OpenErrorTest : public testing::TestWithParam<OpenErrorCase> {};
+class OpenErrorTest : public testing::TestWithParam<OpenErrorCase>
+{
+};
 
 TEST_P(OpenErrorTest, MapsCauseToMessage)
 {
@@ -115,12 +171,11 @@ TEST_P(OpenErrorTest, MapsCauseToMessage)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Causes, OpenErrorTest,
-    testing::Values(OpenErrorCase{"MissingFile", "missing.txt", "ﾌｧｲﾙが見つかりません"},
-                    OpenErrorCase{"MissingFolder", "nofolder/k.txt", "不正なﾌｧｲﾙ名です"},
-                    OpenErrorCase{"FileAsFolder", "plain/k.txt", "不正なﾌｧｲﾙ名です"},
-                    OpenErrorCase{"FolderAsFile", "folder", "ﾌｧｲﾙへのｱｸｾｽが拒否されました"}),
+INSTANTIATE_TEST_SUITE_P(Causes, OpenErrorTest,
+    testing::Values(OpenErrorCase{ "MissingFile", "missing.txt", "ﾌｧｲﾙが見つかりません" },
+        OpenErrorCase{ "MissingFolder", "nofolder/k.txt", "不正なﾌｧｲﾙ名です" },
+        OpenErrorCase{ "FileAsFolder", "plain/k.txt", "不正なﾌｧｲﾙ名です" },
+        OpenErrorCase{ "FolderAsFile", "folder", "ﾌｧｲﾙへのｱｸｾｽが拒否されました" }),
     [](const testing::TestParamInfo<OpenErrorCase>& info) { return std::string(info.param.name); });
 
 TEST(TextFileReader, PermissionDenied)
