@@ -30,6 +30,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <filesystem>
 
 TMainForm* MainForm = nullptr;
 QRect DropRect;
@@ -488,6 +489,12 @@ void TMainForm::N1Click(QObject*)
 void TMainForm::N6Click(QObject*)
 {
     OKBottomDlg->ShowModal();
+    // A fresh file in place of the one on display: show what it holds now,
+    // or a drop would write sections its list does not name.
+    const std::string written = OKBottomDlg->WrittenFile();
+    std::error_code error;
+    if (!written.empty() && std::filesystem::equivalent(written, BunruiFile, error))
+        LoadBunruiList(BunruiFile);
 }
 
 void TMainForm::commitData(QSessionManager& manager)

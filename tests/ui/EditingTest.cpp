@@ -5,13 +5,16 @@
 #include "tests/FileSizeLimit.h"
 #include "tests/ui/FormsFixture.h"
 #include "ui/Application.h"
+#include "ui/BunruiMakeUnit.h"
 #include "ui/BunruiNameUnit.h"
+#include "ui/FileDialog.h"
 #include "ui/ListBox.h"
 #include "ui/MainFormUnit.h"
 #include "ui/SjisCodec.h"
 
 #include <QAction>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -382,6 +385,30 @@ TEST_F(EditingTest, EditsKeepWhatAnotherCopyDid)
     EXPECT_EQ(entries(MainForm->BunruiLB), (Strings{ "その他", "A", "新規", "動物", "悲しみ" }));
     EXPECT_EQ(section("動物"), (Strings{ "かお", "ねこ" }));
     EXPECT_EQ(section("C"), Strings{});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EditingTest, NewFileOverTheOneOnDisplayIsShown)
+{
+    start(kFile, kKao);
+    click(MainForm->BunruiLB, 2);
+    TFileDialog::setTestHandler([this](TFileDialog& dialog) {
+        dialog.FileName = QString::fromStdString(bunruiPath);
+        return true;
+    });
+    answerDialog([](TModalDialog&) {
+        OKBottomDlg->OKBtn->click();
+        return 0;
+    });
+    MainForm->N6->trigger();
+    TFileDialog::setTestHandler({});
+    EXPECT_EQ(entries(MainForm->BunruiLB), Strings{ "その他" });
+    EXPECT_EQ(MainForm->BunruiLB->itemIndex(), 0);
+    EXPECT_EQ(entries(MainForm->YomiLB), (Strings{ "いぬ", "かお", "ねこ", "わらい" }));
+    EXPECT_FALSE(MainForm->DeleteBtn->isEnabled());
 }
 
 } // namespace
