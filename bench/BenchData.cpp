@@ -69,7 +69,10 @@ std::string randomFace(std::mt19937& rng)
         "\x83\xC3", // ε
     };
     static const char* const arms[] = {
-        "", "", "", "o",
+        "",
+        "",
+        "",
+        "o",
         "\x81\x52", // ヽ
         "\x83\x6D", // ノ
         "\x81\xF4", // ♪
@@ -151,6 +154,65 @@ CategoryFile generateCategoryFile()
     return result;
 }
 
+// A reading as a category holds them: mostly hiragana, some katakana, some
+// with a long vowel mark, and some ASCII words in more than one letter case,
+// which the list sorts as equal and then by their bytes.
+std::string categoryReading(std::mt19937& rng)
+{
+    const std::uint32_t kind = pick(rng, 100);
+    if (kind < 2) {
+        static const char* const words[]
+            = { "kao", "Kao", "KAO", "smile", "Smile", "cry", "CRY", "wink", "Wink" };
+        return std::string(words[pick(rng, std::size(words))]) + std::to_string(pick(rng, 300));
+    }
+    std::string yomi = randomReading(rng);
+    if (kind < 6) {
+        // Katakana: 0x83 0x40 .. 0x83 0x93 without 0x7F.
+        for (std::size_t i = 0; i < yomi.size(); i += 2) {
+            yomi[i] = '\x83';
+            std::uint32_t trail = 0x40 + pick(rng, 0x93 - 0x40);
+            if (trail >= 0x7F)
+                ++trail;
+            yomi[i + 1] = static_cast<char>(trail);
+        }
+    } else if (kind < 9) {
+        yomi.insert(2, "\x81\x5B"); // ー after the first kana
+    }
+    return yomi;
+}
+
+ReadingsFile generateReadingsFile(const std::string& path, int readings)
+{
+    constexpr int kCategories = 10;
+    constexpr int kSmallCategory = 20;
+    std::mt19937 rng(kSeed + 2 + static_cast<std::uint32_t>(readings));
+    std::unordered_set<std::string> used;
+    ReadingsFile result;
+    result.path = path;
+    for (int i = 0; i < kCategories; ++i)
+        result.categories.push_back(distinctReading(rng, used));
+
+    std::string out = "[Sections]\r\n";
+    for (const std::string& name : result.categories)
+        out.append(name).append("=\r\n");
+    for (const std::string& name : result.categories) {
+        out.append("\r\n[").append(name).append("]\r\n");
+        const int count = &name == &result.categories.front() ? readings : kSmallCategory;
+        for (int i = 0; i < count;) {
+            std::string yomi = categoryReading(rng);
+            if (!used.insert(yomi).second)
+                continue;
+            out.append(yomi).append("=\r\n");
+            if (&name == &result.categories.front())
+                result.readings.push_back(std::move(yomi));
+            ++i;
+        }
+    }
+    replaceDurably(path, out);
+    result.bytes = out.size();
+    return result;
+}
+
 } // namespace
 
 BenchData& BenchData::instance()
@@ -184,8 +246,8 @@ const FaceFile& BenchData::faceFile(int entryLines)
         if (lines == entryLines)
             return face;
     }
-    m_faceFiles.emplace_back(entryLines,
-                             generateFaceFile(file("kao-" + std::to_string(entryLines) + ".txt"), entryLines));
+    m_faceFiles.emplace_back(
+        entryLines, generateFaceFile(file("kao-" + std::to_string(entryLines) + ".txt"), entryLines));
     return m_faceFiles.back().second;
 }
 
@@ -198,12 +260,24 @@ const CategoryFile& BenchData::categoryFile()
     return m_categoryFile;
 }
 
+const ReadingsFile& BenchData::readingsFile(int readings)
+{
+    for (const auto& [count, file] : m_readingsFiles) {
+        if (count == readings)
+            return file;
+    }
+    m_readingsFiles.emplace_back(
+        readings, generateReadingsFile(file("bunrui-" + std::to_string(readings) + ".bnr"), readings));
+    return m_readingsFiles.back().second;
+}
+
 void readWhole(const std::string& path, std::string& buffer)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         throwErrno("open " + path);
-    struct stat st {};
+    struct stat st {
+    };
     if (::fstat(fd, &st) != 0) {
         const int err = errno;
         ::close(fd);

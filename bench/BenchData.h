@@ -9,16 +9,25 @@
 struct FaceFile {
     std::string path;
     std::uint64_t bytes = 0;
-    std::string yomi;               // a reading from the middle of the file
+    std::string yomi; // a reading from the middle of the file
     std::vector<std::string> faces; // its faces, in file order
 };
 
 // A generated category file: a "[Sections]" list and one big category.
 struct CategoryFile {
-    std::string content;                // the original bytes
-    std::string section;                // the big category
-    std::string newKey;                 // a reading the file does not hold
+    std::string content; // the original bytes
+    std::string section; // the big category
+    std::string newKey; // a reading the file does not hold
     std::vector<std::string> burstKeys; // more readings it does not hold, distinct
+};
+
+// A category file for the windows: "[Sections]" listing the categories, the
+// first of which holds many readings and the others a few.
+struct ReadingsFile {
+    std::string path;
+    std::vector<std::string> categories; // as "[Sections]" lists them
+    std::vector<std::string> readings; // of the first category, in file order
+    std::uint64_t bytes = 0;
 };
 
 // The generated files, made on first use and cached for the process in one
@@ -36,6 +45,9 @@ public:
 
     const CategoryFile& categoryFile();
 
+    // Its first category holds that many readings.
+    const ReadingsFile& readingsFile(int readings);
+
     BenchData(const BenchData&) = delete;
     BenchData& operator=(const BenchData&) = delete;
 
@@ -47,6 +59,7 @@ private:
     std::vector<std::pair<int, FaceFile>> m_faceFiles;
     bool m_haveCategoryFile = false;
     CategoryFile m_categoryFile;
+    std::vector<std::pair<int, ReadingsFile>> m_readingsFiles;
 };
 
 // Plain file helpers, without the core library, for baselines and set-up.
