@@ -5,7 +5,7 @@
 #include "ui/Application.h"
 #include "ui/DialogLayout.h"
 #include "ui/FepKindList.h"
-#include "ui/PathText.h"
+#include "ui/MessageBox.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -23,13 +23,11 @@ TOKBottomDlg::TOKBottomDlg(QWidget* parent)
     OKBtn->setDefault(true);
     CancelBtn = DialogLayout::place<QPushButton>(this, "CancelBtn", 215, 92, 75, 25);
     CancelBtn->setText(QStringLiteral("ｷｬﾝｾﾙ"));
-    CancelBtn->setAutoDefault(false);
     DialogLayout::bevel(this, 8, 8, 401, 73);
     DialogLayout::label(this, "Label1", 16, 24, QStringLiteral("対象顔文字ファイル"));
     KaoEdt = DialogLayout::place<QLineEdit>(this, "KaoEdt", 120, 16, 225, 20);
     Button1 = DialogLayout::place<QPushButton>(this, "Button1", 352, 16, 41, 25);
     Button1->setText(QStringLiteral("参照"));
-    Button1->setAutoDefault(false);
     FEPKindCB = DialogLayout::place<QComboBox>(this, "FEPKindCB", 128, 48, 73, 20);
     FEPKindCB->setEditable(false);
     DialogLayout::label(this, "Label2", 96, 56, QStringLiteral("形式"));
@@ -39,12 +37,13 @@ TOKBottomDlg::TOKBottomDlg(QWidget* parent)
     setTabOrder(KaoEdt, Button1);
     setTabOrder(Button1, FEPKindCB);
 
-    OpenDialog1.Filters = QStringList{QStringLiteral("txtファイル (*.txt)"), QStringLiteral("すべて (*)")};
-    SaveDialog1.Filters = QStringList{QStringLiteral("分類ファイル (*.bnr)"), QStringLiteral("すべて (*)")};
+    OpenDialog1.Filters = QStringList{ QStringLiteral("txtファイル (*.txt)"), QStringLiteral("すべて (*)") };
+    SaveDialog1.Filters = QStringList{ QStringLiteral("分類ファイル (*.bnr)"), QStringLiteral("すべて (*)") };
     SaveDialog1.DefaultExt = QStringLiteral("bnr");
 
     connect(CancelBtn, &QPushButton::clicked, this, [this] { done(mrCancel); });
-    connect(Button1, &QPushButton::clicked, this, [this] { Application::guard([this] { Button1Click(Button1); }); });
+    connect(Button1, &QPushButton::clicked, this,
+        [this] { Application::guard([this] { Button1Click(Button1); }); });
     connect(OKBtn, &QPushButton::clicked, this, [this] {
         m_modalResult = mrOk;
         Application::guard([this] { OKBtnClick(OKBtn); });
@@ -59,7 +58,8 @@ void TOKBottomDlg::FormActivate()
         FepKindList::fill(FEPKindCB);
         OKBtn->setFocus();
     }
-    KaoEdt->setText(PathText::decode(KaoFile));
+    m_writtenFile.clear();
+    KaoEdt->setText(m_kaoPath.show(KaoFile));
     FepKindList::select(FEPKindCB, FepKind);
 }
 
@@ -75,10 +75,17 @@ void TOKBottomDlg::OKBtnClick(QObject*)
         m_modalResult = mrCancel;
         return;
     }
-    MakeBunruiFile(PathText::encode(KaoEdt->text()), PathText::encode(SaveDialog1.FileName));
+    MakeBunruiFile(m_kaoPath.bytesFor(KaoEdt->text()), PathText::encode(SaveDialog1.FileName));
 }
 
 void TOKBottomDlg::MakeBunruiFile(const std::string& kaoFile, const std::string& bunruiFile)
 {
-    ::MakeBunruiFile(kaoFile, bunruiFile, FEPKindCB->currentText().toStdString());
+    const std::size_t leftOut = ::MakeBunruiFile(kaoFile, bunruiFile, FEPKindCB->currentText().toStdString());
+    if (!kaoFile.empty()) // an empty face path writes nothing
+        m_writtenFile = bunruiFile;
+    if (leftOut != 0)
+        MessageBox::show(this, MessageBox::Information,
+            QStringLiteral("分類ファイルに書けない読み %1 件を除きました。")
+                .arg(static_cast<qulonglong>(leftOut)),
+            QStringLiteral("情報"));
 }

@@ -2,6 +2,7 @@
 
 #include "ui/FileDialog.h"
 #include "ui/ModalDialog.h"
+#include "ui/PathText.h"
 
 #include <string>
 
@@ -22,19 +23,26 @@ public:
     QLineEdit* KaoEdt;
     QPushButton* Button1;
     QComboBox* FEPKindCB;
-    TFileDialog OpenDialog1{TFileDialog::Open};
-    TFileDialog SaveDialog1{TFileDialog::Save};
+    TFileDialog OpenDialog1{ TFileDialog::Open };
+    TFileDialog SaveDialog1{ TFileDialog::Save };
 
     void Button1Click(QObject* sender);
     void OKBtnClick(QObject* sender);
-    // Builds the category file under the format list's text.
+    // Builds the category file under the format list's text, and tells how
+    // many readings it had to leave out, if any.
     void MakeBunruiFile(const std::string& kaoFile, const std::string& bunruiFile);
+
+    // The category file written in this showing, as chosen; empty when none
+    // was, so the main window knows whether the file it shows was replaced.
+    std::string WrittenFile() const { return m_writtenFile; }
 
 protected:
     void FormActivate() override;
 
 private:
     bool m_fepKindListEmpty = true;
+    PathText::Field m_kaoPath;
+    std::string m_writtenFile;
     // The result the dialog closes with once OKBtnClick ends, also when it
     // ends through an error.
     int m_modalResult = 0;

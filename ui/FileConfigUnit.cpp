@@ -3,7 +3,7 @@
 #include "ui/Application.h"
 #include "ui/DialogLayout.h"
 #include "ui/FepKindList.h"
-#include "ui/PathText.h"
+#include "ui/MessageBox.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -21,12 +21,10 @@ TFileConfigDlg::TFileConfigDlg(QWidget* parent)
     BunruiEdt = DialogLayout::place<QLineEdit>(this, "BunruiEdt", 96, 16, 233, 20);
     BunruiRef = DialogLayout::place<QPushButton>(this, "BunruiRef", 336, 16, 41, 25);
     BunruiRef->setText(QStringLiteral("参照"));
-    BunruiRef->setAutoDefault(false);
     DialogLayout::label(this, "Label2", 16, 56, QStringLiteral("顔文字ファイル"));
     KaoEdt = DialogLayout::place<QLineEdit>(this, "KaoEdt", 96, 48, 233, 20);
     KaoRef = DialogLayout::place<QPushButton>(this, "KaoRef", 336, 48, 41, 25);
     KaoRef->setText(QStringLiteral("参照"));
-    KaoRef->setAutoDefault(false);
     DialogLayout::label(this, "Label3", 96, 80, QStringLiteral("形式"));
     FEPKindCB = DialogLayout::place<QComboBox>(this, "FEPKindCB", 128, 80, 57, 20);
     FEPKindCB->setEditable(false);
@@ -35,7 +33,6 @@ TFileConfigDlg::TFileConfigDlg(QWidget* parent)
     OKBtn->setDefault(true);
     CancelBtn = DialogLayout::place<QPushButton>(this, "CancelBtn", 207, 124, 75, 25);
     CancelBtn->setText(QStringLiteral("ｷｬﾝｾﾙ"));
-    CancelBtn->setAutoDefault(false);
 
     setTabOrder(OKBtn, CancelBtn);
     setTabOrder(CancelBtn, BunruiEdt);
@@ -46,8 +43,10 @@ TFileConfigDlg::TFileConfigDlg(QWidget* parent)
 
     connect(OKBtn, &QPushButton::clicked, this, [this] { done(mrOk); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { done(mrCancel); });
-    connect(BunruiRef, &QPushButton::clicked, this, [this] { Application::guard([this] { BunruiRefClick(BunruiRef); }); });
-    connect(KaoRef, &QPushButton::clicked, this, [this] { Application::guard([this] { KaoRefClick(KaoRef); }); });
+    connect(BunruiRef, &QPushButton::clicked, this,
+        [this] { Application::guard([this] { BunruiRefClick(BunruiRef); }); });
+    connect(
+        KaoRef, &QPushButton::clicked, this, [this] { Application::guard([this] { KaoRefClick(KaoRef); }); });
 }
 
 void TFileConfigDlg::FormActivate()
@@ -57,14 +56,14 @@ void TFileConfigDlg::FormActivate()
         FepKindList::fill(FEPKindCB);
         OKBtn->setFocus();
     }
-    BunruiEdt->setText(PathText::decode(BunruiFile));
-    KaoEdt->setText(PathText::decode(KaoFile));
+    BunruiEdt->setText(m_bunruiPath.show(BunruiFile));
+    KaoEdt->setText(m_kaoPath.show(KaoFile));
     FepKindList::select(FEPKindCB, FepKind);
 }
 
 void TFileConfigDlg::browse(QLineEdit* field, const QString& filter)
 {
-    OpenDialog1.Filters = QStringList{filter, QStringLiteral("すべて (*)")};
+    OpenDialog1.Filters = QStringList{ filter, QStringLiteral("すべて (*)") };
     if (OpenDialog1.Execute(this))
         field->setText(OpenDialog1.FileName);
 }
@@ -79,11 +78,29 @@ void TFileConfigDlg::KaoRefClick(QObject*)
     browse(KaoEdt, QStringLiteral("txtファイル (*.txt)"));
 }
 
+bool TFileConfigDlg::FormCloseQuery(int result)
+{
+    if (result != mrOk)
+        return true;
+    // The settings file ends a line at CR or LF: such a path would come back
+    // cut, with the rest as a line of its own.
+    for (QLineEdit* field : { BunruiEdt, KaoEdt }) {
+        if (field->text().contains(QLatin1Char('\r')) || field->text().contains(QLatin1Char('\n'))) {
+            MessageBox::show(this, MessageBox::Error, QStringLiteral("パスに改行を含めることはできません。"),
+                QStringLiteral("ｴﾗｰ"));
+            field->setFocus();
+            return false;
+        }
+    }
+    return true;
+}
+
 void TFileConfigDlg::FormClose(int result)
 {
     if (result != mrOk)
         return;
-    // Stored exactly as they stand: not trimmed, not tested, maybe empty.
-    SaveSettings(PathText::encode(BunruiEdt->text()), PathText::encode(KaoEdt->text()),
-                 FEPKindCB->currentText().toStdString());
+    // Stored as they stand: not trimmed, maybe empty, and a field left as
+    // it was shown keeps its bytes.
+    SaveSettings(m_bunruiPath.bytesFor(BunruiEdt->text()), m_kaoPath.bytesFor(KaoEdt->text()),
+        FEPKindCB->currentText().toStdString());
 }

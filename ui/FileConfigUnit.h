@@ -3,6 +3,7 @@
 #include "core/Settings.h"
 #include "ui/FileDialog.h"
 #include "ui/ModalDialog.h"
+#include "ui/PathText.h"
 
 class QComboBox;
 class QFileDialog;
@@ -25,17 +26,21 @@ public:
     QPushButton* OKBtn;
     QPushButton* CancelBtn;
     // One chooser serves both browse buttons.
-    TFileDialog OpenDialog1{TFileDialog::Open};
+    TFileDialog OpenDialog1{ TFileDialog::Open };
 
     void BunruiRefClick(QObject* sender);
     void KaoRefClick(QObject* sender);
 
 protected:
     void FormActivate() override;
+    bool FormCloseQuery(int result) override;
     void FormClose(int result) override;
 
 private:
     void browse(QLineEdit* field, const QString& filter);
+
+    PathText::Field m_bunruiPath;
+    PathText::Field m_kaoPath;
 
     // Set until the format list is filled, at the first showing.
     bool m_fepKindListEmpty = true;

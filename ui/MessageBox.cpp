@@ -1,6 +1,27 @@
 #include "ui/MessageBox.h"
 
+#include "ui/DialogLayout.h"
+
 #include <QPushButton>
+
+namespace {
+
+// QDialog centres a box on its owner as it is shown; the program's dialogs
+// stand in the middle of the screen, and so do its message boxes.
+class ScreenCentredBox : public QMessageBox
+{
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event); // sizes the box and places it on the owner
+        DialogLayout::centreOnScreen(this);
+    }
+};
+
+} // namespace
 
 MessageBox::Handler& MessageBox::testHandler()
 {
@@ -16,14 +37,14 @@ void MessageBox::setTestHandler(Handler handler)
 int MessageBox::show(QWidget* parent, Kind kind, const QString& text, const QString& caption)
 {
     if (testHandler())
-        return testHandler()(Request{kind, text, caption});
+        return testHandler()(Request{ kind, text, caption });
 
-    QMessageBox box(parent);
+    ScreenCentredBox box(parent);
     box.setWindowTitle(caption);
     box.setText(text);
     box.setTextFormat(Qt::PlainText);
-    if (kind == Error) {
-        box.setIcon(QMessageBox::Critical);
+    if (kind == Error || kind == Information) {
+        box.setIcon(kind == Error ? QMessageBox::Critical : QMessageBox::Information);
         QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
         box.setDefaultButton(ok);
         box.setEscapeButton(ok);

@@ -2,15 +2,15 @@
 
 #include <QMessageBox>
 #include <QString>
-
 #include <functional>
 
-// The program's one message box. Returns the result of the button pressed:
-// 1 for OK, 6 for Yes, 7 for No, 2 when closed another way.
+// The program's one message box, centred on the screen like the dialogs.
+// Returns the result of the button pressed: 1 for OK, 6 for Yes, 7 for No,
+// 2 when closed another way. Error and Information have OK alone.
 class MessageBox
 {
 public:
-    enum Kind { Error, Confirmation };
+    enum Kind { Error, Confirmation, Information };
 
     struct Request {
         Kind kind;

@@ -1,13 +1,11 @@
 #include "ui/ModalDialog.h"
 
 #include "ui/Application.h"
-
-#include <QGuiApplication>
-#include <QScreen>
+#include "ui/DialogLayout.h"
 
 TModalDialog::TModalDialog(int clientWidth, int clientHeight, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                          | Qt::MSWindowsFixedSizeDialogHint)
+    : QDialog(parent,
+        Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setFixedSize(clientWidth, clientHeight);
     setModal(true);
@@ -27,10 +25,7 @@ void TModalDialog::setTestHandler(Handler handler)
 int TModalDialog::ShowModal()
 {
     setResult(0);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(width() / 2, height() / 2));
-    }
+    DialogLayout::centreOnScreen(this);
     FormActivate();
     if (testHandler()) {
         // The person answers, by pressing buttons of the dialog or with a
@@ -55,6 +50,8 @@ void TModalDialog::done(int result)
 {
     bool closed = false;
     Application::guard([&] {
+        if (!FormCloseQuery(result))
+            return;
         FormClose(result);
         closed = true;
     });

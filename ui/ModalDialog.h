@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-
 #include <functional>
 
 // The base of every dialog: fixed size, a close box only, centred on the
@@ -32,10 +31,13 @@ public slots:
 
 protected:
     // Runs at every showing, before the dialog takes input.
-    virtual void FormActivate() {}
+    virtual void FormActivate() { }
+    // Runs first when the dialog is to close with a result; false keeps it
+    // open with no error box, for a dialog that has told the user why.
+    virtual bool FormCloseQuery(int) { return true; }
     // Runs when the dialog closes with a result; may keep it open by
     // throwing, which the error box reports.
-    virtual void FormClose(int) {}
+    virtual void FormClose(int) { }
 
 private:
     static Handler& testHandler();

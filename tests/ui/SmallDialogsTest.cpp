@@ -1,19 +1,19 @@
 #include "ui/BunruiNameUnit.h"
 #include "ui/CloseConfirmUnit.h"
+#include "ui/MessageBox.h"
 #include "ui/VersionUnit.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
-
-#include <gtest/gtest.h>
-
-#include <ostream>
-
 #include <functional>
+#include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -45,7 +45,9 @@ struct DialogCase {
     QSize size;
 };
 
-class SmallDialogTest : public testing::TestWithParam<DialogCase> {};
+class SmallDialogTest : public testing::TestWithParam<DialogCase>
+{
+};
 
 TEST_P(SmallDialogTest, AnswersEnterEscAndCloseBox)
 {
@@ -54,28 +56,28 @@ TEST_P(SmallDialogTest, AnswersEnterEscAndCloseBox)
     EXPECT_EQ(dialog->size(), GetParam().size);
     const bool isAbout = GetParam().caption == QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報");
 
-    EXPECT_EQ(showAndDo(*dialog, [](TModalDialog& d) { press(d.focusWidget() ? d.focusWidget() : &d, Qt::Key_Return); }),
-              TModalDialog::mrOk);
     EXPECT_EQ(showAndDo(*dialog,
-                        [isAbout](TModalDialog& d) {
-                            press(&d, Qt::Key_Escape);
-                            if (isAbout) {
-                                EXPECT_TRUE(d.isVisible()) << "Esc closed the version box";
-                                d.close();
-                            }
-                        }),
-              TModalDialog::mrCancel);
+                  [](TModalDialog& d) { press(d.focusWidget() ? d.focusWidget() : &d, Qt::Key_Return); }),
+        TModalDialog::mrOk);
+    EXPECT_EQ(showAndDo(*dialog,
+                  [isAbout](TModalDialog& d) {
+                      press(&d, Qt::Key_Escape);
+                      if (isAbout) {
+                          EXPECT_TRUE(d.isVisible()) << "Esc closed the version box";
+                          d.close();
+                      }
+                  }),
+        TModalDialog::mrCancel);
     EXPECT_EQ(showAndDo(*dialog, [](TModalDialog& d) { d.close(); }), TModalDialog::mrCancel);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Dialogs, SmallDialogTest,
-    testing::Values(DialogCase{"CloseConfirm", [] { return new TCloseConfirm; }, QStringLiteral("終了確認"),
-                               QSize(205, 68)},
-                    DialogCase{"BunruiName", [] { return new TBunruiNameDlg; }, QStringLiteral("分類追加"),
-                               QSize(224, 97)},
-                    DialogCase{"AboutBox", [] { return new TAboutBox; }, QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"),
-                               QSize(276, 163)}),
+INSTANTIATE_TEST_SUITE_P(Dialogs, SmallDialogTest,
+    testing::Values(DialogCase{ "CloseConfirm", [] { return new TCloseConfirm; }, QStringLiteral("終了確認"),
+                        QSize(205, 68) },
+        DialogCase{
+            "BunruiName", [] { return new TBunruiNameDlg; }, QStringLiteral("分類追加"), QSize(224, 97) },
+        DialogCase{
+            "AboutBox", [] { return new TAboutBox; }, QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"), QSize(276, 163) }),
     [](const testing::TestParamInfo<DialogCase>& info) { return std::string(info.param.name); });
 
 TEST(SmallDialogs, CancelButtonsAnswerCancel)
@@ -90,19 +92,55 @@ TEST(SmallDialogs, NameFieldKeepsItsTextAndTakesFocus)
 {
     TBunruiNameDlg dialog;
     EXPECT_EQ(showAndDo(dialog,
-                        [&](TModalDialog&) {
-                            EXPECT_EQ(QApplication::focusWidget(), dialog.BunruiName);
-                            EXPECT_TRUE(dialog.BunruiName->testAttribute(Qt::WA_InputMethodEnabled));
-                            QTest::keyClicks(dialog.BunruiName, QStringLiteral("abc"));
-                            press(dialog.BunruiName, Qt::Key_Return);
-                        }),
-              TModalDialog::mrOk);
+                  [&](TModalDialog&) {
+                      EXPECT_EQ(QApplication::focusWidget(), dialog.BunruiName);
+                      EXPECT_TRUE(dialog.BunruiName->testAttribute(Qt::WA_InputMethodEnabled));
+                      QTest::keyClicks(dialog.BunruiName, QStringLiteral("abc"));
+                      press(dialog.BunruiName, Qt::Key_Return);
+                  }),
+        TModalDialog::mrOk);
     EXPECT_EQ(showAndDo(dialog,
-                        [&](TModalDialog&) {
-                            EXPECT_EQ(dialog.BunruiName->text(), QStringLiteral("abc"));
-                            press(dialog.BunruiName, Qt::Key_Escape);
-                        }),
-              TModalDialog::mrCancel);
+                  [&](TModalDialog&) {
+                      EXPECT_EQ(dialog.BunruiName->text(), QStringLiteral("abc"));
+                      press(dialog.BunruiName, Qt::Key_Escape);
+                  }),
+        TModalDialog::mrCancel);
+}
+
+// Waits for the message box from the event loop, notes where it stands and
+// closes it.
+void closeMessageBoxWhenShown(QRect& seen, int triesLeft = 200)
+{
+    QTimer::singleShot(10, [&seen, triesLeft] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) {
+            if (triesLeft > 0)
+                closeMessageBoxWhenShown(seen, triesLeft - 1);
+            else
+                ADD_FAILURE() << "no message box shown";
+            return;
+        }
+        seen = box->frameGeometry();
+        box->reject();
+    });
+}
+
+TEST(MessageBoxes, CentredOnTheScreenNotOnTheOwner)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget owner;
+    owner.setGeometry(area.left() + 10, area.top() + 10, 200, 120);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    for (const MessageBox::Kind kind :
+        { MessageBox::Error, MessageBox::Confirmation, MessageBox::Information }) {
+        QRect seen;
+        closeMessageBoxWhenShown(seen);
+        MessageBox::show(&owner, kind, QStringLiteral("ファイルが見つかりません"), QStringLiteral("ｴﾗｰ"));
+        ASSERT_TRUE(seen.isValid()) << "kind " << kind;
+        EXPECT_EQ(seen.topLeft(), area.center() - QPoint(seen.width() / 2, seen.height() / 2))
+            << "kind " << kind << ": the box stands at " << seen.x() << "," << seen.y();
+    }
 }
 
 TEST(SmallDialogs, VersionBoxShowsPictureAndTexts)
@@ -113,7 +151,8 @@ TEST(SmallDialogs, VersionBoxShowsPictureAndTexts)
     EXPECT_EQ(about.Version->text(), QStringLiteral("Version 1.00"));
     EXPECT_FALSE(about.Copyright->text().isEmpty());
     TCloseConfirm confirm;
-    EXPECT_TRUE(confirm.findChild<QLabel*>(QStringLiteral("Label1"))->text() == QStringLiteral("ニコリバを終了しますか？"));
+    EXPECT_TRUE(confirm.findChild<QLabel*>(QStringLiteral("Label1"))->text()
+        == QStringLiteral("ニコリバを終了しますか？"));
 }
 
 } // namespace
