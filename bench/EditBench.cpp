@@ -1,5 +1,5 @@
 // What one edit of the collection costs, each next to one WriteString of a
-// single key into the same file, measured in the same run. Runs on Qt's
+// single key into the same file, made in the same iterations. Runs on Qt's
 // offscreen platform: the drop is timed through the main window's handler.
 
 #include "bench/BenchData.h"
@@ -18,6 +18,7 @@
 #include "ui/VersionUnit.h"
 
 #include <QItemSelectionModel>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
@@ -81,19 +82,37 @@ double secondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Puts the file back durably before each iteration, so nothing of the last
-// one is left to flush, and times only the edit.
+double median(std::vector<double> samples)
+{
+    if (samples.empty())
+        return 0;
+    std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
+    return samples[samples.size() / 2];
+}
+
+// Every iteration times one WriteString of a new key into a small category
+// and then the edit, each on the file put back durably, so both see the same
+// disk and nothing of the last step is left to flush. The time shown is the
+// edit's; the counters are the medians of both.
 template <typename Prepare, typename Edit> void runEdit(benchmark::State& state, Prepare prepare, Edit edit)
 {
     const EditFile& file = editFile(static_cast<int>(state.range(0)));
+    std::vector<double> edits;
+    std::vector<double> writes;
     try {
         TIniFile(file.path).WriteString("C1", "lock", ""); // the lock file exists, as in use
         for (auto _ : state) {
             replaceDurably(file.path, file.content);
+            auto start = std::chrono::steady_clock::now();
+            TIniFile(file.path).WriteString("C1", "new", "");
+            writes.push_back(secondsSince(start));
+
+            replaceDurably(file.path, file.content);
             prepare(file);
-            const auto start = std::chrono::steady_clock::now();
+            start = std::chrono::steady_clock::now();
             const bool ok = edit(file);
-            state.SetIterationTime(secondsSince(start));
+            edits.push_back(secondsSince(start));
+            state.SetIterationTime(edits.back());
             if (!ok) {
                 state.SkipWithError("the edit did not do what it should");
                 break;
@@ -102,19 +121,11 @@ template <typename Prepare, typename Edit> void runEdit(benchmark::State& state,
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.content.size()));
+    state.counters["edit_ms"] = median(edits) * 1e3;
+    state.counters["write_ms"] = median(writes) * 1e3;
 }
 
 void nothing(const EditFile&) { }
-
-// The baseline: one new key into a small category of the same file.
-void WriteString(benchmark::State& state)
-{
-    runEdit(state, nothing, [](const EditFile& file) {
-        TIniFile(file.path).WriteString("C1", "new", "");
-        return true;
-    });
-}
 
 void MoveYomi(benchmark::State& state)
 {
@@ -172,12 +183,6 @@ void DropHandler(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(WriteString)
-    ->Arg(100000)
-    ->Arg(20000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(40);
 BENCHMARK(MoveYomi)->Arg(100000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
 BENCHMARK(DeleteBunrui)
     ->Arg(100000)
@@ -216,19 +221,18 @@ int main(int argc, char** argv)
     MainForm->resize(800, 600);
     MainForm->show();
 
+    // Each edit against the WriteString calls made beside it.
+    const auto paired = [](const std::string& label, const std::string& name, double target) {
+        return Ratio(label, name + " edit_ms", name + " write_ms", target);
+    };
     const std::vector<Ratio> ratios = {
-        { "move 1,000 readings / WriteString, 100,000 readings", "MoveYomi/100000", "WriteString/100000",
-            3.0 },
-        { "move 1,000 readings / WriteString, 20,000 readings", "MoveYomi/20000", "WriteString/20000", 3.0 },
-        { "drop of 1,000 readings / WriteString, 20,000 readings", "DropHandler/20000", "WriteString/20000",
-            10.0 },
-        { "delete the big category / WriteString, 100,000 readings", "DeleteBunrui/100000",
-            "WriteString/100000", 3.0 },
-        { "delete the big category / WriteString, 20,000 readings", "DeleteBunrui/20000", "WriteString/20000",
-            3.0 },
-        { "reorder among 50 / WriteString, 100,000 readings", "MoveBunrui/100000", "WriteString/100000",
-            3.0 },
-        { "reorder among 50 / WriteString, 20,000 readings", "MoveBunrui/20000", "WriteString/20000", 3.0 },
+        paired("move 1,000 readings / WriteString, 100,000 readings", "MoveYomi/100000", 3.0),
+        paired("move 1,000 readings / WriteString, 20,000 readings", "MoveYomi/20000", 3.0),
+        paired("drop of 1,000 readings / WriteString, 20,000 readings", "DropHandler/20000", 10.0),
+        paired("delete the big category / WriteString, 100,000 readings", "DeleteBunrui/100000", 3.0),
+        paired("delete the big category / WriteString, 20,000 readings", "DeleteBunrui/20000", 3.0),
+        paired("reorder among 50 / WriteString, 100,000 readings", "MoveBunrui/100000", 3.0),
+        paired("reorder among 50 / WriteString, 20,000 readings", "MoveBunrui/20000", 3.0),
     };
     RatioReporter reporter(benchmark::CreateDefaultDisplayReporter(), ratios);
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -115,8 +115,7 @@ BunruiCollection::Result BunruiCollection::DeleteBunrui(const std::string& name)
         if (at == names.end())
             return Outcome::Missing;
         names.erase(at);
-        for (const std::string_view reading : document.ReadSection(name))
-            document.WriteKey(kSonota, reading);
+        document.WriteKeys(kSonota, document.ReadSection(name));
         document.EraseSection(name);
         saveList(document, names);
         return Outcome::Done;
@@ -154,8 +153,7 @@ BunruiCollection::Result BunruiCollection::RenameBunrui(
                 readings.push_back(reading);
         }
         document.EraseSection(oldName);
-        for (const std::string_view reading : readings)
-            document.WriteKey(newName, reading);
+        document.WriteKeys(newName, readings);
         saveList(document, names);
         return Outcome::Done;
     });

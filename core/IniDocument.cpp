@@ -1,6 +1,7 @@
 #include "core/IniDocument.h"
 
 #include "core/IniSyntax.h"
+#include "core/ViewSet.h"
 
 #include <cstring>
 
@@ -200,13 +201,17 @@ std::vector<std::string_view> IniDocument::ReadSection(std::string_view section)
     const auto runs = m_runsByName.find(section);
     if (runs == m_runsByName.end())
         return keys;
-    std::unordered_set<std::string_view> seen;
+    std::size_t bytes = 0;
     for (const std::size_t i : runs->second) {
         // Views into pending would move as it grows.
         materialize(m_runs[i]);
+        bytes += m_runs[i].body.size();
+    }
+    ViewSet seen(bytes / 8);
+    for (const std::size_t i : runs->second) {
         forEachLine(m_runs[i].body, [&](const Line& line) {
             std::string_view key;
-            if (keyOf(line.text, key) && seen.insert(key).second)
+            if (keyOf(line.text, key) && seen.insert(key))
                 keys.push_back(key);
         });
     }
@@ -243,6 +248,34 @@ void IniDocument::WriteKey(std::string_view section, std::string_view ident)
     findInsertPoint(run);
     run.pending.append(ident).append("=").append(kLineEnd);
     index.emplace(keep(ident), true);
+}
+
+void IniDocument::WriteKeys(std::string_view section, const std::vector<std::string_view>& idents)
+{
+    if (idents.empty())
+        return;
+    KeyIndex& index = keyIndex(section);
+    std::vector<std::string_view> fresh;
+    fresh.reserve(idents.size());
+    for (const std::string_view ident : idents) {
+        if (index.count(ident))
+            WriteKey(section, ident);
+        else
+            fresh.push_back(ident);
+    }
+    if (fresh.empty())
+        return;
+    const auto runs = m_runsByName.find(section);
+    Run& run = runs != m_runsByName.end() ? m_runs[runs->second.back()] : appendSection(section);
+    findInsertPoint(run);
+    std::size_t bytes = run.pending.size();
+    for (const std::string_view ident : fresh)
+        bytes += ident.size() + 1 + kLineEnd.size();
+    run.pending.reserve(bytes);
+    for (const std::string_view ident : fresh)
+        run.pending.append(ident).append("=").append(kLineEnd);
+    // Built again from the text when it is next needed.
+    m_keyIndexes.erase(section);
 }
 
 std::unordered_set<std::string_view> IniDocument::DeleteKeys(

@@ -27,6 +27,9 @@ public:
     // The store's WriteString with the empty value.
     void WriteKey(std::string_view section, std::string_view ident);
 
+    // WriteKey of each, in order; the keys must be distinct.
+    void WriteKeys(std::string_view section, const std::vector<std::string_view>& idents);
+
     // The store's DeleteKey of each of the keys. Returns those that were
     // there, as views of the given ones.
     std::unordered_set<std::string_view> DeleteKeys(
