@@ -3,6 +3,7 @@
 #include "core/FileUpdate.h"
 #include "core/IniSyntax.h"
 #include "core/IniWriteError.h"
+#include "core/ViewSet.h"
 
 #include <cerrno>
 #include <cstring>
@@ -132,24 +133,67 @@ TIniFile::TIniFile(std::string fileName)
 {
 }
 
+namespace {
+
+// Calls visit(body) with the lines of each section of that name, in file
+// order. The headers are found by their "[" at a line start, so only the
+// lines of those sections are split.
+template <typename Visit>
+void forEachSectionBody(std::string_view data, std::string_view section, Visit&& visit)
+{
+    constexpr std::size_t kNone = std::string_view::npos;
+    std::size_t bodyStart = kNone; // set while in a section of that name
+    for (std::size_t from = 0; from < data.size();) {
+        const void* hit = std::memchr(data.data() + from, '[', data.size() - from);
+        if (!hit)
+            break;
+        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - data.data());
+        from = at + 1;
+        if (at > 0 && !isLineBreak(data[at - 1]))
+            continue;
+        std::size_t stop = at;
+        while (stop < data.size() && !isLineBreak(data[stop]))
+            ++stop;
+        std::string_view name;
+        if (!headerName(data.substr(at, stop - at), name))
+            continue;
+        if (bodyStart != kNone)
+            visit(data.substr(bodyStart, at - bodyStart));
+        bodyStart = kNone;
+        if (name == section) {
+            bodyStart = stop;
+            if (stop < data.size())
+                bodyStart += (data[stop] == '\r' && stop + 1 < data.size() && data[stop + 1] == '\n') ? 2 : 1;
+        }
+        from = stop;
+    }
+    if (bodyStart != kNone)
+        visit(data.substr(bodyStart));
+}
+
+} // namespace
+
 void TIniFile::ReadSection(const std::string& section, std::vector<std::string>& keys) const
 {
     keys.clear();
     std::string data;
     if (ReadWholeFile(m_fileName, data) != 0)
         return;
-    std::unordered_set<std::string_view> seen;
-    bool inSection = false;
-    forEachLine(data, [&](const Line& line) {
-        std::string_view name;
-        if (headerName(line.text, name)) {
-            inSection = name == section;
-            return;
-        }
-        std::string_view key;
-        if (inSection && keyOf(line.text, key) && seen.insert(key).second)
-            keys.emplace_back(key);
+    std::vector<std::string_view> found;
+    forEachSectionBody(data, section, [&](std::string_view body) {
+        forEachLine(body, [&](const Line& line) {
+            std::string_view key;
+            if (keyOf(line.text, key))
+                found.push_back(key);
+        });
     });
+    // A flat set: a node per key would cost more than reading the file.
+    ViewSet seen(found.size());
+    keys.reserve(found.size());
+    for (const std::string_view key : found) {
+        if (seen.insert(key))
+            keys.emplace_back(key);
+    }
 }
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& ident,

@@ -268,6 +268,53 @@ TEST_F(IniFileTest, WriteStringAgreesWithLineByLineModel)
     }
 }
 
+// ReadSection written the plain way: every line split, each header
+// switching the section on or off, each key kept the first time.
+Keys modelReadSection(const std::string& current, const std::string& section)
+{
+    Keys keys;
+    bool inSection = false;
+    for (std::size_t pos = 0; pos < current.size();) {
+        std::size_t stop = current.find_first_of("\r\n", pos);
+        if (stop == std::string::npos)
+            stop = current.size();
+        const std::string text = current.substr(pos, stop - pos);
+        pos = stop;
+        if (pos < current.size())
+            pos += current.compare(pos, 2, "\r\n") == 0 ? 2 : 1;
+        if (text.size() >= 2 && text.front() == '[' && text.back() == ']') {
+            inSection = text.substr(1, text.size() - 2) == section;
+            continue;
+        }
+        if (!inSection || text.empty() || text.front() == ';' || text.find('=') == std::string::npos)
+            continue;
+        const std::string key = text.substr(0, text.find('='));
+        if (std::find(keys.begin(), keys.end(), key) == keys.end())
+            keys.push_back(key);
+    }
+    return keys;
+}
+
+// Random files over the bytes the rules care about: headers in and out of
+// place, "[" inside lines and keys, doubled sections and keys, every line end.
+TEST_F(IniFileTest, ReadSectionAgreesWithLineByLineModel)
+{
+    const std::vector<std::string> pieces{ "[S]", "[T]", "[S ]", "[S", "[", "]", "[]", "[[S]]", "a=", "b=1",
+        "=", ";a=", "a", "S", "[S]x", "x[S]", "[a=", "ab=", "\r\n", "\r", "\n", "\r\n", "\r\n" };
+    std::mt19937 random(2468);
+    for (int round = 0; round < 3000; ++round) {
+        std::string bytes;
+        const int count = static_cast<int>(random() % 40);
+        for (int i = 0; i < count; ++i)
+            bytes += pieces[random() % pieces.size()];
+        writeBytes(path, bytes);
+        for (const std::string section : { "S", "T", "S ", "", "[S]", "a=" }) {
+            ASSERT_EQ(readSection(path, section), modelReadSection(bytes, section))
+                << "file " << testing::PrintToString(bytes) << " section " << testing::PrintToString(section);
+        }
+    }
+}
+
 struct WriteFailure {
     const char* name;
     friend void PrintTo(const WriteFailure& c, std::ostream* os) { *os << c.name; }

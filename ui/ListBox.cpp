@@ -11,6 +11,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <numeric>
 
@@ -154,6 +155,11 @@ QRect TListBox::itemRect(int row) const
 
 void TListBox::fillSorted(const std::vector<std::string>& entries)
 {
+    // The old entries go first and the sort keys before the new entries are
+    // made, so that the memory they free is reused at once.
+    setUpdatesEnabled(false);
+    clear();
+
     // A bare "C" locale would sort by code points; the readings are Japanese.
     QLocale locale;
     if (locale.language() == QLocale::C)
@@ -161,26 +167,28 @@ void TListBox::fillSorted(const std::vector<std::string>& entries)
     QCollator collator(locale);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::vector<QString> texts;
-    std::vector<QCollatorSortKey> keys;
     texts.reserve(entries.size());
-    keys.reserve(entries.size());
-    for (const std::string& bytes : entries) {
-        texts.push_back(SjisCodec::decode(bytes));
-        keys.push_back(collator.sortKey(texts.back()));
-    }
-    std::vector<std::size_t> order(entries.size());
+    std::vector<std::uint32_t> order(entries.size());
     std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        const int byKey = keys[a].compare(keys[b]);
-        return byKey != 0 ? byKey < 0 : entries[a] < entries[b];
-    });
+    {
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(entries.size());
+        for (const std::string& bytes : entries) {
+            texts.push_back(SjisCodec::decode(bytes));
+            keys.push_back(collator.sortKey(texts.back()));
+        }
+        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            const int byKey = keys[a].compare(keys[b]);
+            return byKey != 0 ? byKey < 0 : entries[a] < entries[b];
+        });
+    }
 
-    setUpdatesEnabled(false);
-    clear();
-    for (std::size_t i : order) {
-        auto* entry = new QListWidgetItem(texts[i]);
-        entry->setData(BytesRole,
-                       QByteArray(entries[i].data(), static_cast<qsizetype>(entries[i].size())));
+    for (const std::uint32_t i : order) {
+        // Moved out of texts, so its reference is dropped now, while the
+        // text is in the cache, rather than in a pass of its own at the end.
+        const QString text = std::move(texts[i]);
+        auto* entry = new QListWidgetItem(text);
+        entry->setData(BytesRole, QByteArray(entries[i].data(), static_cast<qsizetype>(entries[i].size())));
         addItem(entry);
     }
     setUpdatesEnabled(true);

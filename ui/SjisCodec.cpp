@@ -2,13 +2,20 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <optional>
 
 QString SjisCodec::decode(const std::string& bytes)
 {
-    QStringDecoder decoder("windows-31j", QStringConverter::Flag::Stateless);
-    QString text = decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    if (!decoder.hasError())
+    // Opening the converter costs more than decoding a reading, so one is
+    // kept per thread. It is replaced after an error, which resetState()
+    // does not clear for an ICU converter.
+    thread_local std::optional<QStringDecoder> decoder;
+    if (!decoder)
+        decoder.emplace("windows-31j", QStringConverter::Flag::Stateless);
+    QString text = decoder->decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    if (!decoder->hasError())
         return text;
+    decoder.reset();
     // ICU substitutes SUB for bytes it cannot map and drops a lead byte cut
     // off at the end; show the usual mark for both.
     if (text.contains(QChar(0x1A)))

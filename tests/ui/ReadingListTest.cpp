@@ -1,0 +1,121 @@
+// The reading list's decoding and sorting, held against the plain way of
+// doing each: a fresh decoder for every entry, and every entry decoded,
+// keyed and sorted by the collator, ties by bytes.
+#include "ui/ListBox.h"
+#include "ui/SjisCodec.h"
+
+#include <QCollator>
+#include <QStringDecoder>
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Decoding as it is done with a decoder made for the one string.
+QString decodeAfresh(const std::string& bytes)
+{
+    QStringDecoder decoder("windows-31j", QStringConverter::Flag::Stateless);
+    QString text = decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    if (!decoder.hasError())
+        return text;
+    if (text.contains(QChar(0x1A)))
+        text.replace(QChar(0x1A), QChar::ReplacementCharacter);
+    else
+        text.append(QChar::ReplacementCharacter);
+    return text;
+}
+
+// Bytes of every kind a category file may hold: kana, kanji, ASCII in both
+// cases, half-width katakana, the long vowel mark, NEC and IBM extensions,
+// user-defined characters, and bytes that do not decode (a lone lead byte,
+// a bad trail byte, undefined single bytes, Ctrl-Z).
+const std::vector<std::string> kPieces{ "\x82\xA0", "\x82\xA9", "\x82\xF1", "\x83\x41", "\x83\x94",
+    "\x81\x5B", "\x8A\xE7", "\x95\xB6", "a", "A", "b", "B", "z", "0", " ", "\xB1", "\xDF", "\x87\x40",
+    "\xFA\x40", "\xF0\x40", "\x83", "\x81\x7F", "\x80", "\xA0", "\xFD", "\x1A" };
+
+std::string randomEntry(std::mt19937& random, std::size_t maxPieces)
+{
+    std::string bytes;
+    const std::size_t count = random() % (maxPieces + 1);
+    for (std::size_t i = 0; i < count; ++i)
+        bytes += kPieces[random() % kPieces.size()];
+    return bytes;
+}
+
+TEST(SjisCodec, DecodesEachStringAsAFreshDecoderWould)
+{
+    // One after another, so that what one string leaves in the decoder (an
+    // error, a cut-off lead byte) would show in the next.
+    std::mt19937 random(31);
+    for (int i = 0; i < 20000; ++i) {
+        const std::string bytes = randomEntry(random, 6);
+        ASSERT_EQ(SjisCodec::decode(bytes), decodeAfresh(bytes)) << testing::PrintToString(bytes);
+    }
+}
+
+// The order the list must show: by the collator set up as the list sets it
+// up, ties by bytes.
+std::vector<std::string> sortedPlainly(const std::vector<std::string>& entries)
+{
+    QLocale locale;
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::Japanese, QLocale::Japan);
+    QCollator collator(locale);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::vector<std::string> sorted = entries;
+    std::sort(sorted.begin(), sorted.end(), [&](const std::string& a, const std::string& b) {
+        const int byText = collator.compare(decodeAfresh(a), decodeAfresh(b));
+        return byText != 0 ? byText < 0 : a < b;
+    });
+    return sorted;
+}
+
+void expectShows(const TListBox& list, const std::vector<std::string>& sorted)
+{
+    ASSERT_EQ(list.count(), static_cast<int>(sorted.size()));
+    for (int row = 0; row < list.count(); ++row) {
+        const std::string& bytes = sorted[static_cast<std::size_t>(row)];
+        ASSERT_EQ(list.bytesAt(row), bytes) << "row " << row;
+        ASSERT_EQ(list.item(row)->text(), decodeAfresh(bytes)) << "row " << row;
+    }
+}
+
+TEST(ReadingList, FillSortedShowsEveryEntryInCollatorOrderThenByBytes)
+{
+    TListBox list;
+    list.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    std::mt19937 random(57);
+    for (const std::size_t count : { 0, 1, 2, 40, 3000 }) {
+        std::vector<std::string> entries;
+        for (std::size_t i = 0; i < count; ++i) {
+            // Some entries twice, and many that differ in letter case only.
+            if (i > 0 && random() % 20 == 0)
+                entries.push_back(entries[random() % entries.size()]);
+            else
+                entries.push_back(randomEntry(random, 4));
+        }
+        list.fillSorted(entries);
+        SCOPED_TRACE(testing::Message() << count << " entries");
+        expectShows(list, sortedPlainly(entries));
+        EXPECT_TRUE(list.selectedItems().isEmpty());
+    }
+}
+
+TEST(ReadingList, FillSortedReplacesWhatTheListHeld)
+{
+    TListBox list;
+    list.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list.fillSorted({ "\x82\xA9", "\x82\xA0", "b", "B" });
+    list.setItemIndex(1);
+    list.setSelected(1, true);
+    const std::vector<std::string> next{ "\x83\x41", "a", "A", "\x83" };
+    list.fillSorted(next);
+    expectShows(list, sortedPlainly(next));
+    EXPECT_TRUE(list.selectedItems().isEmpty());
+}
+
+} // namespace
