@@ -183,7 +183,20 @@ void TListBox::fillSorted(const std::vector<std::string>& entries)
         });
     }
 
-    for (const std::uint32_t i : order) {
+    for (std::size_t row = 0; row < order.size(); ++row) {
+        // The entries are taken in sorted order, so nearly every one is a
+        // cache miss: ask for the ones a few rows ahead early.
+        // The text's characters (and reference count) come one step later,
+        // once their address is at hand.
+        constexpr std::size_t kAhead = 8;
+        if (row + kAhead < order.size()) {
+            const std::uint32_t ahead = order[row + kAhead];
+            __builtin_prefetch(&texts[ahead]);
+            __builtin_prefetch(&entries[ahead]);
+        }
+        if (row + kAhead / 2 < order.size())
+            __builtin_prefetch(texts[order[row + kAhead / 2]].constData());
+        const std::uint32_t i = order[row];
         // Moved out of texts, so its reference is dropped now, while the
         // text is in the cache, rather than in a pass of its own at the end.
         const QString text = std::move(texts[i]);
