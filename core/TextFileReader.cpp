@@ -40,7 +40,8 @@ bool TextFileReader::fill(bool cutAtCtrlZ)
     if (m_capacity - m_end < kBlockSize / 2) {
         const std::size_t capacity = std::max(m_capacity * 2, m_end + kBlockSize);
         auto grown = std::make_unique_for_overwrite<char[]>(capacity);
-        std::memcpy(grown.get(), m_buffer.get(), m_end);
+        if (m_end > 0)
+            std::memcpy(grown.get(), m_buffer.get(), m_end);
         m_buffer = std::move(grown);
         m_capacity = capacity;
     }

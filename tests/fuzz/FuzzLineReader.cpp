@@ -1,5 +1,6 @@
 // Reads the input as a face file with TextFileReader, line by line and in
-// chunks, and holds both against the line rules.
+// chunks (cut at the Ctrl-Z by the reader or by the scanner), and holds each
+// against the line rules.
 #include "core/TextFileReader.h"
 #include "tests/fuzz/FuzzCheck.h"
 
@@ -39,8 +40,7 @@ std::atomic_flag g_cacheLock = ATOMIC_FLAG_INIT;
 struct CacheGuard {
     CacheGuard()
     {
-        while (g_cacheLock.test_and_set(std::memory_order_acquire)) {
-        }
+        while (g_cacheLock.test_and_set(std::memory_order_acquire)) { }
     }
     ~CacheGuard() { g_cacheLock.clear(std::memory_order_release); }
 };
@@ -68,7 +68,7 @@ bool putCached(void* block)
     if (g_cached == kCacheSlots)
         return false;
     ASAN_POISON_MEMORY_REGION(block, size);
-    g_cache[g_cached++] = Slot{block, size};
+    g_cache[g_cached++] = Slot{ block, size };
     return true;
 }
 
@@ -175,8 +175,8 @@ struct MemFile {
     {
         std::size_t done = 0;
         while (done < bytes.size()) {
-            const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
-                                       static_cast<off_t>(at + done));
+            const ssize_t n
+                = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(at + done));
             FUZZ_CHECK(n > 0);
             done += static_cast<std::size_t>(n);
         }
@@ -259,8 +259,7 @@ public:
         : m_fillerLine(fillerLine)
         , m_hasFiller(hasFiller)
         , m_lines(lines)
-    {
-    }
+    { }
 
     void next(std::string_view line)
     {
@@ -306,11 +305,41 @@ void matchChunks(const std::string& path, LineMatcher& matcher)
         }
         // Only the last chunk may end inside a line.
         const bool endsLine = chunk.back() == '\r'
-                              || (chunk.size() >= 2 && chunk.back() == '\n' && chunk[chunk.size() - 2] == '\r');
+            || (chunk.size() >= 2 && chunk.back() == '\n' && chunk[chunk.size() - 2] == '\r');
         if (!endsLine)
             FUZZ_CHECK(reader.eof());
     }
     FUZZ_CHECK(reader.eof());
+    matcher.finish();
+}
+
+// The same with the Ctrl-Z left to the scanner: it stops at the first one.
+void matchUncutChunks(const std::string& path, LineMatcher& matcher)
+{
+    TextFileReader reader(path);
+    for (;;) {
+        const std::string_view chunk = reader.readChunkUncut();
+        if (chunk.empty())
+            break;
+        const auto ctrlZ = chunk.find('\x1A');
+        const std::string_view before = chunk.substr(0, ctrlZ);
+        std::size_t pos = 0;
+        while (pos < before.size()) {
+            const auto cr = before.find('\r', pos);
+            const auto stop = cr == std::string_view::npos ? before.size() : cr;
+            matcher.next(before.substr(pos, stop - pos));
+            pos = stop + 1;
+            if (cr != std::string_view::npos && pos < before.size() && before[pos] == '\n')
+                ++pos;
+        }
+        if (ctrlZ != std::string_view::npos)
+            break;
+        // Only the last chunk may end inside a line.
+        const bool endsLine = chunk.back() == '\r'
+            || (chunk.size() >= 2 && chunk.back() == '\n' && chunk[chunk.size() - 2] == '\r');
+        if (!endsLine)
+            FUZZ_CHECK(reader.eof());
+    }
     matcher.finish();
 }
 
@@ -350,6 +379,8 @@ void checkFile(MemFile& file, std::string_view filler, std::string_view input)
 
     LineMatcher chunkMatcher(filler.size() - (hasFiller ? 1 : 0), hasFiller, expected);
     matchChunks(file.path, chunkMatcher);
+    LineMatcher uncutMatcher(filler.size() - (hasFiller ? 1 : 0), hasFiller, expected);
+    matchUncutChunks(file.path, uncutMatcher);
 }
 
 } // namespace
