@@ -78,7 +78,7 @@ BunruiCollection::Result BunruiCollection::edit(const Change& change)
 {
     Result result;
     const int err = UpdateFile(m_fileName, [&](std::string_view current, std::string& changed) {
-        IniDocument document{ std::string(current) };
+        IniDocument document(current);
         Names names = document.ReadSection(Sections);
         result.outcome = change(document, names);
         if (result.outcome == Outcome::Done) {
@@ -86,7 +86,7 @@ BunruiCollection::Result BunruiCollection::edit(const Change& change)
             names = document.ReadSection(Sections);
         }
         result.bunruis.assign(names.begin(), names.end());
-        return result.outcome == Outcome::Done && changed != current;
+        return result.outcome == Outcome::Done;
     });
     if (err != 0)
         throw IniWriteError(m_fileName);

@@ -3,6 +3,7 @@
 #include "core/IniSyntax.h"
 #include "core/ViewSet.h"
 
+#include <cstdint>
 #include <cstring>
 
 using namespace IniSyntax;
@@ -10,6 +11,31 @@ using namespace IniSyntax;
 namespace {
 
 constexpr std::size_t kArenaBlock = 1 << 16;
+constexpr std::size_t kBitmapWords = 1024;
+
+// Calls visit(key, hash, lineStart, nextLine) for each key line of a body,
+// in one pass over each line: its end, its "=" and the hash of the key
+// before it.
+template <typename Visit> void forEachKeyLine(std::string_view body, Visit&& visit)
+{
+    for (std::size_t pos = 0; pos < body.size();) {
+        const std::size_t start = pos;
+        std::size_t equals = std::string_view::npos;
+        std::uint32_t hash = ViewSet::HashStart;
+        for (; pos < body.size() && !isLineBreak(body[pos]); ++pos) {
+            if (equals != std::string_view::npos)
+                continue;
+            if (body[pos] == '=')
+                equals = pos;
+            else
+                hash = ViewSet::hashStep(hash, body[pos]);
+        }
+        if (pos < body.size())
+            pos += (body[pos] == '\r' && pos + 1 < body.size() && body[pos + 1] == '\n') ? 2 : 1;
+        if (equals != std::string_view::npos && body[start] != ';')
+            visit(body.substr(start, equals - start), hash, start, pos);
+    }
+}
 
 bool atLineStart(std::string_view data, std::size_t at)
 {
@@ -38,8 +64,8 @@ bool emptyValue(std::string_view text, std::string_view key)
 
 } // namespace
 
-IniDocument::IniDocument(std::string text)
-    : m_text(std::move(text))
+IniDocument::IniDocument(std::string_view text)
+    : m_text(text)
 {
     const std::string_view data = m_text;
     m_runs.emplace_back();
@@ -207,15 +233,14 @@ std::vector<std::string_view> IniDocument::ReadSection(std::string_view section)
         materialize(m_runs[i]);
         bytes += m_runs[i].body.size();
     }
-    ViewSet seen(bytes / 8);
+    ViewSet seen(bytes / 16);
     for (const std::size_t i : runs->second) {
-        forEachLine(m_runs[i].body, [&](const Line& line) {
-            std::string_view key;
-            if (keyOf(line.text, key) && seen.insert(key))
-                keys.push_back(key);
-        });
+        forEachKeyLine(
+            m_runs[i].body, [&](std::string_view key, std::uint32_t hash, std::size_t, std::size_t) {
+                seen.insert(key, hash);
+            });
     }
-    return keys;
+    return seen.takeKeys();
 }
 
 void IniDocument::WriteKey(std::string_view section, std::string_view ident)
@@ -285,32 +310,40 @@ std::unordered_set<std::string_view> IniDocument::DeleteKeys(
     const auto runs = m_runsByName.find(section);
     if (runs == m_runsByName.end() || idents.empty())
         return removed;
+    // A few readings out of a section of a hundred thousand: a bitmap of
+    // the keys' hashes, small enough to stay in the cache, turns away nearly
+    // every other line before the set is asked.
+    std::vector<std::uint64_t> bitmap(kBitmapWords);
+    for (const std::string_view key : idents) {
+        const std::uint32_t bit = ViewSet::hash(key) % (kBitmapWords * 64);
+        bitmap[bit / 64] |= std::uint64_t{ 1 } << (bit % 64);
+    }
     for (const std::size_t i : runs->second) {
         Run& run = m_runs[i];
         materialize(run);
-        std::string body;
+        const std::string_view body = run.body;
+        std::string kept;
         bool dropped = false;
         std::size_t keptUpTo = 0;
-        forEachLine(run.body, [&](const Line& line) {
-            std::string_view key;
-            if (!keyOf(line.text, key))
-                return;
-            const auto hit = idents.find(key);
-            if (hit == idents.end())
-                return;
-            // Copy what came before this line, then skip it.
-            const auto lineAt = static_cast<std::size_t>(line.text.data() - run.body.data());
-            if (!dropped)
-                body.reserve(run.body.size());
-            body.append(run.body.substr(keptUpTo, lineAt - keptUpTo));
-            keptUpTo = lineAt + line.text.size() + line.end.size();
-            dropped = true;
-            removed.insert(*hit);
-        });
+        forEachKeyLine(
+            body, [&](std::string_view key, std::uint32_t hash, std::size_t start, std::size_t next) {
+                const std::uint32_t bit = hash % (kBitmapWords * 64);
+                if (!(bitmap[bit / 64] & (std::uint64_t{ 1 } << (bit % 64))))
+                    return;
+                const auto hit = idents.find(key);
+                if (hit == idents.end())
+                    return;
+                if (!dropped)
+                    kept.reserve(body.size());
+                kept.append(body.substr(keptUpTo, start - keptUpTo));
+                keptUpTo = next;
+                dropped = true;
+                removed.insert(*hit);
+            });
         if (!dropped)
             continue;
-        body.append(run.body.substr(keptUpTo));
-        setBody(run, std::move(body));
+        kept.append(body.substr(keptUpTo));
+        setBody(run, std::move(kept));
         run.insertAt = std::string_view::npos;
     }
     const auto index = m_keyIndexes.find(section);

@@ -15,7 +15,8 @@
 class IniDocument
 {
 public:
-    explicit IniDocument(std::string text);
+    // The text is not copied: it must outlive the document.
+    explicit IniDocument(std::string_view text);
 
     IniDocument(const IniDocument&) = delete;
     IniDocument& operator=(const IniDocument&) = delete;
@@ -63,7 +64,7 @@ private:
     KeyIndex& keyIndex(std::string_view section);
     std::string_view keep(std::string_view bytes);
 
-    std::string m_text;
+    std::string_view m_text;
     std::vector<Run> m_runs;
     std::unordered_map<std::string_view, std::vector<std::size_t>> m_runsByName;
     std::unordered_map<std::string_view, KeyIndex> m_keyIndexes;
