@@ -1,16 +1,11 @@
 #include "core/Settings.h"
 #include "ui/Application.h"
-#include "ui/BunruiMakeUnit.h"
-#include "ui/BunruiNameUnit.h"
 #include "ui/ClipboardKeeper.h"
-#include "ui/CloseConfirmUnit.h"
-#include "ui/FileConfigUnit.h"
+#include "ui/Forms.h"
 #include "ui/MainFormUnit.h"
-#include "ui/VersionUnit.h"
 
 #include <QSessionManager>
 
-#include <memory>
 
 int main(int argc, char* argv[])
 {
@@ -26,13 +21,7 @@ int main(int argc, char* argv[])
     application.InstallTranslations();
 
     // The forms, main window first; each lives until the end.
-    auto mainForm = std::make_unique<TMainForm>();
-    MainForm = mainForm.get();
-    FileConfigDlg = new TFileConfigDlg(MainForm);
-    CloseConfirm = new TCloseConfirm(MainForm);
-    AboutBox = new TAboutBox(MainForm);
-    OKBottomDlg = new TOKBottomDlg(MainForm);
-    BunruiNameDlg = new TBunruiNameDlg(MainForm);
+    CreateForms();
 
     QObject::connect(&application, &QGuiApplication::commitDataRequest, MainForm,
                      [](QSessionManager& manager) { MainForm->commitData(manager); });
@@ -43,5 +32,6 @@ int main(int argc, char* argv[])
     // file settings dialog.
     const int result = application.exec();
     ClipboardKeeper::handOver();
+    DestroyForms();
     return result;
 }

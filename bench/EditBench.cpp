@@ -9,13 +9,9 @@
 #include "core/IniFile.h"
 #include "core/Settings.h"
 #include "ui/Application.h"
-#include "ui/BunruiMakeUnit.h"
-#include "ui/BunruiNameUnit.h"
-#include "ui/CloseConfirmUnit.h"
-#include "ui/FileConfigUnit.h"
+#include "ui/Forms.h"
 #include "ui/ListBox.h"
 #include "ui/MainFormUnit.h"
-#include "ui/VersionUnit.h"
 
 #include <QItemSelectionModel>
 #include <algorithm>
@@ -63,10 +59,10 @@ const EditFile& editFile(int readings)
     std::string& text = file.content;
     text = "[Sections]\r\n" + sonota + "=\r\nBig=\r\n";
     for (int i = 1; i <= kCategories - 2; ++i)
-        text += "C" + std::to_string(i) + "=\r\n";
+        text.append("C").append(std::to_string(i)).append("=\r\n");
     text += "\r\n[" + sonota + "]\r\nother1=\r\nother2=\r\n\r\n[C1]\r\n";
     for (int i = 0; i < 10; ++i)
-        text += "c" + std::to_string(i) + "=\r\n";
+        text.append("c").append(std::to_string(i)).append("=\r\n");
     text += "\r\n[Big]\r\n";
     std::vector<std::string> all;
     for (int i = 0; i < readings; ++i) {
@@ -212,12 +208,7 @@ int main(int argc, char** argv)
     BunruiFile = editFile(20000).path;
     KaoFile = kao;
     FepKind = "IME";
-    MainForm = new TMainForm;
-    FileConfigDlg = new TFileConfigDlg(MainForm);
-    CloseConfirm = new TCloseConfirm(MainForm);
-    AboutBox = new TAboutBox(MainForm);
-    OKBottomDlg = new TOKBottomDlg(MainForm);
-    BunruiNameDlg = new TBunruiNameDlg(MainForm);
+    CreateForms();
     MainForm->resize(800, 600);
     MainForm->show();
 
@@ -237,6 +228,6 @@ int main(int argc, char** argv)
     RatioReporter reporter(benchmark::CreateDefaultDisplayReporter(), ratios);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    delete MainForm;
+    DestroyForms();
     return reporter.anyError() ? 1 : 0;
 }

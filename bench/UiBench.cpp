@@ -6,14 +6,10 @@
 #include "bench/RatioReporter.h"
 #include "core/Settings.h"
 #include "ui/Application.h"
-#include "ui/BunruiMakeUnit.h"
-#include "ui/BunruiNameUnit.h"
-#include "ui/CloseConfirmUnit.h"
-#include "ui/FileConfigUnit.h"
 #include "ui/ListBox.h"
+#include "ui/Forms.h"
 #include "ui/MainFormUnit.h"
 #include "ui/SjisCodec.h"
-#include "ui/VersionUnit.h"
 
 #include <QCollator>
 #include <QCoreApplication>
@@ -114,12 +110,7 @@ void createForms()
     BunruiFile = g_expected.bunrui->path;
     KaoFile = g_expected.kaoPath;
     FepKind = "IME";
-    MainForm = new TMainForm;
-    FileConfigDlg = new TFileConfigDlg(MainForm);
-    CloseConfirm = new TCloseConfirm(MainForm);
-    AboutBox = new TAboutBox(MainForm);
-    OKBottomDlg = new TOKBottomDlg(MainForm);
-    BunruiNameDlg = new TBunruiNameDlg(MainForm);
+    CreateForms();
     MainForm->show();
     MainForm->activateWindow();
     QCoreApplication::processEvents();
@@ -302,7 +293,6 @@ int main(int argc, char** argv)
     RatioReporter reporter(benchmark::CreateDefaultDisplayReporter(), ratios);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    delete MainForm;
-    MainForm = nullptr;
+    DestroyForms();
     return reporter.anyError() ? 1 : 0;
 }

@@ -37,25 +37,6 @@ template <typename Visit> void forEachKeyLine(std::string_view body, Visit&& vis
     }
 }
 
-bool atLineStart(std::string_view data, std::size_t at)
-{
-    return at == 0 || isLineBreak(data[at - 1]);
-}
-
-std::size_t lineEndOf(std::string_view data, std::size_t at)
-{
-    while (at < data.size() && !isLineBreak(data[at]))
-        ++at;
-    return at;
-}
-
-std::size_t afterLineEnd(std::string_view data, std::size_t stop)
-{
-    if (stop < data.size())
-        stop += (data[stop] == '\r' && stop + 1 < data.size() && data[stop + 1] == '\n') ? 2 : 1;
-    return stop;
-}
-
 // "key=" exactly: the key up to the first "=" and nothing after it.
 bool emptyValue(std::string_view text, std::string_view key)
 {
@@ -70,17 +51,7 @@ IniDocument::IniDocument(std::string_view text)
     const std::string_view data = m_text;
     m_runs.emplace_back();
     std::size_t bodyStart = 0;
-    // Only header lines split the text; "[" is rare elsewhere.
-    for (std::size_t from = 0; from < data.size();) {
-        const void* hit = std::memchr(data.data() + from, '[', data.size() - from);
-        if (!hit)
-            break;
-        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - data.data());
-        const std::size_t stop = lineEndOf(data, at);
-        from = stop;
-        std::string_view name;
-        if (!atLineStart(data, at) || !headerName(data.substr(at, stop - at), name))
-            continue;
+    forEachHeader(data, [&](std::size_t at, std::size_t stop, std::string_view name) {
         m_runs.back().body = data.substr(bodyStart, at - bodyStart);
         Run run;
         run.isSection = true;
@@ -90,7 +61,7 @@ IniDocument::IniDocument(std::string_view text)
         run.headerEnd = data.substr(stop, bodyStart - stop);
         m_runsByName[name].push_back(m_runs.size());
         m_runs.push_back(run);
-    }
+    });
     m_runs.back().body = data.substr(bodyStart);
 }
 
@@ -186,7 +157,9 @@ IniDocument::Run& IniDocument::appendSection(std::string_view section)
     }
     Run run;
     run.isSection = true;
-    const std::string header = "[" + std::string(section) + "]";
+    std::string header;
+    header.reserve(section.size() + 2);
+    header.append("[").append(section).append("]");
     run.header = keep(header);
     run.name = run.header.substr(1, section.size());
     run.headerEnd = kLineEnd;

@@ -26,25 +26,13 @@ using namespace IniSyntax;
 bool findInsertPoint(std::string_view data, std::string_view section, std::string_view ident,
                      bool& sectionFound, std::size_t& insertAt, bool& insertNeedsLineEnd)
 {
-    const auto atLineStart = [&](std::size_t at) { return at == 0 || isLineBreak(data[at - 1]); };
-    const auto lineEnd = [&](std::size_t at) {
-        while (at < data.size() && !isLineBreak(data[at]))
-            ++at;
-        return at;
-    };
-    const auto afterLineEnd = [&](std::size_t stop) {
-        if (stop < data.size())
-            stop += (data[stop] == '\r' && stop + 1 < data.size() && data[stop + 1] == '\n') ? 2 : 1;
-        return stop;
-    };
-
     const std::string keyStart = std::string(ident) + '=';
     for (std::size_t from = 0; from < data.size();) {
         const void* hit = ::memmem(data.data() + from, data.size() - from, keyStart.data(), keyStart.size());
         if (!hit)
             break;
         const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - data.data());
-        if (atLineStart(at))
+        if (atLineStart(data, at))
             return false;
         from = at + 1;
     }
@@ -53,29 +41,17 @@ bool findInsertPoint(std::string_view data, std::string_view section, std::strin
     sectionFound = false;
     std::size_t bodyStart = 0;
     std::size_t bodyEnd = data.size();
-    for (std::size_t from = 0; from < data.size();) {
-        const void* hit = std::memchr(data.data() + from, '[', data.size() - from);
-        if (!hit)
-            break;
-        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - data.data());
-        from = at + 1;
-        if (!atLineStart(at))
-            continue;
-        const std::size_t stop = lineEnd(at);
-        std::string_view name;
-        if (!headerName(data.substr(at, stop - at), name))
-            continue;
+    forEachHeader(data, [&](std::size_t at, std::size_t stop, std::string_view name) {
         if (name == section) {
             sectionFound = true;
-            bodyStart = afterLineEnd(stop);
+            bodyStart = afterLineEnd(data, stop);
             bodyEnd = data.size();
             insertAt = bodyStart;
             insertNeedsLineEnd = stop == data.size();
         } else if (sectionFound && bodyEnd == data.size()) {
             bodyEnd = at;
         }
-        from = stop;
-    }
+    });
     if (!sectionFound)
         return true;
 
@@ -143,30 +119,11 @@ void forEachSectionBody(std::string_view data, std::string_view section, Visit&&
 {
     constexpr std::size_t kNone = std::string_view::npos;
     std::size_t bodyStart = kNone; // set while in a section of that name
-    for (std::size_t from = 0; from < data.size();) {
-        const void* hit = std::memchr(data.data() + from, '[', data.size() - from);
-        if (!hit)
-            break;
-        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - data.data());
-        from = at + 1;
-        if (at > 0 && !isLineBreak(data[at - 1]))
-            continue;
-        std::size_t stop = at;
-        while (stop < data.size() && !isLineBreak(data[stop]))
-            ++stop;
-        std::string_view name;
-        if (!headerName(data.substr(at, stop - at), name))
-            continue;
+    forEachHeader(data, [&](std::size_t at, std::size_t stop, std::string_view name) {
         if (bodyStart != kNone)
             visit(data.substr(bodyStart, at - bodyStart));
-        bodyStart = kNone;
-        if (name == section) {
-            bodyStart = stop;
-            if (stop < data.size())
-                bodyStart += (data[stop] == '\r' && stop + 1 < data.size() && data[stop + 1] == '\n') ? 2 : 1;
-        }
-        from = stop;
-    }
+        bodyStart = name == section ? afterLineEnd(data, stop) : kNone;
+    });
     if (bodyStart != kNone)
         visit(data.substr(bodyStart));
 }

@@ -2,14 +2,10 @@
 
 #include "core/IniFile.h"
 #include "core/Settings.h"
-#include "ui/BunruiMakeUnit.h"
-#include "ui/BunruiNameUnit.h"
-#include "ui/CloseConfirmUnit.h"
-#include "ui/FileConfigUnit.h"
 #include "ui/ListBox.h"
 #include "ui/SjisCodec.h"
+#include "ui/Forms.h"
 #include "ui/MainFormUnit.h"
-#include "ui/VersionUnit.h"
 
 #include <QTest>
 
@@ -24,12 +20,7 @@ void FormsFixture::SetUp()
     KaoFile = kaoPath;
     FepKind = "IME";
 
-    MainForm = new TMainForm;
-    FileConfigDlg = new TFileConfigDlg(MainForm);
-    CloseConfirm = new TCloseConfirm(MainForm);
-    AboutBox = new TAboutBox(MainForm);
-    OKBottomDlg = new TOKBottomDlg(MainForm);
-    BunruiNameDlg = new TBunruiNameDlg(MainForm);
+    CreateForms();
 
     TModalDialog::setTestHandler([this](TModalDialog& dialog) {
         ++dialogsShown;
@@ -56,8 +47,7 @@ void FormsFixture::TearDown()
     EXPECT_TRUE(m_dialogAnswers.empty()) << "a dialog expected by the test was not shown";
     TModalDialog::setTestHandler({});
     MessageBox::setTestHandler({});
-    delete MainForm;
-    MainForm = nullptr;
+    DestroyForms();
     ::unsetenv("XDG_CONFIG_HOME");
 }
 
