@@ -10,14 +10,14 @@
 // One figure of the summary: numerator time / denominator time, measured in
 // the same run.
 struct Ratio {
-    Ratio(std::string label, std::string numerator, std::string denominator, double target = 0,
-          double scale = 1, std::string counter = {})
-        : label(std::move(label))
-        , numerator(std::move(numerator))
-        , denominator(std::move(denominator))
-        , target(target)
-        , scale(scale)
-        , counter(std::move(counter))
+    Ratio(std::string label_, std::string numerator_, std::string denominator_, double target_ = 0,
+          double scale_ = 1, std::string counter_ = {})
+        : label(std::move(label_))
+        , numerator(std::move(numerator_))
+        , denominator(std::move(denominator_))
+        , target(target_)
+        , scale(scale_)
+        , counter(std::move(counter_))
     {
     }
 

@@ -355,8 +355,8 @@ INSTANTIATE_TEST_SUITE_P(Names, CheckNameTest,
         NameCase{ "tab", "a\tb", P::Syntax }, NameCase{ "newline", "a\nb", P::Syntax },
         NameCase{ "bracket after kanji", "\x8C\x5B]", P::Syntax },
         NameCase{ "list name", "Sections", P::Reserved }),
-    [](const testing::TestParamInfo<NameCase>& info) {
-        std::string name = info.param.label;
+    [](const testing::TestParamInfo<NameCase>& test) {
+        std::string name = test.param.label;
         std::replace(name.begin(), name.end(), ' ', '_');
         return name;
     });

@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Files, GeneratorTest,
             "x=\r\nx=\r\n", 1 },
         GenerateCase{ "EmptyReadingStays", "IME", "a\tf\tn\r\n\tg\tn\r\n", "a=\r\n=\r\n" },
         GenerateCase{ "WxgLeftOut", "WXG", "k=v\tx:n\r\n;c\r\nk\ty:n\r\n", "k=\r\n", 1 }),
-    [](const testing::TestParamInfo<GenerateCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<GenerateCase>& test) { return std::string(test.param.name); });
 
 TEST(Generator, EveryWrittenReadingReadsBackAsItself)
 {

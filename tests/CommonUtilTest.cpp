@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"WxgNoColonInWindow", "WXG", "r\t" + kLong + ":n", 2, "r", kKeep},
         ParseCase{"NulBytesPass", "IME", std::string("a\0b\tc\0d\t", 8), 2, std::string("a\0b", 3),
                   std::string("c\0d", 3)}),
-    [](const testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ParseCase>& test) { return std::string(test.param.name); });
 
 TEST(GetFepKindList, ReplacesListWithFormatNames)
 {

@@ -350,7 +350,7 @@ TEST_P(IniWriteFailureTest, RaisesWriteErrorWithPath)
 INSTANTIATE_TEST_SUITE_P(Causes, IniWriteFailureTest,
     testing::Values(
         WriteFailure{ "MissingFolder", "nofolder/Kao.bnr" }, WriteFailure{ "FolderAtPath", "folder" }),
-    [](const testing::TestParamInfo<WriteFailure>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<WriteFailure>& test) { return std::string(test.param.name); });
 
 TEST_F(IniFileTest, FullDiskLeavesFileAsItWas)
 {
@@ -481,7 +481,7 @@ INSTANTIATE_TEST_SUITE_P(Permissions, IniFileOwnerTest,
         // a group the writer is in stays.
         OwnerCase{ "GroupKeptForMember", 0, kSharedGroup, 0664, true, true, true, kNobody, kSharedGroup },
         OwnerCase{ "GroupNotMineGivesWay", 0, 0, 0666, true, true, true, kNobody, kNobodyGroup }),
-    [](const testing::TestParamInfo<OwnerCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<OwnerCase>& test) { return std::string(test.param.name); });
 
 TEST(IniFileEmptyPath, ChangesFailAndNothingIsCreated)
 {

@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Files, KaoLookupTest,
         LookupCase{ "EmptyReading", "IME", "\tf1\tn\r\nnotab\r\nkao\tf\tn\r\n", "", { "f1", "" } },
         LookupCase{ "ReadingHoldsLf", "IME", "x\r\nk\nao\tf\tn\r\nk\nao\tg\tn\r\n", "k\nao", { "f", "g" } },
         LookupCase{ "CommentReading", "IME", ";kao\tf\tn\r\n", ";kao", {} }),
-    [](const testing::TestParamInfo<LookupCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<LookupCase>& test) { return std::string(test.param.name); });
 
 // Random files over the bytes the rules care about: the direct search must
 // find what the plain reading finds.
@@ -252,8 +252,8 @@ TEST_P(KaoSearchTest, CtrlZAroundTheFirstBlockEnd)
 }
 
 INSTANTIATE_TEST_SUITE_P(Searches, KaoSearchTest, testing::ValuesIn(AvailableKaoSearches()),
-    [](const testing::TestParamInfo<KaoSearch>& info) {
-        switch (info.param) {
+    [](const testing::TestParamInfo<KaoSearch>& test) {
+        switch (test.param) {
         case KaoSearch::Portable:
             return std::string("Portable");
         case KaoSearch::Sse2:

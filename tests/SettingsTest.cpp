@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         StoredCase{"FepKindOnly", "[Nikoriba]\r\nFepKind=wxg\r\n", true, true, "wxg"},
         StoredCase{"EmptyValues", "[Nikoriba]\r\nBunruiFile=\r\nKaoFile=\r\nFepKind=\r\n", true, true, ""},
         StoredCase{"OtherSection", "[Other]\r\nFepKind=WXG\r\n", true, true, "IME"}),
-    [](const testing::TestParamInfo<StoredCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<StoredCase>& test) { return std::string(test.param.name); });
 
 TEST_F(SettingsTest, SaveStoresTextsAsGivenAndNextStartRestoresDefaults)
 {
@@ -134,6 +134,6 @@ INSTANTIATE_TEST_SUITE_P(
                      "ｷｰ Nikoriba の作成に失敗しました"},
         StoreFailure{"ValueCannotBeWritten", [](const std::string&, const std::string&) {},
                      "'BunruiFile' の設定に失敗しました"}),
-    [](const testing::TestParamInfo<StoreFailure>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<StoreFailure>& test) { return std::string(test.param.name); });
 
 } // namespace

@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Files, LineRulesTest,
             {} },
         LineCase{ "CtrlZAfterLineEnd", "a\r\n\x1A\r\nb", { "a" } }, LineCase{ "OnlyLineEnd", "\r\n", { "" } },
         LineCase{ "NulPasses", std::string("a\0b\r\n", 5), { std::string("a\0b", 3) } }),
-    [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<LineCase>& test) { return std::string(test.param.name); });
 
 TEST(TextFileReader, LinesAcrossBlockBoundaries)
 {
@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(Causes, OpenErrorTest,
         OpenErrorCase{ "MissingFolder", "nofolder/k.txt", "不正なﾌｧｲﾙ名です" },
         OpenErrorCase{ "FileAsFolder", "plain/k.txt", "不正なﾌｧｲﾙ名です" },
         OpenErrorCase{ "FolderAsFile", "folder", "ﾌｧｲﾙへのｱｸｾｽが拒否されました" }),
-    [](const testing::TestParamInfo<OpenErrorCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<OpenErrorCase>& test) { return std::string(test.param.name); });
 
 TEST(TextFileReader, PermissionDenied)
 {

@@ -283,10 +283,10 @@ void TListBox::startDrag()
 {
     m_dragArmed = false;
     m_clickPending = false;
-    auto* data = new QMimeData;
-    data->setData(dragMimeType(), objectName().toUtf8());
+    auto* carried = new QMimeData;
+    carried->setData(dragMimeType(), objectName().toUtf8());
     auto* drag = new QDrag(this);
-    drag->setMimeData(data);
+    drag->setMimeData(carried);
     const Qt::DropAction done = drag->exec(Qt::MoveAction);
     if (done == Qt::IgnoreAction)
         plainClickAt(viewport()->mapFromGlobal(QCursor::pos()));

@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                     MoveCase{"CurrentAtEndTakesLast", 4, {2, 3, 4}, {"a", "b"}, "b"},
                     MoveCase{"CurrentNotSelectedStaysAtPosition", 0, {3}, {"a", "b", "c", "e"}, "a"},
                     MoveCase{"EveryReadingLeaves", 0, {0, 1, 2, 3, 4}, {}, ""}),
-    [](const testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<MoveCase>& test) { return std::string(test.param.name); });
 
 TEST_F(DragDropTest, ReadingsDroppedBelowLastRowGoToLastCategory)
 {
@@ -139,8 +139,8 @@ TEST_P(ReorderTest, MovesCategoryAndRewritesSections)
 INSTANTIATE_TEST_SUITE_P(Examples, ReorderTest,
                          testing::Values(ReorderCase{"Down", 1, 3, {"その他", "B", "C", "A", "D"}},
                                          ReorderCase{"Up", 4, 1, {"その他", "D", "A", "B", "C"}}),
-                         [](const testing::TestParamInfo<ReorderCase>& info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<ReorderCase>& test) {
+                             return std::string(test.param.name);
                          });
 
 TEST_F(DragDropTest, WhatTheCategoryListTakes)

@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Names, RefusedNameTest,
         RefusedName{ "Control", QStringLiteral("a\tb"), false },
         RefusedName{ "CommentMark", QStringLiteral(";x"), false },
         RefusedName{ "SectionsName", QStringLiteral("Sections"), false }),
-    [](const testing::TestParamInfo<RefusedName>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<RefusedName>& test) { return std::string(test.param.name); });
 
 TEST_F(EditingTest, DuplicateTestIgnoresCaseOnly)
 {
@@ -270,18 +270,18 @@ TEST_P(FailedEditTest, ShowsErrorAndKeepsFileAndScreen)
 
 INSTANTIATE_TEST_SUITE_P(Commands, FailedEditTest,
     testing::Values(FailedEdit{ "Add",
-                        [](EditingTest& t) {
-                            static_cast<FailedEditTest&>(t).typeName(QStringLiteral("新規"));
+                        [](EditingTest& fixture) {
+                            static_cast<FailedEditTest&>(fixture).typeName(QStringLiteral("新規"));
                             MainForm->AddBtn->trigger();
                         } },
         FailedEdit{ "Delete",
-            [](EditingTest& t) {
-                static_cast<FailedEditTest&>(t).answerMessage(MessageBox::mrYes);
+            [](EditingTest& fixture) {
+                static_cast<FailedEditTest&>(fixture).answerMessage(MessageBox::mrYes);
                 MainForm->DeleteBtn->trigger();
             } },
         FailedEdit{ "Rename",
-            [](EditingTest& t) {
-                static_cast<FailedEditTest&>(t).typeName(QStringLiteral("動物"));
+            [](EditingTest& fixture) {
+                static_cast<FailedEditTest&>(fixture).typeName(QStringLiteral("動物"));
                 MainForm->RenameBtn->trigger();
             } },
         FailedEdit{ "MoveReadings",
@@ -296,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, FailedEditTest,
                 const QPoint at = MainForm->BunruiLB->itemRect(3).center();
                 Application::guard([&] { MainForm->BunruiLBDragDrop(MainForm->BunruiLB, at.x(), at.y()); });
             } }),
-    [](const testing::TestParamInfo<FailedEdit>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<FailedEdit>& test) { return std::string(test.param.name); });
 
 } // namespace
 

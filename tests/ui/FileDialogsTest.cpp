@@ -345,7 +345,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, FileDialogsEnterTest,
         EnterCase{ "NewFileMake", true, { "OKBtn" }, "OKBtn", true },
         EnterCase{ "NewFileField", true, { "KaoEdt" }, "OKBtn", true },
         EnterCase{ "NewFileFieldAfterBrowse", true, { "Button1", "KaoEdt" }, "OKBtn", true }),
-    [](const testing::TestParamInfo<EnterCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<EnterCase>& test) { return std::string(test.param.name); });
 
 // The settings file ends a line at CR or LF, so such a path cannot be stored.
 struct LineBreakCase {
@@ -384,7 +384,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, FileDialogsLineBreakTest,
     testing::Values(LineBreakCase{ "LfInCategoryFile", &TFileConfigDlg::BunruiEdt, "\n" },
         LineBreakCase{ "CrInFaceFile", &TFileConfigDlg::KaoEdt, "\r" },
         LineBreakCase{ "CrLfInFaceFile", &TFileConfigDlg::KaoEdt, "\r\n" }),
-    [](const testing::TestParamInfo<LineBreakCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<LineBreakCase>& test) { return std::string(test.param.name); });
 
 // Path bytes that are not valid UTF-8 show as replacement characters; a
 // field left alone must still give back the file it was filled from.
@@ -465,7 +465,7 @@ INSTANTIATE_TEST_SUITE_P(Readings, FileDialogsLeftOutTest,
             QStringLiteral("分類ファイルに書けない読み 1 件を除きました。") },
         LeftOutCase{ "ThreeLeftOut", "[x]\tf\tn\r\nc\tg\tn\r\n=\th\tn\r\n[y\ti\tn\r\n", "c=\r\n",
             QStringLiteral("分類ファイルに書けない読み 3 件を除きました。") }),
-    [](const testing::TestParamInfo<LeftOutCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<LeftOutCase>& test) { return std::string(test.param.name); });
 
 TEST_F(FileDialogsTest, WrittenFileNamesOnlyThisShowingsFile)
 {

@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(Files, FaceListTest,
         FaceCase{
             "WxgEmptyFaceFieldAddsNothing", "WXG", "かお\ta:n\r\nかお\t:n\r\nかお\tb:n\r\n", { "a", "b" } },
         FaceCase{ "CommentAfterEntryAddsNothing", "WXG", "かお\ta:n\r\n;x\r\n\r\n", { "a" } }),
-    [](const testing::TestParamInfo<FaceCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<FaceCase>& test) { return std::string(test.param.name); });
 
 TEST_F(MainFormTest, EmptyFacePathKeepsFaceList)
 {

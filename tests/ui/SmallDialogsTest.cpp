@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, SmallDialogTest,
             "BunruiName", [] { return new TBunruiNameDlg; }, QStringLiteral("分類追加"), QSize(224, 97) },
         DialogCase{
             "AboutBox", [] { return new TAboutBox; }, QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"), QSize(276, 163) }),
-    [](const testing::TestParamInfo<DialogCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<DialogCase>& test) { return std::string(test.param.name); });
 
 TEST(SmallDialogs, CancelButtonsAnswerCancel)
 {
