@@ -1,10 +1,11 @@
 #include "core/AtomicFile.h"
 
+#include "core/CommonUtil.h"
+
 #include <cerrno>
-#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,17 +25,23 @@ std::string resolveLink(const std::string& path)
     return resolved;
 }
 
-std::string tempNameFor(const std::string& target)
+// The process's umask, read without changing it: setting it to read it back
+// would race with any other thread creating a file meanwhile.
+mode_t currentUmask()
 {
-    static std::mt19937_64 random(std::random_device{}());
-    const auto slash = target.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    std::string suffix;
-    for (int i = 0; i < 8; ++i)
-        suffix.push_back(digits[random() % 36]);
-    return folder + "." + name + "." + suffix + ".tmp";
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned int mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status))
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found)
+            return static_cast<mode_t>(mask);
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
 }
 
 } // namespace
@@ -69,17 +76,12 @@ int AtomicFile::open()
         if (::faccessat(AT_FDCWD, m_target.c_str(), W_OK, AT_EACCESS) != 0)
             return errno;
     }
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string path = tempNameFor(m_target);
-        m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (m_fd >= 0) {
-            m_tempPath = std::move(path);
-            return 0;
-        }
-        if (errno != EEXIST)
-            return errno;
-    }
-    return EEXIST;
+    std::string path = HiddenFileBeside(m_target, ".XXXXXX.tmp");
+    m_fd = ::mkostemps(path.data(), 4, O_CLOEXEC);
+    if (m_fd < 0)
+        return errno;
+    m_tempPath = std::move(path);
+    return 0;
 }
 
 int AtomicFile::write(std::string_view data)
@@ -114,6 +116,10 @@ int AtomicFile::commit()
         // After the owner: a change of owner clears the set-id bits.
         if (::fchmod(m_fd, st.st_mode & 07777) != 0)
             return errno;
+    } else if (::fchmod(m_fd, 0666 & ~currentUmask()) != 0) {
+        // A new file gets the mode any program's new file gets, not the
+        // private one the temporary file was made with.
+        return errno;
     }
     if (::fsync(m_fd) != 0)
         return errno;

@@ -5,21 +5,11 @@
 #include "core/FileError.h"
 #include "core/TextFileReader.h"
 
-#include <sys/stat.h>
+#include <filesystem>
 
 namespace {
 
 constexpr std::size_t kFlushSize = 1 << 16;
-
-bool sameFile(const std::string& a, const std::string& b)
-{
-    struct stat sa {
-    };
-    struct stat sb {
-    };
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev
-        && sa.st_ino == sb.st_ino;
-}
 
 // The line "reading=" must read back as that reading: "=" would cut it
 // short, a line end (a lone LF stays in a face file's line) would split the
@@ -40,7 +30,8 @@ std::size_t MakeBunruiFile(
         return 0;
     // Replacing the face file with a category file would lose the user's
     // dictionary export.
-    if (sameFile(kaoFile, bunruiFile))
+    std::error_code error; // either one missing: not the same file
+    if (std::filesystem::equivalent(kaoFile, bunruiFile, error))
         throw NikoribaError("分類ファイルと顔文字ファイルが同じです");
 
     AtomicFile out(bunruiFile);

@@ -1,5 +1,7 @@
 #include "core/CommonUtil.h"
 
+#include <filesystem>
+
 namespace {
 
 // Only this many bytes after the first TAB are ever looked at.
@@ -85,4 +87,13 @@ ParseResult ParseKaoLineView(std::string_view fepKind, std::string_view line, st
     }
 
     return OtherLine;
+}
+
+std::string HiddenFileBeside(const std::string& path, std::string_view suffix)
+{
+    std::filesystem::path file(path);
+    std::string name = "." + file.filename().native();
+    name.append(suffix);
+    file.replace_filename(name);
+    return file.native();
 }

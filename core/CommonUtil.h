@@ -8,6 +8,11 @@
 // The catch-all category "その他" as the files hold it: Shift_JIS bytes.
 inline constexpr char SonotaBunrui[] = "\x82\xBB\x82\xCC\x91\xBC";
 
+// ".NAME" plus the suffix, in the folder of the file NAME (the path's own
+// bytes, unchanged): the lock and temporary files sit hidden beside the file
+// they serve.
+std::string HiddenFileBeside(const std::string& path, std::string_view suffix);
+
 // What ParseKaoLine found in a line.
 enum ParseResult : std::uint8_t {
     EmptyLine = 0,

@@ -1,24 +1,18 @@
 #include "core/FileError.h"
 
 #include <cerrno>
-#include <sys/stat.h>
+#include <filesystem>
 
 namespace {
 
-std::string parentOf(const std::string& path)
+// Whether the folder the path names its file in exists.
+bool inExistingFolder(const std::string& path)
 {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
-bool isFolder(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (folder.empty())
+        folder = ".";
+    std::error_code error;
+    return std::filesystem::is_directory(folder, error);
 }
 
 } // namespace
@@ -33,7 +27,7 @@ FileError FileError::fromErrno(int errorCode, const std::string& path)
 {
     switch (errorCode) {
     case ENOENT:
-        if (!path.empty() && isFolder(parentOf(path)))
+        if (!path.empty() && inExistingFolder(path))
             return FileError(errorCode, "ﾌｧｲﾙが見つかりません");
         return FileError(errorCode, "不正なﾌｧｲﾙ名です");
     case ENOTDIR:

@@ -1,5 +1,7 @@
 #include "core/FileLock.h"
 
+#include "core/CommonUtil.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -19,10 +21,7 @@ std::string FileLock::lockPathFor(const std::string& path)
 {
     if (path.empty())
         return std::string(); // no file, so no lock file
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return "." + path + ".lock";
-    return path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".lock";
+    return HiddenFileBeside(path, ".lock");
 }
 
 int FileLock::lock()

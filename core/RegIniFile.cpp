@@ -2,24 +2,39 @@
 
 #include "core/IniWriteError.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
-bool makeFolders(const std::string& folder)
+namespace fs = std::filesystem;
+
+// The folder and its missing parents; the ones made here are for this user
+// alone, as the settings are.
+bool makeFolders(const fs::path& folder)
 {
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) == 0)
-        return S_ISDIR(st.st_mode);
-    const auto slash = folder.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && !makeFolders(folder.substr(0, slash)))
+    std::vector<fs::path> missing;
+    for (fs::path at = folder; at.has_relative_path(); at = at.parent_path()) {
+        std::error_code error;
+        if (fs::status(at, error).type() != fs::file_type::not_found)
+            break;
+        missing.push_back(at);
+    }
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error)
         return false;
-    return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+    // Made with the umask's mode; keep only the owner's bits of it.
+    for (const fs::path& made : missing) {
+        fs::permissions(made, fs::perms::group_all | fs::perms::others_all, fs::perm_options::remove, error);
+        if (error)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -46,7 +61,7 @@ TRegIniFile::TRegIniFile(const std::string& key)
 bool TRegIniFile::ensureExists() const
 {
     const std::string& path = m_ini.FileName();
-    if (!makeFolders(path.substr(0, path.find_last_of('/'))))
+    if (!makeFolders(fs::path(path).parent_path()))
         return false;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)

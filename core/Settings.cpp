@@ -2,8 +2,7 @@
 
 #include "core/RegIniFile.h"
 
-#include <climits>
-#include <unistd.h>
+#include <filesystem>
 
 std::string BunruiFile;
 std::string KaoFile;
@@ -16,12 +15,11 @@ const char kSection[] = "Nikoriba";
 
 std::string ProgramDirectory()
 {
-    std::string path(PATH_MAX, '\0');
-    const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
-    if (n <= 0)
+    std::error_code error;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error || self.empty())
         return "./";
-    path.resize(static_cast<std::size_t>(n));
-    return path.substr(0, path.find_last_of('/') + 1);
+    return self.remove_filename().native();
 }
 
 void LoadSettings()

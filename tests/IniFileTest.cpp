@@ -166,6 +166,25 @@ TEST_F(IniFileTest, KeepsPermissionBits)
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
+// The temporary file is made private; a file that did not exist before gets
+// the mode the umask gives any new file.
+class NewFileModeTest : public IniFileTest, public testing::WithParamInterface<mode_t>
+{
+};
+
+TEST_P(NewFileModeTest, NewFileTakesItsModeFromTheUmask)
+{
+    const mode_t before = ::umask(GetParam());
+    TIniFile(path).WriteString("A", "k", "");
+    ::umask(before);
+    struct stat st {
+    };
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0666 & ~GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Umasks, NewFileModeTest, testing::Values(0, 022, 027, 077));
+
 TEST_F(IniFileTest, WritesThroughSymbolicLink)
 {
     const std::string real = dir.file("real.bnr");
@@ -502,6 +521,31 @@ TEST(IniFileEmptyPath, ChangesFailAndNothingIsCreated)
     EXPECT_EQ(readSection("", "Sections"), Keys{});
     EXPECT_EQ(ini.ReadString("Sections", "a", "def"), "def");
     EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{});
+}
+
+TEST_F(IniFileTest, TemporaryFileIsHiddenBesideTheTarget)
+{
+    {
+        AtomicFile file(path);
+        ASSERT_EQ(file.open(), 0);
+        const std::vector<std::string> names = filesIn(dir.path());
+        ASSERT_EQ(names.size(), 1u);
+        const std::string& name = names[0];
+        EXPECT_EQ(name.size(), std::string(".Kao.bnr.XXXXXX.tmp").size()) << name;
+        EXPECT_EQ(name.rfind(".Kao.bnr.", 0), 0u) << name;
+        EXPECT_EQ(name.substr(name.size() - 4), ".tmp") << name;
+    }
+    EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{}) << "an uncommitted file stays";
+}
+
+TEST(FileLockPath, HiddenBesideTheFile)
+{
+    EXPECT_EQ(FileLock::lockPathFor("/a/b/Kao.bnr"), "/a/b/.Kao.bnr.lock");
+    EXPECT_EQ(FileLock::lockPathFor("Kao.bnr"), ".Kao.bnr.lock");
+    EXPECT_EQ(FileLock::lockPathFor("/Kao.bnr"), "/.Kao.bnr.lock");
+    EXPECT_EQ(FileLock::lockPathFor("a//Kao.bnr"), "a//.Kao.bnr.lock");
+    EXPECT_EQ(FileLock::lockPathFor("\x95\xaa/\x97\xde.bnr"), "\x95\xaa/.\x97\xde.bnr.lock");
+    EXPECT_EQ(FileLock::lockPathFor(""), "");
 }
 
 TEST(AtomicFileEmptyPath, RefusedBeforeAnyFileIsMade)

@@ -42,6 +42,26 @@ TEST_F(SettingsTest, FirstStartCreatesEmptyStoreAndUsesDefaults)
     EXPECT_EQ(ProgramDirectory().back(), '/');
 }
 
+TEST_F(SettingsTest, FoldersMadeForTheStoreAreTheUsersAlone)
+{
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const std::string parent = dir.file("new");
+    const std::string nested = parent + "/config";
+    ::setenv("XDG_CONFIG_HOME", nested.c_str(), 1);
+    const mode_t before = ::umask(022);
+    LoadSettings();
+    ::umask(before);
+    EXPECT_TRUE(exists(nested + "/Kirinoha.conf"));
+    const auto modeOf = [](const std::string& folder) {
+        struct stat st {
+        };
+        return ::stat(folder.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+    };
+    EXPECT_EQ(modeOf(parent), 0700u);
+    EXPECT_EQ(modeOf(nested), 0700u);
+    EXPECT_EQ(modeOf(dir.path()), 0755u) << "a folder that was there changed";
+}
+
 struct StoredCase {
     const char* name;
     friend void PrintTo(const StoredCase& c, std::ostream* os) { *os << c.name; }
