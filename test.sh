@@ -1,18 +1,33 @@
 #!/usr/bin/env bash
-# Builds ニコリバ with its tests and benchmarks and runs the tests, then
-# builds the fuzz harnesses with clang and gives each a short run.
+# Checks the format, builds ニコリバ with its tests and benchmarks (any
+# warning in the project's own code fails the build) and runs the tests;
+# runs them once more built with AddressSanitizer and UBSan; then builds the
+# fuzz harnesses with clang and gives each a short run.
 # Installs what is missing first. Needs no display.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 tools/ensure-packages.sh ca-certificates g++ make cmake qt6-base-dev libgtest-dev \
-  libbenchmark-dev fonts-ipafont-gothic clang libclang-rt-14-dev xvfb xauth xdotool xclip
+  libbenchmark-dev fonts-ipafont-gothic clang libclang-rt-14-dev clang-format xvfb xauth xdotool xclip
 
 jobs=$(nproc)
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The format: Debian 12's clang-format, as .clang-format describes it.
+tools/check-format.sh
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIKORIBA_WERROR=ON
 cmake --build build -j"$jobs"
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs")
+
+# The same tests, the real program's clipboard keeper included, under the
+# sanitizers, leaks included (but D-Bus's own, which it never frees).
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIKORIBA_WERROR=ON \
+  -DNIKORIBA_SANITIZE=ON -DNIKORIBA_BUILD_BENCH=OFF
+cmake --build build-sanitize -j"$jobs"
+(cd build-sanitize && QT_QPA_PLATFORM=offscreen \
+  ASAN_OPTIONS=abort_on_error=1 LSAN_OPTIONS=suppressions="$PWD/../tools/lsan.supp" \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --output-on-failure -j"$jobs")
 
 CXX=clang++ cmake -S . -B build-fuzz -DNIKORIBA_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build-fuzz -j"$jobs"

@@ -171,7 +171,10 @@ TEST(CrashSafety, KilledEditsLoseNoCategoryAndNoReading)
         const std::string journal = dir.file("journal" + std::to_string(round));
         const pid_t worker = spawnWorker(
             { "edits", path, "w" + std::to_string(round) + "_", "1000", std::to_string(random()), journal });
-        ::usleep(2000 + random() % 40000);
+        // Started (a sanitizer build starts slowly), then killed at random.
+        for (int wait = 0; wait < 2000 && !exists(journal); ++wait)
+            ::usleep(1000);
+        ::usleep(random() % 40000);
         ::kill(worker, SIGKILL);
         waitFor(worker);
 
