@@ -7,22 +7,11 @@ TFileDialog::TFileDialog(Mode mode)
 {
 }
 
-TFileDialog::Handler& TFileDialog::testHandler()
-{
-    static Handler handler;
-    return handler;
-}
-
-void TFileDialog::setTestHandler(Handler handler)
-{
-    testHandler() = std::move(handler);
-}
-
 bool TFileDialog::Execute(QWidget* parent)
 {
-    if (testHandler()) {
+    if (const Handler& person = Hook::get()) {
         TFileDialog answer = *this;
-        if (!testHandler()(answer))
+        if (!person(answer))
             return false;
         FileName = answer.FileName;
         FilterIndex = answer.FilterIndex;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/TestHook.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -35,10 +37,10 @@ public:
     // would open, may set FileName and FilterIndex, and says whether a file
     // was chosen.
     using Handler = std::function<bool(TFileDialog&)>;
-    static void setTestHandler(Handler handler);
+    static void setTestHandler(Handler handler) { Hook::set(std::move(handler)); }
 
 private:
-    static Handler& testHandler();
+    using Hook = TestHook<TFileDialog, Handler>;
 
     Mode m_mode;
 };

@@ -23,21 +23,10 @@ protected:
 
 } // namespace
 
-MessageBox::Handler& MessageBox::testHandler()
-{
-    static Handler handler;
-    return handler;
-}
-
-void MessageBox::setTestHandler(Handler handler)
-{
-    testHandler() = std::move(handler);
-}
-
 int MessageBox::show(QWidget* parent, Kind kind, const QString& text, const QString& caption)
 {
-    if (testHandler())
-        return testHandler()(Request{ kind, text, caption });
+    if (const Handler& answer = Hook::get())
+        return answer(Request{ kind, text, caption });
 
     ScreenCentredBox box(parent);
     box.setWindowTitle(caption);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/TestHook.h"
+
 #include <QMessageBox>
 #include <QString>
 #include <functional>
@@ -23,7 +25,7 @@ public:
     // Tests answer instead of a person. The handler sees each request and
     // returns the button result.
     using Handler = std::function<int(const Request&)>;
-    static void setTestHandler(Handler handler);
+    static void setTestHandler(Handler handler) { Hook::set(std::move(handler)); }
 
     static constexpr int mrOk = 1;
     static constexpr int mrCancel = 2;
@@ -31,5 +33,5 @@ public:
     static constexpr int mrNo = 7;
 
 private:
-    static Handler& testHandler();
+    using Hook = TestHook<MessageBox, Handler>;
 };

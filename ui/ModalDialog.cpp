@@ -11,27 +11,16 @@ TModalDialog::TModalDialog(int clientWidth, int clientHeight, QWidget* parent)
     setModal(true);
 }
 
-TModalDialog::Handler& TModalDialog::testHandler()
-{
-    static Handler handler;
-    return handler;
-}
-
-void TModalDialog::setTestHandler(Handler handler)
-{
-    testHandler() = std::move(handler);
-}
-
 int TModalDialog::ShowModal()
 {
     setResult(0);
     DialogLayout::centreOnScreen(this);
     FormActivate();
-    if (testHandler()) {
+    if (const Handler& person = Hook::get()) {
         // The person answers, by pressing buttons of the dialog or with a
         // result for it to close with; a failed close keeps it open.
         for (;;) {
-            const int answer = testHandler()(*this);
+            const int answer = person(*this);
             if (result() == 0 && answer != 0)
                 done(answer);
             if (result() != 0)

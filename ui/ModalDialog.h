@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/TestHook.h"
+
 #include <QDialog>
 #include <functional>
 
@@ -22,7 +24,7 @@ public:
     // dialog after it was activated and either presses its buttons (and
     // returns 0) or returns the result it closes with.
     using Handler = std::function<int(TModalDialog&)>;
-    static void setTestHandler(Handler handler);
+    static void setTestHandler(Handler handler) { Hook::set(std::move(handler)); }
 
 public slots:
     void reject() override;
@@ -40,5 +42,5 @@ protected:
     virtual void FormClose(int) { }
 
 private:
-    static Handler& testHandler();
+    using Hook = TestHook<TModalDialog, Handler>;
 };
