@@ -1,5 +1,6 @@
 #include "ui/ClipboardKeeper.h"
 
+#include "ui/PathText.h"
 #include "ui/SjisCodec.h"
 
 #include <QClipboard>
@@ -7,7 +8,6 @@
 #include <QMimeData>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -25,14 +25,6 @@ const char kKeeperVariable[] = "NIKORIBA_CLIPBOARD_KEEPER";
 const char kShiftJisType[] = "text/plain;charset=Shift_JIS";
 constexpr int kReadyTimeoutMs = 5000;
 
-QMimeData* faceData(const QByteArray& face)
-{
-    auto* data = new QMimeData;
-    data->setText(SjisCodec::decode(std::string(face.constData(), static_cast<std::size_t>(face.size()))));
-    data->setData(QString::fromLatin1(kShiftJisType), face);
-    return data;
-}
-
 bool writeAll(int fd, const char* data, std::size_t size)
 {
     while (size > 0) {
@@ -49,6 +41,14 @@ bool writeAll(int fd, const char* data, std::size_t size)
 
 } // namespace
 
+QMimeData* ClipboardKeeper::faceData(const std::string& face)
+{
+    auto* data = new QMimeData;
+    data->setText(SjisCodec::decode(face));
+    data->setData(QString::fromLatin1(kShiftJisType), QByteArray::fromStdString(face));
+    return data;
+}
+
 bool ClipboardKeeper::isKeeper()
 {
     const char* value = std::getenv(kKeeperVariable);
@@ -60,7 +60,7 @@ int ClipboardKeeper::runKeeper(int& argc, char** argv)
     ::unsetenv(kKeeperVariable);
     QGuiApplication application(argc, argv);
 
-    QByteArray face;
+    std::string face;
     char block[4096];
     for (;;) {
         const ssize_t n = ::read(STDIN_FILENO, block, sizeof block);
@@ -68,7 +68,7 @@ int ClipboardKeeper::runKeeper(int& argc, char** argv)
             continue;
         if (n <= 0)
             break;
-        face.append(block, n);
+        face.append(block, static_cast<std::size_t>(n));
     }
 
     QClipboard* clipboard = QGuiApplication::clipboard();
@@ -95,7 +95,7 @@ void ClipboardKeeper::handOver()
     const QMimeData* data = clipboard->mimeData();
     if (!data || !data->hasFormat(QString::fromLatin1(kShiftJisType)))
         return;
-    const QByteArray face = data->data(QString::fromLatin1(kShiftJisType));
+    const std::string face = data->data(QString::fromLatin1(kShiftJisType)).toStdString();
 
     const QString platform = QGuiApplication::platformName();
     if (platform == QLatin1String("xcb")) {
@@ -109,7 +109,7 @@ void ClipboardKeeper::handOver()
     } else {
         return;
     }
-    startKeeper(std::string(face.constData(), static_cast<std::size_t>(face.size())));
+    startKeeper(face);
 }
 
 bool ClipboardKeeper::clipboardManagerRunning()
@@ -159,9 +159,7 @@ bool ClipboardKeeper::startKeeper(const std::string& face)
         envp.push_back(entry.data());
     envp.push_back(nullptr);
 
-    std::string self(PATH_MAX, '\0');
-    const ssize_t length = ::readlink("/proc/self/exe", self.data(), self.size());
-    self.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+    std::string self = PathText::encode(QCoreApplication::applicationFilePath());
     char* argv[] = {self.data(), nullptr};
 
     posix_spawn_file_actions_t actions;

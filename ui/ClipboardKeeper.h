@@ -2,6 +2,8 @@
 
 #include <string>
 
+class QMimeData;
+
 // Keeps the face copied last pasteable after the program ends. On X11 and
 // Wayland the program that copied serves the clipboard itself, so its copy
 // would go with it. A clipboard manager, where one runs, takes the copy over
@@ -20,6 +22,10 @@ public:
     // Called once the main window has closed, while the application still
     // exists: hands the copy on when this program owns the clipboard.
     static void handOver();
+
+    // The face as the clipboard holds it: the text every program pastes, and
+    // its Shift_JIS bytes beside it, which keep the copy exact.
+    static QMimeData* faceData(const std::string& face);
 
 private:
     static bool clipboardManagerRunning();

@@ -28,38 +28,41 @@ TListBox::TListBox(QWidget* parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
 }
 
-QListWidgetItem* TListBox::makeItem(const std::string& bytes) const
+void TListBox::setEntry(QListWidgetItem& entry, const QString& text, const std::string& bytes)
 {
-    auto* item = new QListWidgetItem(SjisCodec::decode(bytes));
-    item->setData(BytesRole, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    return item;
+    entry.setText(text);
+    entry.setData(BytesRole, QByteArray::fromStdString(bytes));
+}
+
+QListWidgetItem* TListBox::makeItem(const QString& text, const std::string& bytes)
+{
+    auto* entry = new QListWidgetItem;
+    setEntry(*entry, text, bytes);
+    return entry;
 }
 
 std::string TListBox::bytesAt(int row) const
 {
-    const QByteArray bytes = item(row)->data(BytesRole).toByteArray();
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return item(row)->data(BytesRole).toByteArray().toStdString();
 }
 
 void TListBox::addBytes(const std::string& bytes)
 {
-    addItem(makeItem(bytes));
+    addItem(makeItem(SjisCodec::decode(bytes), bytes));
 }
 
 void TListBox::insertBytes(int row, const std::string& bytes)
 {
     // The selected entry stays selected, one row lower.
     const int selected = itemIndex();
-    insertItem(row < 0 ? count() : row, makeItem(bytes));
+    insertItem(row < 0 ? count() : row, makeItem(SjisCodec::decode(bytes), bytes));
     if (selected >= 0 && row >= 0 && row <= selected)
         setItemIndex(selected + 1);
 }
 
 void TListBox::replaceBytes(int row, const std::string& bytes)
 {
-    QListWidgetItem* entry = item(row);
-    entry->setText(SjisCodec::decode(bytes));
-    entry->setData(BytesRole, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    setEntry(*item(row), SjisCodec::decode(bytes), bytes);
 }
 
 void TListBox::clearItems()
@@ -86,8 +89,8 @@ void TListBox::setEntries(const std::vector<std::string>& entries)
     setUpdatesEnabled(false);
     clear();
     for (const std::string& bytes : entries)
-        addItem(makeItem(bytes));
-    m_focusRects.clear(); // the list is drawn anew
+        addItem(makeItem(SjisCodec::decode(bytes), bytes));
+    clearFocusRects(); // the list is drawn anew
     setUpdatesEnabled(true);
 }
 
@@ -200,9 +203,7 @@ void TListBox::fillSorted(const std::vector<std::string>& entries)
         // Moved out of texts, so its reference is dropped now, while the
         // text is in the cache, rather than in a pass of its own at the end.
         const QString text = std::move(texts[i]);
-        auto* entry = new QListWidgetItem(text);
-        entry->setData(BytesRole, QByteArray(entries[i].data(), static_cast<qsizetype>(entries[i].size())));
-        addItem(entry);
+        addItem(makeItem(text, entries[i]));
     }
     setUpdatesEnabled(true);
 }
@@ -364,6 +365,7 @@ void TListBox::clearFocusRects()
 {
     m_focusRects.clear();
     viewport()->update();
+    emit FocusRectsCleared();
 }
 
 void TListBox::paintEvent(QPaintEvent* event)

@@ -64,6 +64,8 @@ public:
     // The drop highlight: a dotted focus rectangle that, like an inverting
     // one, is removed by drawing it a second time or by a redraw.
     void DrawFocusRect(const QRect& rect);
+    // Every redraw takes the rectangles away here, and says so with
+    // FocusRectsCleared.
     void clearFocusRects();
     const std::vector<QRect>& focusRects() const { return m_focusRects; }
 
@@ -73,6 +75,7 @@ public:
 signals:
     void Click();
     void DblClick();
+    void FocusRectsCleared();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -97,7 +100,10 @@ protected:
     void raiseClickIfChanged(const std::function<void()>& handle);
 
 private:
-    QListWidgetItem* makeItem(const std::string& bytes) const;
+    // Every entry is made and changed through these: the text shown and,
+    // beside it, the bytes it stands for.
+    static QListWidgetItem* makeItem(const QString& text, const std::string& bytes);
+    static void setEntry(QListWidgetItem& entry, const QString& text, const std::string& bytes);
     void startDrag();
     bool takesDrag(const QDropEvent* event) const;
 

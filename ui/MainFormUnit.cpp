@@ -8,6 +8,7 @@
 #include "ui/Application.h"
 #include "ui/BunruiMakeUnit.h"
 #include "ui/BunruiNameUnit.h"
+#include "ui/ClipboardKeeper.h"
 #include "ui/CloseConfirmUnit.h"
 #include "ui/FileConfigUnit.h"
 #include "ui/ListBox.h"
@@ -24,7 +25,6 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QMimeData>
 #include <QSessionManager>
 #include <QSplitter>
 #include <QUrl>
@@ -146,6 +146,8 @@ void TMainForm::buildLists()
     on(BunruiLB, &TListBox::Click, this, [this] { BunruiLBClick(BunruiLB); });
 
     BunruiLB->setAcceptDrops(true);
+    // A redraw of the list takes the highlight away, whatever caused it.
+    connect(BunruiLB, &TListBox::FocusRectsCleared, this, [] { DropRectShown = false; });
     BunruiLB->dragOverHandler = [this](QObject* source, int x, int y) {
         bool accept = false;
         Application::guard([&] { accept = BunruiLBDragOver(source, x, y); });
@@ -225,13 +227,7 @@ void TMainForm::KaoLBDblClick(QObject*)
     const std::string kao = KaoLB->bytesAt(selected);
     if (kao.empty())
         return; // copying nothing would only empty the user's clipboard
-    auto* data = new QMimeData;
-    // Every Linux program pastes the Unicode text; the bytes beside it keep
-    // the copy exact.
-    data->setText(SjisCodec::decode(kao));
-    data->setData(QStringLiteral("text/plain;charset=Shift_JIS"),
-        QByteArray(kao.data(), static_cast<qsizetype>(kao.size())));
-    QGuiApplication::clipboard()->setMimeData(data);
+    QGuiApplication::clipboard()->setMimeData(ClipboardKeeper::faceData(kao));
 }
 
 bool TMainForm::askBunruiName(std::string& name)
@@ -438,7 +434,6 @@ void TMainForm::BunruiLBDragDrop(QObject* source, int x, int y)
     }
 
     const auto result = collection.MoveBunrui(from, to, target > selected);
-    DropRectShown = false; // the list is drawn anew
     if (showBunruis(result.bunruis, from))
         BunruiLBClick(this);
 }

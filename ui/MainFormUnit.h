@@ -111,6 +111,7 @@ private:
 extern TMainForm* MainForm;
 
 // The drop highlight on the category list: the rectangle last drawn, and
-// whether it is on screen now.
+// whether it is on screen now (cleared with the list's own rectangles at
+// every redraw, through TListBox::FocusRectsCleared).
 extern QRect DropRect;
 extern bool DropRectShown;

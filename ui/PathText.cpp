@@ -4,13 +4,12 @@
 
 QString PathText::decode(const std::string& path)
 {
-    return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+    return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
 std::string PathText::encode(const QString& text)
 {
-    const QByteArray bytes = QFile::encodeName(text);
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return QFile::encodeName(text).toStdString();
 }
 
 QString PathText::Field::show(const std::string& path)

@@ -12,7 +12,7 @@ QString SjisCodec::decode(const std::string& bytes)
     thread_local std::optional<QStringDecoder> decoder;
     if (!decoder)
         decoder.emplace("windows-31j", QStringConverter::Flag::Stateless);
-    QString text = decoder->decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    QString text = decoder->decode(QByteArrayView(bytes));
     if (!decoder->hasError())
         return text;
     decoder.reset();
@@ -31,6 +31,6 @@ bool SjisCodec::encode(const QString& text, std::string& bytes)
     const QByteArray encoded = encoder.encode(text);
     if (encoder.hasError())
         return false;
-    bytes.assign(encoded.constData(), static_cast<std::size_t>(encoded.size()));
+    bytes = encoded.toStdString();
     return true;
 }

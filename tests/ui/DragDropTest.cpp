@@ -1,3 +1,4 @@
+#include "core/BunruiCollection.h"
 #include "core/IniFile.h"
 #include "core/Settings.h"
 #include "tests/ui/FormsFixture.h"
@@ -170,6 +171,22 @@ TEST_F(DragDropTest, WhatTheCategoryListTakes)
     drop(bunrui, belowLast());
     drop(bunrui, row(1));
     EXPECT_EQ(readBytes(bunruiPath), before);
+}
+
+// The list is drawn anew from the file when the target is gone; the
+// highlight goes with it and the end of the drag draws none back.
+TEST_F(DragDropTest, HighlightGoesWhenTheDropRedrawsTheList)
+{
+    start(kFile, kKao);
+    click(MainForm->BunruiLB, 1);
+    ASSERT_TRUE(over(MainForm->YomiLB, row(2)));
+    ASSERT_TRUE(DropRectShown);
+    ASSERT_EQ(BunruiCollection(bunruiPath).DeleteBunrui("T").outcome, BunruiCollection::Outcome::Done);
+    drop(MainForm->YomiLB, row(2));
+    EXPECT_EQ(entries(MainForm->BunruiLB), (Strings{"その他", "S"}));
+    EXPECT_EQ(section("S"), (Strings{"a", "b", "c", "d", "e"}));
+    EXPECT_TRUE(MainForm->BunruiLB->focusRects().empty());
+    EXPECT_FALSE(DropRectShown);
 }
 
 TEST_F(DragDropTest, PressOnSelectedReadingKeepsSelectionUntilRelease)

@@ -19,7 +19,7 @@ namespace {
 QString decodeAfresh(const std::string& bytes)
 {
     QStringDecoder decoder("windows-31j", QStringConverter::Flag::Stateless);
-    QString text = decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    QString text = decoder.decode(QByteArrayView(bytes));
     if (!decoder.hasError())
         return text;
     if (text.contains(QChar(0x1A)))
