@@ -34,14 +34,12 @@ bool listed(Names& names, std::string_view name)
 // The category list rewritten as a whole: erased, then written key by key.
 void saveList(IniDocument& document, const Names& names)
 {
-    document.EraseSection(BunruiCollection::Sections);
+    document.EraseSection(BunruiListSection);
     for (const std::string_view name : names)
-        document.WriteKey(BunruiCollection::Sections, name);
+        document.WriteKey(BunruiListSection, name);
 }
 
 } // namespace
-
-const std::string BunruiCollection::Sections = "Sections";
 
 BunruiCollection::NameProblem BunruiCollection::CheckName(std::string_view name)
 {
@@ -58,7 +56,7 @@ BunruiCollection::NameProblem BunruiCollection::CheckName(std::string_view name)
         if (c < 0x20 || c == 0x7F || c == '=' || c == '[' || c == ']')
             return NameProblem::Syntax;
     }
-    if (name == Sections)
+    if (name == BunruiListSection)
         return NameProblem::Reserved;
     return NameProblem::None;
 }
@@ -70,7 +68,7 @@ BunruiCollection::BunruiCollection(std::string fileName)
 std::vector<std::string> BunruiCollection::Bunruis() const
 {
     std::vector<std::string> names;
-    TIniFile(m_fileName).ReadSection(Sections, names);
+    TIniFile(m_fileName).ReadSection(BunruiListSection, names);
     return names;
 }
 
@@ -79,11 +77,11 @@ BunruiCollection::Result BunruiCollection::edit(const Change& change)
     Result result;
     const int err = UpdateFile(m_fileName, [&](std::string_view current, std::string& changed) {
         IniDocument document(current);
-        Names names = document.ReadSection(Sections);
+        Names names = document.ReadSection(BunruiListSection);
         result.outcome = change(document, names);
         if (result.outcome == Outcome::Done) {
             changed = document.text();
-            names = document.ReadSection(Sections);
+            names = document.ReadSection(BunruiListSection);
         }
         result.bunruis.assign(names.begin(), names.end());
         return result.outcome == Outcome::Done;
@@ -109,7 +107,7 @@ BunruiCollection::Result BunruiCollection::AddBunrui(const std::string& name, co
 BunruiCollection::Result BunruiCollection::DeleteBunrui(const std::string& name)
 {
     return edit([&](IniDocument& document, Names& names) {
-        if (name == kSonota || name == Sections)
+        if (name == kSonota || name == BunruiListSection)
             return Outcome::Refused;
         const auto at = find(names, name);
         if (at == names.end())
@@ -126,7 +124,7 @@ BunruiCollection::Result BunruiCollection::RenameBunrui(
     const std::string& oldName, const std::string& newName, const std::vector<std::string>& order)
 {
     return edit([&](IniDocument& document, Names& names) {
-        if (oldName == kSonota || oldName == Sections || CheckName(newName) != NameProblem::None)
+        if (oldName == kSonota || oldName == BunruiListSection || CheckName(newName) != NameProblem::None)
             return Outcome::Refused;
         if (listed(names, newName))
             return Outcome::Duplicate;

@@ -41,8 +41,6 @@ public:
     // bytes: "[" and "]" are also second bytes of two-byte characters.
     static NameProblem CheckName(std::string_view name);
 
-    static const std::string Sections;
-
     explicit BunruiCollection(std::string fileName);
 
     std::vector<std::string> Bunruis() const;

@@ -42,7 +42,8 @@ std::size_t MakeBunruiFile(
     check(out.open());
 
     const std::string sonota = SonotaBunrui;
-    std::string pending = "[Sections]\r\n" + sonota + "=\r\n\r\n[" + sonota + "]\r\n";
+    const std::string list = BunruiListSection;
+    std::string pending = "[" + list + "]\r\n" + sonota + "=\r\n\r\n[" + sonota + "]\r\n";
     TextFileReader reader(kaoFile);
     std::string lastYomi;
     std::string yomi;

@@ -8,6 +8,9 @@
 // The catch-all category "その他" as the files hold it: Shift_JIS bytes.
 inline constexpr char SonotaBunrui[] = "\x82\xBB\x82\xCC\x91\xBC";
 
+// The section of a category file that lists its categories, in order.
+inline constexpr char BunruiListSection[] = "Sections";
+
 // ".NAME" plus the suffix, in the folder of the file NAME (the path's own
 // bytes, unchanged): the lock and temporary files sit hidden beside the file
 // they serve.

@@ -249,7 +249,7 @@ bool TMainForm::askBunruiName(std::string& name)
     case BunruiCollection::NameProblem::Syntax:
         return refuse(QStringLiteral("分類名に「=」「[」「]」、先頭の「;」や制御文字は使えません。"));
     case BunruiCollection::NameProblem::Reserved:
-        return refuse(QStringLiteral("「Sections」は分類名に使えません。"));
+        return refuse(QStringLiteral("「%1」は分類名に使えません。").arg(QLatin1String(BunruiListSection)));
     case BunruiCollection::NameProblem::Empty:
         return false;
     case BunruiCollection::NameProblem::None:
