@@ -17,9 +17,8 @@ bool inExistingFolder(const std::string& path)
 
 } // namespace
 
-FileError::FileError(int errorCode, const std::string& message)
+FileError::FileError(const std::string& message)
     : NikoribaError(message)
-    , m_errorCode(errorCode)
 {
 }
 
@@ -28,19 +27,19 @@ FileError FileError::fromErrno(int errorCode, const std::string& path)
     switch (errorCode) {
     case ENOENT:
         if (!path.empty() && inExistingFolder(path))
-            return FileError(errorCode, "ﾌｧｲﾙが見つかりません");
-        return FileError(errorCode, "不正なﾌｧｲﾙ名です");
+            return FileError("ﾌｧｲﾙが見つかりません");
+        return FileError("不正なﾌｧｲﾙ名です");
     case ENOTDIR:
-        return FileError(errorCode, "不正なﾌｧｲﾙ名です");
+        return FileError("不正なﾌｧｲﾙ名です");
     case EMFILE:
     case ENFILE:
-        return FileError(errorCode, "ｵｰﾌﾟﾝしたﾌｧｲﾙが多すぎます");
+        return FileError("ｵｰﾌﾟﾝしたﾌｧｲﾙが多すぎます");
     case EACCES:
     case EPERM:
     case EROFS:
     case EISDIR:
-        return FileError(errorCode, "ﾌｧｲﾙへのｱｸｾｽが拒否されました");
+        return FileError("ﾌｧｲﾙへのｱｸｾｽが拒否されました");
     default:
-        return FileError(errorCode, "I/O ｴﾗｰ (" + std::to_string(errorCode) + ")");
+        return FileError("I/O ｴﾗｰ (" + std::to_string(errorCode) + ")");
     }
 }

@@ -9,14 +9,9 @@
 class FileError : public NikoribaError
 {
 public:
-    FileError(int errorCode, const std::string& message);
+    explicit FileError(const std::string& message);
 
     // Maps errno to its message. The path tells a missing file from a path
     // that leads through a missing folder.
     static FileError fromErrno(int errorCode, const std::string& path);
-
-    int errorCode() const { return m_errorCode; }
-
-private:
-    int m_errorCode;
 };

@@ -22,8 +22,6 @@ public:
     // value's name when the value cannot be written.
     void WriteString(const std::string& section, const std::string& ident, const std::string& value);
 
-    const std::string& FileName() const { return m_ini.FileName(); }
-
     static std::string ConfigFolder();
 
 private:

@@ -2,7 +2,7 @@
 
 #include <string>
 
-// The three settings, read once at start and held for the whole run.
+// The three settings: read at start, replaced when the user saves new ones.
 extern std::string BunruiFile; // path of the category file
 extern std::string KaoFile;    // path of the face file
 extern std::string FepKind;    // format name of the face file

@@ -27,7 +27,7 @@ public:
         } catch (const std::exception& e) {
             ShowException(e);
         } catch (...) {
-            ShowException(std::runtime_error("unknown error"));
+            ShowException(std::runtime_error("不明なｴﾗｰです"));
         }
         return false;
     }

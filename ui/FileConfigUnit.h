@@ -6,7 +6,6 @@
 #include "ui/PathText.h"
 
 class QComboBox;
-class QFileDialog;
 class QLineEdit;
 class QPushButton;
 

@@ -341,6 +341,14 @@ TEST_F(MainFormTest, HelpOpensDocumentBesideProgram)
     EXPECT_TRUE(messages.empty());
 }
 
+TEST_F(MainFormTest, FailureOfNoKnownKindIsShownInJapanese)
+{
+    EXPECT_FALSE(Application::guard([] { throw 42; }));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, MessageBox::Error);
+    EXPECT_EQ(messages[0].text, QStringLiteral("不明なｴﾗｰです."));
+}
+
 TEST(Application, ErrorTextGetsFullStopAfterLetters)
 {
     EXPECT_EQ(Application::MessageText(std::runtime_error("ﾌｧｲﾙが見つかりません")),
