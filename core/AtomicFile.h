@@ -20,9 +20,9 @@ public:
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
-    int open();
-    int write(std::string_view data);
-    int commit();
+    [[nodiscard]] int open();
+    [[nodiscard]] int write(std::string_view data);
+    [[nodiscard]] int commit();
 
     // The path that commit() replaces (the link's target for a link).
     const std::string& targetPath() const { return m_target; }

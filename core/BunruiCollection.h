@@ -47,19 +47,19 @@ public:
 
     // Adds the category before the one named, or at the end when that is
     // empty or no longer listed.
-    Result AddBunrui(const std::string& name, const std::string& before);
+    [[nodiscard]] Result AddBunrui(const std::string& name, const std::string& before);
     // Refiles the category's readings under the catch-all category and
     // drops the category.
-    Result DeleteBunrui(const std::string& name);
+    [[nodiscard]] Result DeleteBunrui(const std::string& name);
     // Moves the readings the file holds under the old name to the new one,
     // those listed in order first, in that order.
-    Result RenameBunrui(
+    [[nodiscard]] Result RenameBunrui(
         const std::string& oldName, const std::string& newName, const std::vector<std::string>& order);
     // Moves the category to just before or just after the target.
-    Result MoveBunrui(const std::string& name, const std::string& target, bool after);
+    [[nodiscard]] Result MoveBunrui(const std::string& name, const std::string& target, bool after);
     // Moves those of the readings that the source category holds, filing
     // them in the given order.
-    Result MoveYomi(const std::string& from, const std::string& to, const std::vector<std::string>& readings);
+    [[nodiscard]] Result MoveYomi(const std::string& from, const std::string& to, const std::vector<std::string>& readings);
 
 private:
     using Change = std::function<Outcome(IniDocument& document, std::vector<std::string_view>& bunruis)>;

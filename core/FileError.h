@@ -13,5 +13,5 @@ public:
 
     // Maps errno to its message. The path tells a missing file from a path
     // that leads through a missing folder.
-    static FileError fromErrno(int errorCode, const std::string& path);
+    [[nodiscard]] static FileError fromErrno(int errorCode, const std::string& path);
 };

@@ -16,7 +16,7 @@ public:
 
     // Blocks until the lock is held. Returns 0 or an errno value; ENOENT
     // for an empty path, which names no file.
-    int lock();
+    [[nodiscard]] int lock();
 
     // ".NAME.lock" beside the file; empty for an empty path.
     static std::string lockPathFor(const std::string& path);

@@ -5,7 +5,7 @@
 #include <string_view>
 
 // Reads the whole file into out. Returns 0 or an errno value.
-int ReadWholeFile(const std::string& path, std::string& out);
+[[nodiscard]] int ReadWholeFile(const std::string& path, std::string& out);
 
 // Builds the changed content from the current one (empty for a missing
 // file); false when nothing changes.
@@ -15,4 +15,4 @@ using FileChange = std::function<bool(std::string_view current, std::string& cha
 // changed in memory and replaced atomically once, or left as it was. A change
 // that changes nothing writes nothing and creates no file. Returns 0 or an
 // errno value.
-int UpdateFile(const std::string& path, const FileChange& change);
+[[nodiscard]] int UpdateFile(const std::string& path, const FileChange& change);

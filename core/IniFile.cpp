@@ -250,7 +250,7 @@ void TIniFile::DeleteKey(const std::string& section, const std::string& ident)
 {
     // Nothing is reported: a reading that could not be removed stays in both
     // sections, which loses nothing.
-    UpdateFile(m_fileName, [&](std::string_view current, std::string& changed) {
+    (void)UpdateFile(m_fileName, [&](std::string_view current, std::string& changed) {
         return rewriteKeyLines(current, section, ident, nullptr, changed);
     });
 }

@@ -55,7 +55,9 @@ std::string TRegIniFile::ConfigFolder()
 TRegIniFile::TRegIniFile(const std::string& key)
     : m_ini(ConfigFolder() + "/" + key + ".conf")
 {
-    ensureExists();
+    // Reading needs neither the folder nor the file; a write makes them
+    // again and reports a failure.
+    (void)ensureExists();
 }
 
 bool TRegIniFile::ensureExists() const

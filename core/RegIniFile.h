@@ -25,7 +25,7 @@ public:
     static std::string ConfigFolder();
 
 private:
-    bool ensureExists() const;
+    [[nodiscard]] bool ensureExists() const;
 
     TIniFile m_ini;
 };

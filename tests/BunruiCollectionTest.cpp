@@ -321,8 +321,8 @@ TEST_F(BunruiCollectionTest, EachEditWritesOnceOrNotAtAll)
     const std::string now = readBytes(path);
     {
         FileSizeLimit limit(now.size() - 1);
-        EXPECT_THROW(collection.AddBunrui("C", ""), IniWriteError);
-        EXPECT_THROW(collection.DeleteBunrui("B"), IniWriteError);
+        EXPECT_THROW((void)collection.AddBunrui("C", ""), IniWriteError);
+        EXPECT_THROW((void)collection.DeleteBunrui("B"), IniWriteError);
     }
     EXPECT_EQ(readBytes(path), now);
 }

@@ -25,7 +25,7 @@ const char kKeeperVariable[] = "NIKORIBA_CLIPBOARD_KEEPER";
 const char kShiftJisType[] = "text/plain;charset=Shift_JIS";
 constexpr int kReadyTimeoutMs = 5000;
 
-bool writeAll(int fd, const char* data, std::size_t size)
+[[nodiscard]] bool writeAll(int fd, const char* data, std::size_t size)
 {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
@@ -74,8 +74,9 @@ int ClipboardKeeper::runKeeper(int& argc, char** argv)
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->setMimeData(faceData(face));
     const bool owns = clipboard->ownsClipboard();
-    // Tell the program it may end now: the copy is served from here.
-    writeAll(STDOUT_FILENO, "1", 1);
+    // Tell the program it may end now: the copy is served from here. Should
+    // it be gone already, there is no one left to tell.
+    (void)writeAll(STDOUT_FILENO, "1", 1);
     ::close(STDOUT_FILENO);
     if (!owns)
         return 0;
@@ -109,7 +110,8 @@ void ClipboardKeeper::handOver()
     } else {
         return;
     }
-    startKeeper(face);
+    // Without a keeper the copy ends with the program, as it would anyway.
+    (void)startKeeper(face);
 }
 
 bool ClipboardKeeper::clipboardManagerRunning()

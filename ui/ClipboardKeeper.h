@@ -29,5 +29,5 @@ public:
 
 private:
     static bool clipboardManagerRunning();
-    static bool startKeeper(const std::string& face);
+    [[nodiscard]] static bool startKeeper(const std::string& face);
 };

@@ -13,5 +13,5 @@ public:
     static QString decode(const std::string& bytes);
 
     // False when the text holds a character code page 932 cannot hold.
-    static bool encode(const QString& text, std::string& bytes);
+    [[nodiscard]] static bool encode(const QString& text, std::string& bytes);
 };
