@@ -51,37 +51,9 @@ void TListBox::addBytes(const std::string& bytes)
     addItem(makeItem(SjisCodec::decode(bytes), bytes));
 }
 
-void TListBox::insertBytes(int row, const std::string& bytes)
-{
-    // The selected entry stays selected, one row lower.
-    const int selected = itemIndex();
-    insertItem(row < 0 ? count() : row, makeItem(SjisCodec::decode(bytes), bytes));
-    if (selected >= 0 && row >= 0 && row <= selected)
-        setItemIndex(selected + 1);
-}
-
-void TListBox::replaceBytes(int row, const std::string& bytes)
-{
-    setEntry(*item(row), SjisCodec::decode(bytes), bytes);
-}
-
 void TListBox::clearItems()
 {
     clear();
-}
-
-void TListBox::deleteItem(int row)
-{
-    delete takeItem(row);
-}
-
-void TListBox::moveItem(int from, int to)
-{
-    if (from == to)
-        return;
-    QListWidgetItem* entry = takeItem(from);
-    insertItem(to, entry);
-    clearFocusRects(); // the list is drawn anew
 }
 
 void TListBox::setEntries(const std::vector<std::string>& entries)

@@ -22,11 +22,7 @@ public:
     int count() const { return QListWidget::count(); }
     std::string bytesAt(int row) const;
     void addBytes(const std::string& bytes);
-    void insertBytes(int row, const std::string& bytes);
-    void replaceBytes(int row, const std::string& bytes);
     void clearItems();
-    void deleteItem(int row);
-    void moveItem(int from, int to);
     // Replaces every entry, in the order given; nothing is selected after.
     void setEntries(const std::vector<std::string>& entries);
     // The selected rows, ascending.
