@@ -6,7 +6,6 @@
 
 #include <QSessionManager>
 
-
 int main(int argc, char* argv[])
 {
     if (ClipboardKeeper::isKeeper())
@@ -23,7 +22,9 @@ int main(int argc, char* argv[])
     // The forms, main window first; each lives until the end.
     CreateForms();
 
-    QObject::connect(&application, &QGuiApplication::commitDataRequest, MainForm,
+    QObject::connect(&application,
+                     &QGuiApplication::commitDataRequest,
+                     MainForm,
                      [](QSessionManager& manager) { MainForm->commitData(manager); });
 
     MainForm->show();

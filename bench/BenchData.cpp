@@ -53,14 +53,24 @@ std::string distinctReading(std::mt19937& rng, std::unordered_set<std::string>& 
 std::string randomFace(std::mt19937& rng)
 {
     static const char* const eyes[] = {
-        "^", "*", "o", "-", ">", "T", ";",
+        "^",
+        "*",
+        "o",
+        "-",
+        ">",
+        "T",
+        ";",
         "\x81\x45", // ・
         "\x81\x4F", // ＾
         "\x81\x4C", // ´
         "\x81\x86", // ≧
     };
     static const char* const mouths[] = {
-        "_", "o", "-", "^", ".",
+        "_",
+        "o",
+        "-",
+        "^",
+        ".",
         "\x81\x45", // ・
         "\x83\xD6", // ω
         "\x81\xCD", // ∀
@@ -162,7 +172,7 @@ std::string categoryReading(std::mt19937& rng)
     const std::uint32_t kind = pick(rng, 100);
     if (kind < 2) {
         static const char* const words[]
-            = { "kao", "Kao", "KAO", "smile", "Smile", "cry", "CRY", "wink", "Wink" };
+            = {"kao", "Kao", "KAO", "smile", "Smile", "cry", "CRY", "wink", "Wink"};
         return std::string(words[pick(rng, std::size(words))]) + std::to_string(pick(rng, 300));
     }
     std::string yomi = randomReading(rng);
@@ -276,8 +286,7 @@ void readWhole(const std::string& path, std::string& buffer)
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         throwErrno("open " + path);
-    struct stat st {
-    };
+    struct stat st {};
     if (::fstat(fd, &st) != 0) {
         const int err = errno;
         ::close(fd);

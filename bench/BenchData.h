@@ -9,15 +9,15 @@
 struct FaceFile {
     std::string path;
     std::uint64_t bytes = 0;
-    std::string yomi; // a reading from the middle of the file
+    std::string yomi;               // a reading from the middle of the file
     std::vector<std::string> faces; // its faces, in file order
 };
 
 // A generated category file: a "[Sections]" list and one big category.
 struct CategoryFile {
-    std::string content; // the original bytes
-    std::string section; // the big category
-    std::string newKey; // a reading the file does not hold
+    std::string content;                // the original bytes
+    std::string section;                // the big category
+    std::string newKey;                 // a reading the file does not hold
     std::vector<std::string> burstKeys; // more readings it does not hold, distinct
 };
 
@@ -26,7 +26,7 @@ struct CategoryFile {
 struct ReadingsFile {
     std::string path;
     std::vector<std::string> categories; // as "[Sections]" lists them
-    std::vector<std::string> readings; // of the first category, in file order
+    std::vector<std::string> readings;   // of the first category, in file order
     std::uint64_t bytes = 0;
 };
 

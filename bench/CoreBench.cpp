@@ -32,7 +32,8 @@ class FaceCheck
 public:
     explicit FaceCheck(const FaceFile& file)
         : m_expected(file.faces)
-    { }
+    {
+    }
 
     void reset() { m_found = m_matched = 0; }
 
@@ -255,7 +256,7 @@ public:
     WriteOrCopy()
         : m_category(BenchData::instance().categoryFile())
         , m_write(BenchData::instance().file("write-one.bnr"), m_category.content,
-              m_category.content + keyLine(m_category.newKey))
+                  m_category.content + keyLine(m_category.newKey))
         , m_copy(BenchData::instance().file("copy-target.bnr"), m_category.content, m_category.content)
         , m_source(BenchData::instance().file("copy-source.bnr"))
         , m_ini(m_write.path())
@@ -379,7 +380,7 @@ BENCHMARK(FaceLookup)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)-
 BENCHMARK(FaceLookupBySearch)
     ->Apply([](benchmark::internal::Benchmark* bench) {
         for (const KaoSearch search : AvailableKaoSearches())
-            bench->Args({ 1000000, static_cast<std::int64_t>(search) });
+            bench->Args({1000000, static_cast<std::int64_t>(search)});
     })
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -401,29 +402,36 @@ int main(int argc, char** argv)
 
     benchmark::AddCustomContext("face search", searchName(AvailableKaoSearches().back()));
     std::vector<Ratio> ratios = {
-        { "face lookup / plain read, 1,000,000 lines", "FaceLookup/1000000", "PlainRead/1000000", 2.0 },
-        { "face lookup / plain read, 100,000 lines", "FaceLookup/100000", "PlainRead/100000" },
-        { "naive getline lookup / plain read, 1,000,000 lines", "NaiveGetlineLookup/1000000",
-            "PlainRead/1000000" },
-        { "naive getline lookup / plain read, 100,000 lines", "NaiveGetlineLookup/100000",
-            "PlainRead/100000" },
-        { "per-line reader / plain read, 1,000,000 lines", "PerLineReaderLookup/1000000",
-            "PlainRead/1000000" },
-        { "per-line reader / plain read, 100,000 lines", "PerLineReaderLookup/100000", "PlainRead/100000" },
-        { "per-line reader / face lookup, 1,000,000 lines", "PerLineReaderLookup/1000000",
-            "FaceLookup/1000000" },
-        { "WriteString / plain durable copy, mean", "IniWriteString", "IniPlainCopy", 1.5 },
-        { "WriteString / plain durable copy, median call", "IniWriteString", "IniPlainCopy", 1.5, 1,
-            "median_ms" },
-        { "1,000 writes / 100 writes (10 when linear)", "IniWriteStringBurst/1000",
-            "IniWriteStringBurst/100" },
-        { "per write, 1,000 in a row / 100 in a row", "IniWriteStringBurst/1000", "IniWriteStringBurst/100",
-            1.5, 0.1 },
+        {"face lookup / plain read, 1,000,000 lines", "FaceLookup/1000000", "PlainRead/1000000", 2.0},
+        {"face lookup / plain read, 100,000 lines", "FaceLookup/100000", "PlainRead/100000"},
+        {"naive getline lookup / plain read, 1,000,000 lines",
+         "NaiveGetlineLookup/1000000",
+         "PlainRead/1000000"},
+        {"naive getline lookup / plain read, 100,000 lines", "NaiveGetlineLookup/100000", "PlainRead/100000"},
+        {"per-line reader / plain read, 1,000,000 lines", "PerLineReaderLookup/1000000", "PlainRead/1000000"},
+        {"per-line reader / plain read, 100,000 lines", "PerLineReaderLookup/100000", "PlainRead/100000"},
+        {"per-line reader / face lookup, 1,000,000 lines",
+         "PerLineReaderLookup/1000000",
+         "FaceLookup/1000000"},
+        {"WriteString / plain durable copy, mean", "IniWriteString", "IniPlainCopy", 1.5},
+        {"WriteString / plain durable copy, median call",
+         "IniWriteString",
+         "IniPlainCopy",
+         1.5,
+         1,
+         "median_ms"},
+        {"1,000 writes / 100 writes (10 when linear)", "IniWriteStringBurst/1000", "IniWriteStringBurst/100"},
+        {"per write, 1,000 in a row / 100 in a row",
+         "IniWriteStringBurst/1000",
+         "IniWriteStringBurst/100",
+         1.5,
+         0.1},
     };
     for (const KaoSearch search : AvailableKaoSearches()) {
-        ratios.emplace_back(
-            std::string("face lookup (") + searchName(search) + ") / plain read, 1,000,000 lines",
-            "FaceLookupBySearch/1000000/" + std::to_string(static_cast<int>(search)), "PlainRead/1000000");
+        ratios.emplace_back(std::string("face lookup (") + searchName(search)
+                                + ") / plain read, 1,000,000 lines",
+                            "FaceLookupBySearch/1000000/" + std::to_string(static_cast<int>(search)),
+                            "PlainRead/1000000");
     }
     RatioReporter reporter(benchmark::CreateDefaultDisplayReporter(), ratios);
     benchmark::RunSpecifiedBenchmarks(&reporter);

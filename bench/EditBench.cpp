@@ -43,7 +43,7 @@ std::string reading(int i)
     // Hiragana, so that the list sorts them as a person's readings.
     std::string bytes;
     for (int n = i; bytes.empty() || n > 0; n /= 80)
-        bytes += std::string{ '\x82', static_cast<char>(0x9F + n % 80) };
+        bytes += std::string{'\x82', static_cast<char>(0x9F + n % 80)};
     return bytes + std::to_string(i);
 }
 
@@ -90,7 +90,8 @@ double median(std::vector<double> samples)
 // and then the edit, each on the file put back durably, so both see the same
 // disk and nothing of the last step is left to flush. The time shown is the
 // edit's; the counters are the medians of both.
-template <typename Prepare, typename Edit> void runEdit(benchmark::State& state, Prepare prepare, Edit edit)
+template<typename Prepare, typename Edit>
+void runEdit(benchmark::State& state, Prepare prepare, Edit edit)
 {
     const EditFile& file = editFile(static_cast<int>(state.range(0)));
     std::vector<double> edits;
@@ -121,7 +122,7 @@ template <typename Prepare, typename Edit> void runEdit(benchmark::State& state,
     state.counters["write_ms"] = median(writes) * 1e3;
 }
 
-void nothing(const EditFile&) { }
+void nothing(const EditFile&) {}
 
 void MoveYomi(benchmark::State& state)
 {
@@ -142,7 +143,7 @@ void MoveBunrui(benchmark::State& state)
     runEdit(state, nothing, [](const EditFile& file) {
         const auto result = BunruiCollection(file.path).MoveBunrui("C48", "Big", false);
         return result.outcome == Outcome::Done && result.bunruis.size() == kCategories
-            && result.bunruis[1] == "C48";
+               && result.bunruis[1] == "C48";
     });
 }
 

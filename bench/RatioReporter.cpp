@@ -73,9 +73,8 @@ void RatioReporter::Finalize()
 {
     m_display->Finalize();
     // JSON or CSV on stdout must stay parseable: the summary then goes to stderr.
-    std::ostream& out = dynamic_cast<benchmark::ConsoleReporter*>(m_display)
-                            ? m_display->GetOutputStream()
-                            : m_display->GetErrorStream();
+    std::ostream& out = dynamic_cast<benchmark::ConsoleReporter*>(m_display) ? m_display->GetOutputStream()
+                                                                             : m_display->GetErrorStream();
     out << "\nRatios (real time unless a counter is named; median of repetitions):\n";
     for (const Ratio& ratio : m_ratios) {
         const double num = valueOf(ratio.numerator, ratio.counter);
@@ -88,8 +87,12 @@ void RatioReporter::Finalize()
         }
         const double value = num / den * ratio.scale;
         if (ratio.target > 0)
-            std::snprintf(line, sizeof line, "  %-52s %7.2fx  (target <= %.1fx)  %s\n",
-                          ratio.label.c_str(), value, ratio.target,
+            std::snprintf(line,
+                          sizeof line,
+                          "  %-52s %7.2fx  (target <= %.1fx)  %s\n",
+                          ratio.label.c_str(),
+                          value,
+                          ratio.target,
                           value <= ratio.target ? "target met" : "TARGET MISSED");
         else
             std::snprintf(line, sizeof line, "  %-52s %7.2fx\n", ratio.label.c_str(), value);

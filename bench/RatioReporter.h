@@ -1,7 +1,6 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
-
 #include <map>
 #include <string>
 #include <utility>
@@ -22,11 +21,11 @@ struct Ratio {
     }
 
     std::string label;
-    std::string numerator;   // benchmark "function/args", e.g. "FaceLookup/1000000"
+    std::string numerator; // benchmark "function/args", e.g. "FaceLookup/1000000"
     std::string denominator;
-    double target;           // 0: shown, not judged
-    double scale;            // applied to the ratio, e.g. to get a per-call figure
-    std::string counter;     // compare this user counter instead of the time
+    double target;       // 0: shown, not judged
+    double scale;        // applied to the ratio, e.g. to get a per-call figure
+    std::string counter; // compare this user counter instead of the time
 };
 
 // Passes every report on to the normal display reporter, keeps the real time
@@ -47,8 +46,8 @@ public:
 private:
     // One figure of one benchmark: a time in seconds or a counter.
     struct Figures {
-        double median = -1;           // from the "median" aggregate
-        std::vector<double> samples;  // one per repetition
+        double median = -1;          // from the "median" aggregate
+        std::vector<double> samples; // one per repetition
     };
     double valueOf(const std::string& name, const std::string& counter) const; // < 0 when not measured
 

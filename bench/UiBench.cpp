@@ -6,8 +6,8 @@
 #include "bench/RatioReporter.h"
 #include "core/Settings.h"
 #include "ui/Application.h"
-#include "ui/ListBox.h"
 #include "ui/Forms.h"
+#include "ui/ListBox.h"
 #include "ui/MainFormUnit.h"
 #include "ui/SjisCodec.h"
 
@@ -77,8 +77,11 @@ std::vector<std::string> sortedReadings(const std::vector<std::string>& readings
 // among the faces of a few hundred other readings.
 void writeKaoFile()
 {
-    static const char* const faces[] = { "(^_^)", "(*^o^*)", "\x81\x52(\x81\x4C\x81\x5B\x81\x4D)\x83\x6D",
-        "(T_T)", "(\x81\x45\x83\xD6\x81\x45)" };
+    static const char* const faces[] = {"(^_^)",
+                                        "(*^o^*)",
+                                        "\x81\x52(\x81\x4C\x81\x5B\x81\x4D)\x83\x6D",
+                                        "(T_T)",
+                                        "(\x81\x45\x83\xD6\x81\x45)"};
     const std::vector<std::string>& order = g_expected.order;
     std::mt19937 rng(7);
     std::string out = "; bench faces\r\n";
@@ -139,9 +142,9 @@ bool chainShowsFaces()
 {
     const TListBox* yomi = MainForm->YomiLB;
     return MainForm->BunruiLB->count() == static_cast<int>(g_expected.bunrui->categories.size())
-        && yomi->count() == kReadings && yomi->bytesAt(0) == g_expected.order.front()
-        && yomi->bytesAt(kReadings - 1) == g_expected.order.back()
-        && entryBytes(MainForm->KaoLB) == g_expected.faces;
+           && yomi->count() == kReadings && yomi->bytesAt(0) == g_expected.order.front()
+           && yomi->bytesAt(kReadings - 1) == g_expected.order.back()
+           && entryBytes(MainForm->KaoLB) == g_expected.faces;
 }
 
 // The whole reading list, bytes and text, row by row; once per run.
@@ -226,8 +229,9 @@ void PlainReadSortFill(benchmark::State& state)
             keys.push_back(collator.sortKey(text));
         std::vector<std::size_t> order(keys.size());
         std::iota(order.begin(), order.end(), 0);
-        std::sort(order.begin(), order.end(),
-            [&](std::size_t a, std::size_t b) { return keys[a].compare(keys[b]) < 0; });
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return keys[a].compare(keys[b]) < 0;
+        });
         sorted.clear();
         sorted.reserve(texts.size());
         for (std::size_t i : order)
@@ -287,8 +291,10 @@ int main(int argc, char** argv)
     createForms();
 
     const std::vector<Ratio> ratios = {
-        { "LoadBunruiList to faces / plain read, sort, fill", "LoadBunruiListToFaces", "PlainReadSortFill",
-            1.3 },
+        {"LoadBunruiList to faces / plain read, sort, fill",
+         "LoadBunruiListToFaces",
+         "PlainReadSortFill",
+         1.3},
     };
     RatioReporter reporter(benchmark::CreateDefaultDisplayReporter(), ratios);
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -13,8 +13,7 @@ namespace {
 
 std::string resolveLink(const std::string& path)
 {
-    struct stat st {
-    };
+    struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
         return path;
     char* real = ::realpath(path.c_str(), nullptr);
@@ -48,7 +47,8 @@ mode_t currentUmask()
 
 AtomicFile::AtomicFile(const std::string& target)
     : m_target(resolveLink(target))
-{ }
+{
+}
 
 AtomicFile::~AtomicFile()
 {
@@ -64,8 +64,7 @@ int AtomicFile::open()
     // working folder.
     if (m_target.empty())
         return ENOENT;
-    struct stat st {
-    };
+    struct stat st {};
     if (::stat(m_target.c_str(), &st) == 0) {
         // A folder standing at the target would only fail at the rename,
         // after all the work; refuse it at once.
@@ -100,8 +99,7 @@ int AtomicFile::write(std::string_view data)
 
 int AtomicFile::commit()
 {
-    struct stat st {
-    };
+    struct stat st {};
     if (::stat(m_target.c_str(), &st) == 0) {
         // The replacement belongs to whoever writes it; give it the old
         // owner and group where we may, so a file shared through its group

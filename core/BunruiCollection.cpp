@@ -63,7 +63,8 @@ BunruiCollection::NameProblem BunruiCollection::CheckName(std::string_view name)
 
 BunruiCollection::BunruiCollection(std::string fileName)
     : m_fileName(std::move(fileName))
-{ }
+{
+}
 
 std::vector<std::string> BunruiCollection::Bunruis() const
 {
@@ -120,8 +121,9 @@ BunruiCollection::Result BunruiCollection::DeleteBunrui(const std::string& name)
     });
 }
 
-BunruiCollection::Result BunruiCollection::RenameBunrui(
-    const std::string& oldName, const std::string& newName, const std::vector<std::string>& order)
+BunruiCollection::Result BunruiCollection::RenameBunrui(const std::string& oldName,
+                                                        const std::string& newName,
+                                                        const std::vector<std::string>& order)
 {
     return edit([&](IniDocument& document, Names& names) {
         if (oldName == kSonota || oldName == BunruiListSection || CheckName(newName) != NameProblem::None)
@@ -157,8 +159,8 @@ BunruiCollection::Result BunruiCollection::RenameBunrui(
     });
 }
 
-BunruiCollection::Result BunruiCollection::MoveBunrui(
-    const std::string& name, const std::string& target, bool after)
+BunruiCollection::Result BunruiCollection::MoveBunrui(const std::string& name, const std::string& target,
+                                                      bool after)
 {
     return edit([&](IniDocument& document, Names& names) {
         if (name == kSonota || target == kSonota)
@@ -175,8 +177,8 @@ BunruiCollection::Result BunruiCollection::MoveBunrui(
     });
 }
 
-BunruiCollection::Result BunruiCollection::MoveYomi(
-    const std::string& from, const std::string& to, const std::vector<std::string>& readings)
+BunruiCollection::Result BunruiCollection::MoveYomi(const std::string& from, const std::string& to,
+                                                    const std::vector<std::string>& readings)
 {
     return edit([&](IniDocument& document, Names& names) {
         if (from == to)

@@ -21,8 +21,8 @@ public:
         Done,
         Unchanged,
         Duplicate, // the new name is listed already
-        Missing, // a category named is no longer listed
-        Refused, // the catch-all category, or a name the file cannot carry
+        Missing,   // a category named is no longer listed
+        Refused,   // the catch-all category, or a name the file cannot carry
     };
     struct Result {
         Outcome outcome = Outcome::Unchanged;
@@ -34,7 +34,7 @@ public:
     enum class NameProblem {
         None,
         Empty,
-        Syntax, // "=", "[", "]", a control character, or a leading ";"
+        Syntax,   // "=", "[", "]", a control character, or a leading ";"
         Reserved, // "Sections", the name of the category list itself
     };
     // Whether the file's lines can carry the name. Looks at characters, not
@@ -53,13 +53,14 @@ public:
     [[nodiscard]] Result DeleteBunrui(const std::string& name);
     // Moves the readings the file holds under the old name to the new one,
     // those listed in order first, in that order.
-    [[nodiscard]] Result RenameBunrui(
-        const std::string& oldName, const std::string& newName, const std::vector<std::string>& order);
+    [[nodiscard]] Result RenameBunrui(const std::string& oldName, const std::string& newName,
+                                      const std::vector<std::string>& order);
     // Moves the category to just before or just after the target.
     [[nodiscard]] Result MoveBunrui(const std::string& name, const std::string& target, bool after);
     // Moves those of the readings that the source category holds, filing
     // them in the given order.
-    [[nodiscard]] Result MoveYomi(const std::string& from, const std::string& to, const std::vector<std::string>& readings);
+    [[nodiscard]] Result MoveYomi(const std::string& from, const std::string& to,
+                                  const std::vector<std::string>& readings);
 
 private:
     using Change = std::function<Outcome(IniDocument& document, std::vector<std::string_view>& bunruis)>;

@@ -18,13 +18,13 @@ constexpr std::size_t kFlushSize = 1 << 16;
 bool fitsAsKey(const std::string& yomi)
 {
     return yomi.find_first_of("=\r\n") == std::string::npos
-        && (yomi.empty() || (yomi[0] != '[' && yomi[0] != ';'));
+           && (yomi.empty() || (yomi[0] != '[' && yomi[0] != ';'));
 }
 
 } // namespace
 
-std::size_t MakeBunruiFile(
-    const std::string& kaoFile, const std::string& bunruiFile, const std::string& fepKind)
+std::size_t MakeBunruiFile(const std::string& kaoFile, const std::string& bunruiFile,
+                           const std::string& fepKind)
 {
     if (kaoFile.empty())
         return 0;

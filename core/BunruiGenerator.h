@@ -12,5 +12,5 @@
 // Readings the category file cannot carry as keys (holding "=", CR or LF,
 // or starting with "[" or ";") are left out. Returns how many lines were
 // left out for them.
-std::size_t MakeBunruiFile(
-    const std::string& kaoFile, const std::string& bunruiFile, const std::string& fepKind);
+std::size_t MakeBunruiFile(const std::string& kaoFile, const std::string& bunruiFile,
+                           const std::string& fepKind);

@@ -9,7 +9,8 @@
 
 FileLock::FileLock(const std::string& path)
     : m_lockPath(lockPathFor(path))
-{ }
+{
+}
 
 FileLock::~FileLock()
 {

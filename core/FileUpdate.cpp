@@ -14,8 +14,7 @@ int ReadWholeFile(const std::string& path, std::string& out)
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return errno;
-    struct stat st {
-    };
+    struct stat st {};
     if (::fstat(fd, &st) == 0 && st.st_size > 0)
         out.reserve(static_cast<std::size_t>(st.st_size));
     char block[65536];

@@ -16,7 +16,8 @@ constexpr std::size_t kBitmapWords = 1024;
 // Calls visit(key, hash, lineStart, nextLine) for each key line of a body,
 // in one pass over each line: its end, its "=" and the hash of the key
 // before it.
-template <typename Visit> void forEachKeyLine(std::string_view body, Visit&& visit)
+template<typename Visit>
+void forEachKeyLine(std::string_view body, Visit&& visit)
 {
     for (std::size_t pos = 0; pos < body.size();) {
         const std::size_t start = pos;
@@ -78,7 +79,7 @@ std::string_view IniDocument::keep(std::string_view bytes)
     char* at = m_arena.back().get() + (kArenaBlock - m_arenaLeft);
     std::memcpy(at, bytes.data(), bytes.size());
     m_arenaLeft -= bytes.size();
-    return { at, bytes.size() };
+    return {at, bytes.size()};
 }
 
 void IniDocument::setBody(Run& run, std::string body)
@@ -208,10 +209,10 @@ std::vector<std::string_view> IniDocument::ReadSection(std::string_view section)
     }
     ViewSet seen(bytes / 16);
     for (const std::size_t i : runs->second) {
-        forEachKeyLine(
-            m_runs[i].body, [&](std::string_view key, std::uint32_t hash, std::size_t, std::size_t) {
-                seen.insert(key, hash);
-            });
+        forEachKeyLine(m_runs[i].body,
+                       [&](std::string_view key, std::uint32_t hash, std::size_t, std::size_t) {
+                           seen.insert(key, hash);
+                       });
     }
     return seen.takeKeys();
 }
@@ -276,8 +277,8 @@ void IniDocument::WriteKeys(std::string_view section, const std::vector<std::str
     m_keyIndexes.erase(section);
 }
 
-std::unordered_set<std::string_view> IniDocument::DeleteKeys(
-    std::string_view section, const std::unordered_set<std::string_view>& idents)
+std::unordered_set<std::string_view>
+IniDocument::DeleteKeys(std::string_view section, const std::unordered_set<std::string_view>& idents)
 {
     std::unordered_set<std::string_view> removed;
     const auto runs = m_runsByName.find(section);
@@ -289,7 +290,7 @@ std::unordered_set<std::string_view> IniDocument::DeleteKeys(
     std::vector<std::uint64_t> bitmap(kBitmapWords);
     for (const std::string_view key : idents) {
         const std::uint32_t bit = ViewSet::hash(key) % (kBitmapWords * 64);
-        bitmap[bit / 64] |= std::uint64_t{ 1 } << (bit % 64);
+        bitmap[bit / 64] |= std::uint64_t{1} << (bit % 64);
     }
     for (const std::size_t i : runs->second) {
         Run& run = m_runs[i];
@@ -298,21 +299,21 @@ std::unordered_set<std::string_view> IniDocument::DeleteKeys(
         std::string kept;
         bool dropped = false;
         std::size_t keptUpTo = 0;
-        forEachKeyLine(
-            body, [&](std::string_view key, std::uint32_t hash, std::size_t start, std::size_t next) {
-                const std::uint32_t bit = hash % (kBitmapWords * 64);
-                if (!(bitmap[bit / 64] & (std::uint64_t{ 1 } << (bit % 64))))
-                    return;
-                const auto hit = idents.find(key);
-                if (hit == idents.end())
-                    return;
-                if (!dropped)
-                    kept.reserve(body.size());
-                kept.append(body.substr(keptUpTo, start - keptUpTo));
-                keptUpTo = next;
-                dropped = true;
-                removed.insert(*hit);
-            });
+        forEachKeyLine(body,
+                       [&](std::string_view key, std::uint32_t hash, std::size_t start, std::size_t next) {
+                           const std::uint32_t bit = hash % (kBitmapWords * 64);
+                           if (!(bitmap[bit / 64] & (std::uint64_t{1} << (bit % 64))))
+                               return;
+                           const auto hit = idents.find(key);
+                           if (hit == idents.end())
+                               return;
+                           if (!dropped)
+                               kept.reserve(body.size());
+                           kept.append(body.substr(keptUpTo, start - keptUpTo));
+                           keptUpTo = next;
+                           dropped = true;
+                           removed.insert(*hit);
+                       });
         if (!dropped)
             continue;
         kept.append(body.substr(keptUpTo));

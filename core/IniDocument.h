@@ -33,8 +33,8 @@ public:
 
     // The store's DeleteKey of each of the keys. Returns those that were
     // there, as views of the given ones.
-    std::unordered_set<std::string_view> DeleteKeys(
-        std::string_view section, const std::unordered_set<std::string_view>& idents);
+    std::unordered_set<std::string_view> DeleteKeys(std::string_view section,
+                                                    const std::unordered_set<std::string_view>& idents);
 
     void EraseSection(std::string_view section);
 

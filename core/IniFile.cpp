@@ -114,7 +114,7 @@ namespace {
 // Calls visit(body) with the lines of each section of that name, in file
 // order. The headers are found by their "[" at a line start, so only the
 // lines of those sections are split.
-template <typename Visit>
+template<typename Visit>
 void forEachSectionBody(std::string_view data, std::string_view section, Visit&& visit)
 {
     constexpr std::size_t kNone = std::string_view::npos;
@@ -194,7 +194,8 @@ void TIniFile::WriteString(const std::string& section, const std::string& ident,
         if (!findInsertPoint(current, section, ident, sectionFound, insertAt, insertNeedsLineEnd)) {
             forEachLine(current, [&](const Line& line) {
                 std::string_view name;
-                const std::size_t after = static_cast<std::size_t>(line.end.data() - current.data()) + line.end.size();
+                const std::size_t after
+                    = static_cast<std::size_t>(line.end.data() - current.data()) + line.end.size();
                 if (headerName(line.text, name)) {
                     inSection = name == section;
                     if (inSection) {

@@ -18,7 +18,8 @@ struct Line {
 };
 
 // Calls visit(line) for each line; CR LF, lone CR and lone LF all end a line.
-template <typename Visit> void forEachLine(std::string_view data, Visit&& visit)
+template<typename Visit>
+void forEachLine(std::string_view data, Visit&& visit)
 {
     std::size_t pos = 0;
     while (pos < data.size()) {
@@ -28,7 +29,7 @@ template <typename Visit> void forEachLine(std::string_view data, Visit&& visit)
         std::size_t next = stop;
         if (next < data.size())
             next += (data[next] == '\r' && next + 1 < data.size() && data[next + 1] == '\n') ? 2 : 1;
-        visit(Line{ data.substr(pos, stop - pos), data.substr(stop, next - stop) });
+        visit(Line{data.substr(pos, stop - pos), data.substr(stop, next - stop)});
         pos = next;
     }
 }
@@ -82,7 +83,8 @@ inline std::size_t afterLineEnd(std::string_view data, std::size_t stop)
 // Calls visit(at, stop, name) for each section header, in file order: the
 // line from at to stop (its line end left out). Only the "[" at a line start
 // is looked for, so the other lines are never split.
-template <typename Visit> void forEachHeader(std::string_view data, Visit&& visit)
+template<typename Visit>
+void forEachHeader(std::string_view data, Visit&& visit)
 {
     for (std::size_t from = 0; from < data.size();) {
         const void* hit = std::memchr(data.data() + from, '[', data.size() - from);

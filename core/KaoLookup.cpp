@@ -35,8 +35,8 @@ constexpr char kCtrlZ = 0x1A;
 // candidates is set when the needle's two compared bytes match at at + i,
 // bit i of ctrlZ when a Ctrl-Z is at at + i + the needle's last offset.
 // Returns what the search finds, or null to go on.
-inline const char* judgeStep(
-    const char* data, std::size_t at, std::uint64_t candidates, std::uint64_t ctrlZ, std::string_view needle)
+inline const char* judgeStep(const char* data, std::size_t at, std::uint64_t candidates, std::uint64_t ctrlZ,
+                             std::string_view needle)
 {
     const std::size_t length = needle.size();
     // Every byte before the first of these Ctrl-Z was looked at before.
@@ -81,7 +81,7 @@ std::size_t scanSse2(const char* data, std::size_t size, std::string_view needle
         std::uint64_t bits = 0;
         for (int i = 0; i < 4; ++i)
             bits |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(m[i])))
-                << (16 * i);
+                    << (16 * i);
         return bits;
     };
     std::size_t at = 0;
@@ -92,9 +92,10 @@ std::size_t scanSse2(const char* data, std::size_t size, std::string_view needle
             candidates[i] = _mm_and_si128(_mm_cmpeq_epi8(a, wantFirst), _mm_cmpeq_epi8(b, wantLast));
             ctrlZ[i] = _mm_cmpeq_epi8(b, wantCtrlZ);
         }
-        const __m128i any = _mm_or_si128(_mm_or_si128(_mm_or_si128(candidates[0], candidates[1]),
-                                             _mm_or_si128(candidates[2], candidates[3])),
-            _mm_or_si128(_mm_or_si128(ctrlZ[0], ctrlZ[1]), _mm_or_si128(ctrlZ[2], ctrlZ[3])));
+        const __m128i any
+            = _mm_or_si128(_mm_or_si128(_mm_or_si128(candidates[0], candidates[1]),
+                                        _mm_or_si128(candidates[2], candidates[3])),
+                           _mm_or_si128(_mm_or_si128(ctrlZ[0], ctrlZ[1]), _mm_or_si128(ctrlZ[2], ctrlZ[3])));
         if (_mm_movemask_epi8(any) == 0)
             continue;
         if ((found = judgeStep(data, at, mask(candidates), mask(ctrlZ), needle)))
@@ -105,8 +106,8 @@ std::size_t scanSse2(const char* data, std::size_t size, std::string_view needle
 #endif
 
 #if defined(NIKORIBA_WIDE_SCANS)
-__attribute__((target("avx2"))) std::size_t scanAvx2(
-    const char* data, std::size_t size, std::string_view needle, const char*& found)
+__attribute__((target("avx2"))) std::size_t scanAvx2(const char* data, std::size_t size,
+                                                     std::string_view needle, const char*& found)
 {
     const std::size_t first = firstCompared(needle);
     const std::size_t last = needle.size() - 1;
@@ -116,7 +117,7 @@ __attribute__((target("avx2"))) std::size_t scanAvx2(
     const auto mask = [](__m256i low, __m256i high) __attribute__((target("avx2")))
     {
         return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(low)))
-            | static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(high))) << 32;
+               | static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(high))) << 32;
     };
     std::size_t at = 0;
     for (; at + 64 <= size - needle.size() + 1; at += 64) {
@@ -140,8 +141,8 @@ __attribute__((target("avx2"))) std::size_t scanAvx2(
     return at;
 }
 
-__attribute__((target("avx512bw"))) std::size_t scanAvx512(
-    const char* data, std::size_t size, std::string_view needle, const char*& found)
+__attribute__((target("avx512bw"))) std::size_t scanAvx512(const char* data, std::size_t size,
+                                                           std::string_view needle, const char*& found)
 {
     const std::size_t first = firstCompared(needle);
     const std::size_t last = needle.size() - 1;
@@ -242,7 +243,8 @@ bool startsLine(std::string_view chunk, std::size_t at)
 }
 
 void addIfWanted(const std::string& fepKind, std::string_view line, const std::string& yomi,
-    std::string& lineYomi, std::string& kao, const std::function<void(const std::string&)>& addKao)
+                 std::string& lineYomi, std::string& kao,
+                 const std::function<void(const std::string&)>& addKao)
 {
     bool kaoWritten = false;
     if (ParseKaoLineView(fepKind, line, lineYomi, kao, &kaoWritten) == OtherLine && kaoWritten
@@ -253,7 +255,7 @@ void addIfWanted(const std::string& fepKind, std::string_view line, const std::s
 } // namespace
 
 void FindKaoList(const std::string& kaoFile, const std::string& fepKind, const std::string& yomi,
-    const std::function<void(const std::string&)>& addKao)
+                 const std::function<void(const std::string&)>& addKao)
 {
     TextFileReader reader(kaoFile);
     std::string lineYomi;
@@ -290,8 +292,8 @@ void FindKaoList(const std::string& kaoFile, const std::string& fepKind, const s
 
 std::vector<KaoSearch> AvailableKaoSearches()
 {
-    std::vector<KaoSearch> searches{ KaoSearch::Portable };
-    for (const KaoSearch search : { KaoSearch::Sse2, KaoSearch::Avx2, KaoSearch::Avx512 }) {
+    std::vector<KaoSearch> searches{KaoSearch::Portable};
+    for (const KaoSearch search : {KaoSearch::Sse2, KaoSearch::Avx2, KaoSearch::Avx512}) {
         if (search <= bestSearch())
             searches.push_back(search);
     }

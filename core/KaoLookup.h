@@ -9,7 +9,7 @@
 // nothing. Faces found before a read error have been passed on already.
 // Throws FileError.
 void FindKaoList(const std::string& kaoFile, const std::string& fepKind, const std::string& yomi,
-    const std::function<void(const std::string&)>& addKao);
+                 const std::function<void(const std::string&)>& addKao);
 
 // The ways the search can run, each faster than the last; FindKaoList uses
 // the fastest the CPU has. The tests check each one against the others.

@@ -45,7 +45,7 @@ public:
             const std::uint64_t slot = m_slots[at];
             if (slot == 0) {
                 m_keys.push_back(key);
-                m_slots[at] = (std::uint64_t{ keyHash } << 32) | m_keys.size();
+                m_slots[at] = (std::uint64_t{keyHash} << 32) | m_keys.size();
                 if (m_keys.size() * 2 > m_slots.size())
                     grow();
                 return true;

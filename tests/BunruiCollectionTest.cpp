@@ -35,7 +35,8 @@ class StoreModel
 public:
     explicit StoreModel(std::string path)
         : m_ini(std::move(path))
-    { }
+    {
+    }
 
     void saveList(const Names& names)
     {
@@ -106,13 +107,14 @@ class FileMaker
 public:
     explicit FileMaker(unsigned seed)
         : m_random(seed)
-    { }
+    {
+    }
 
     std::string make()
     {
         std::string text;
         if (chance(5))
-            text += pick({ "; head", "x=1", "" }) + end();
+            text += pick({"; head", "x=1", ""}) + end();
         const int sections = static_cast<int>(m_random() % 6);
         for (int s = 0; s < sections; ++s) {
             const std::string name = pick(kSectionNames);
@@ -120,7 +122,7 @@ public:
             const int lines = static_cast<int>(m_random() % 7);
             for (int l = 0; l < lines; ++l) {
                 if (chance(8))
-                    text += pick({ "", ";c=1", "junk", " " }) + end();
+                    text += pick({"", ";c=1", "junk", " "}) + end();
                 else if (name == "Sections")
                     text += pick(kSectionNames) + (chance(10) ? "=v" : "=") + end();
                 else
@@ -140,11 +142,11 @@ public:
     bool chance(int oneIn) { return m_random() % static_cast<unsigned>(oneIn) == 0; }
     std::mt19937& random() { return m_random; }
 
-    const Names kSectionNames{ "Sections", kSonota, "A", "B", "C", "D[1]" };
-    const Names kReadings{ "a", "b", "c", "d", "e", "\x82\xA0", "f" };
+    const Names kSectionNames{"Sections", kSonota, "A", "B", "C", "D[1]"};
+    const Names kReadings{"a", "b", "c", "d", "e", "\x82\xA0", "f"};
 
 private:
-    std::string end() { return pick({ "\r\n", "\r\n", "\r\n", "\n", "\r" }); }
+    std::string end() { return pick({"\r\n", "\r\n", "\r\n", "\n", "\r"}); }
 
     std::mt19937 m_random;
 };
@@ -181,7 +183,7 @@ TEST(BunruiCollection, EachEditLeavesWhatTheStoreCallsWould)
         BunruiCollection::Result result;
         std::string what;
         if (kind == 0) {
-            const std::string name = maker.pick({ "N", "A", "B", "\x83\x51\x81\x5B\x83\x80" }); // ゲーム
+            const std::string name = maker.pick({"N", "A", "B", "\x83\x51\x81\x5B\x83\x80"}); // ゲーム
             what = "add " + name + " before " + b;
             result = collection.AddBunrui(name, bListed ? b : "");
             if (std::find(names.begin(), names.end(), name) == names.end())
@@ -192,7 +194,7 @@ TEST(BunruiCollection, EachEditLeavesWhatTheStoreCallsWould)
             if (aListed && a != kSonota && a != "Sections")
                 model.remove(a);
         } else if (kind == 2) {
-            const std::string name = maker.pick({ "N", "B", "C" });
+            const std::string name = maker.pick({"N", "B", "C"});
             Names shown;
             TIniFile(modelPath).ReadSection(a, shown);
             std::shuffle(shown.begin(), shown.end(), maker.random());
@@ -239,10 +241,10 @@ TEST_F(BunruiCollectionTest, EditsKeepWhatAnotherCopyChanged)
     TIniFile(path).WriteString("A", "y", "");
 
     const auto added = mine.AddBunrui("D", "B");
-    EXPECT_EQ(added.bunruis, (Names{ "A", "D", "B", "C" }));
-    const auto renamed = mine.RenameBunrui("A", "E", { "x" });
-    EXPECT_EQ(renamed.bunruis, (Names{ "E", "D", "B", "C" }));
-    EXPECT_EQ(keysOf(path, "E"), (Names{ "x", "y" }));
+    EXPECT_EQ(added.bunruis, (Names{"A", "D", "B", "C"}));
+    const auto renamed = mine.RenameBunrui("A", "E", {"x"});
+    EXPECT_EQ(renamed.bunruis, (Names{"E", "D", "B", "C"}));
+    EXPECT_EQ(keysOf(path, "E"), (Names{"x", "y"}));
     EXPECT_EQ(keysOf(path, "A"), Names{});
 }
 
@@ -256,24 +258,24 @@ TEST_F(BunruiCollectionTest, NamesNoLongerListedChangeNothing)
         BunruiCollection::Result result;
         Outcome expected;
     } cases[] = {
-        { "delete gone", collection.DeleteBunrui("Z"), Outcome::Missing },
-        { "rename gone", collection.RenameBunrui("Z", "Y", {}), Outcome::Missing },
-        { "move gone", collection.MoveBunrui("Z", "A", false), Outcome::Missing },
-        { "move onto gone", collection.MoveBunrui("A", "Z", true), Outcome::Missing },
-        { "readings onto gone", collection.MoveYomi("A", "Z", { "x" }), Outcome::Missing },
-        { "readings not held", collection.MoveYomi("B", "A", { "x" }), Outcome::Unchanged },
-        { "add listed", collection.AddBunrui("B", ""), Outcome::Duplicate },
-        { "rename to listed", collection.RenameBunrui("A", "B", { "x" }), Outcome::Duplicate },
-        { "delete catch-all", collection.DeleteBunrui(kSonota), Outcome::Refused },
-        { "rename catch-all", collection.RenameBunrui(kSonota, "Y", {}), Outcome::Refused },
-        { "move catch-all", collection.MoveBunrui(kSonota, "A", false), Outcome::Refused },
-        { "move onto catch-all", collection.MoveBunrui("A", kSonota, false), Outcome::Refused },
-        { "add bad name", collection.AddBunrui("a=b", ""), Outcome::Refused },
-        { "rename to bad name", collection.RenameBunrui("A", "Sections", {}), Outcome::Refused },
+        {"delete gone", collection.DeleteBunrui("Z"), Outcome::Missing},
+        {"rename gone", collection.RenameBunrui("Z", "Y", {}), Outcome::Missing},
+        {"move gone", collection.MoveBunrui("Z", "A", false), Outcome::Missing},
+        {"move onto gone", collection.MoveBunrui("A", "Z", true), Outcome::Missing},
+        {"readings onto gone", collection.MoveYomi("A", "Z", {"x"}), Outcome::Missing},
+        {"readings not held", collection.MoveYomi("B", "A", {"x"}), Outcome::Unchanged},
+        {"add listed", collection.AddBunrui("B", ""), Outcome::Duplicate},
+        {"rename to listed", collection.RenameBunrui("A", "B", {"x"}), Outcome::Duplicate},
+        {"delete catch-all", collection.DeleteBunrui(kSonota), Outcome::Refused},
+        {"rename catch-all", collection.RenameBunrui(kSonota, "Y", {}), Outcome::Refused},
+        {"move catch-all", collection.MoveBunrui(kSonota, "A", false), Outcome::Refused},
+        {"move onto catch-all", collection.MoveBunrui("A", kSonota, false), Outcome::Refused},
+        {"add bad name", collection.AddBunrui("a=b", ""), Outcome::Refused},
+        {"rename to bad name", collection.RenameBunrui("A", "Sections", {}), Outcome::Refused},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.result.outcome, c.expected) << c.what;
-        EXPECT_EQ(c.result.bunruis, (Names{ "A", "B" })) << c.what;
+        EXPECT_EQ(c.result.bunruis, (Names{"A", "B"})) << c.what;
     }
     EXPECT_EQ(readBytes(path), bytes);
 }
@@ -289,12 +291,13 @@ TEST_F(BunruiCollectionTest, DeleteAndRenameMoveEveryReadingPastAnyReadBound)
     writeBytes(path, bytes);
     BunruiCollection collection(path);
     // Only a few shown: the rest still go with the rename.
-    EXPECT_EQ(collection.RenameBunrui("Big", "Large", { "reading5", "reading1" }).outcome, Outcome::Done);
-    Names expected{ "reading5", "reading1" };
-    std::copy_if(readings.begin(), readings.end(), std::back_inserter(expected),
-        [](const std::string& r) { return r != "reading5" && r != "reading1"; });
+    EXPECT_EQ(collection.RenameBunrui("Big", "Large", {"reading5", "reading1"}).outcome, Outcome::Done);
+    Names expected{"reading5", "reading1"};
+    std::copy_if(readings.begin(), readings.end(), std::back_inserter(expected), [](const std::string& r) {
+        return r != "reading5" && r != "reading1";
+    });
     EXPECT_EQ(keysOf(path, "Large"), expected);
-    EXPECT_EQ(collection.DeleteBunrui("Large").bunruis, Names{ kSonota });
+    EXPECT_EQ(collection.DeleteBunrui("Large").bunruis, Names{kSonota});
     EXPECT_EQ(keysOf(path, kSonota), expected);
 }
 
@@ -303,12 +306,10 @@ TEST_F(BunruiCollectionTest, EachEditWritesOnceOrNotAtAll)
     const std::string bytes = "[Sections]\r\nA=\r\nB=\r\n\r\n[A]\r\nx=\r\ny=\r\n";
     writeBytes(path, bytes);
     BunruiCollection collection(path);
-    struct stat before {
-    };
+    struct stat before {};
     ASSERT_EQ(::stat(path.c_str(), &before), 0);
-    EXPECT_EQ(collection.MoveYomi("A", "B", { "y", "x" }).outcome, Outcome::Done);
-    struct stat after {
-    };
+    EXPECT_EQ(collection.MoveYomi("A", "B", {"y", "x"}).outcome, Outcome::Done);
+    struct stat after {};
     ASSERT_EQ(::stat(path.c_str(), &after), 0);
     // One replacement: a new inode, and nothing left beside it but the lock.
     EXPECT_NE(before.st_ino, after.st_ino);
@@ -335,8 +336,7 @@ struct NameCase {
 };
 
 class CheckNameTest : public testing::TestWithParam<NameCase>
-{
-};
+{};
 
 TEST_P(CheckNameTest, LooksAtCharacters)
 {
@@ -344,17 +344,18 @@ TEST_P(CheckNameTest, LooksAtCharacters)
 }
 
 using P = BunruiCollection::NameProblem;
-INSTANTIATE_TEST_SUITE_P(Names, CheckNameTest,
-    testing::Values(NameCase{ "game", "\x83\x51\x81\x5B\x83\x80", P::None }, // ゲーム: ー ends in 0x5B
-        NameCase{ "heart", "\x83\x6E\x81\x5B\x83\x67", P::None }, // ハート
-        NameCase{ "zou", "\x83\x5D\x83\x45", P::None }, // ゾウ: 0x5D
-        NameCase{ "kanji", "\x8C\x5B\x96\x5D", P::None }, // 啓望 hold 0x5B, 0x5D
-        NameCase{ "ascii", "abc", P::None }, NameCase{ "empty", "", P::Empty },
-        NameCase{ "equals", "a=b", P::Syntax }, NameCase{ "open", "[a", P::Syntax },
-        NameCase{ "close", "a]", P::Syntax }, NameCase{ "comment", ";a", P::Syntax },
-        NameCase{ "tab", "a\tb", P::Syntax }, NameCase{ "newline", "a\nb", P::Syntax },
-        NameCase{ "bracket after kanji", "\x8C\x5B]", P::Syntax },
-        NameCase{ "list name", "Sections", P::Reserved }),
+INSTANTIATE_TEST_SUITE_P(
+    Names, CheckNameTest,
+    testing::Values(NameCase{"game", "\x83\x51\x81\x5B\x83\x80", P::None},  // ゲーム: ー ends in 0x5B
+                    NameCase{"heart", "\x83\x6E\x81\x5B\x83\x67", P::None}, // ハート
+                    NameCase{"zou", "\x83\x5D\x83\x45", P::None},           // ゾウ: 0x5D
+                    NameCase{"kanji", "\x8C\x5B\x96\x5D", P::None},         // 啓望 hold 0x5B, 0x5D
+                    NameCase{"ascii", "abc", P::None}, NameCase{"empty", "", P::Empty},
+                    NameCase{"equals", "a=b", P::Syntax}, NameCase{"open", "[a", P::Syntax},
+                    NameCase{"close", "a]", P::Syntax}, NameCase{"comment", ";a", P::Syntax},
+                    NameCase{"tab", "a\tb", P::Syntax}, NameCase{"newline", "a\nb", P::Syntax},
+                    NameCase{"bracket after kanji", "\x8C\x5B]", P::Syntax},
+                    NameCase{"list name", "Sections", P::Reserved}),
     [](const testing::TestParamInfo<NameCase>& test) {
         std::string name = test.param.label;
         std::replace(name.begin(), name.end(), ' ', '_');

@@ -28,8 +28,7 @@ struct GenerateCase {
 };
 
 class GeneratorTest : public testing::TestWithParam<GenerateCase>
-{
-};
+{};
 
 TEST_P(GeneratorTest, WritesGoldenBytes)
 {
@@ -42,44 +41,53 @@ TEST_P(GeneratorTest, WritesGoldenBytes)
     EXPECT_EQ(readBytes(kao), GetParam().kaoFile);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, GeneratorTest,
-    testing::Values(GenerateCase{ "ChangeOfReadingWrites", "IME",
-                        "あ\tf1\tn\r\nあ\tf2\tn\r\nい\tf\tn\r\nあ\tf\tn\r\n", "あ=\r\nい=\r\nあ=\r\n" },
-        GenerateCase{ "CommentsAndEmptyLinesChangeNothing", "IME", ";c\r\nあ\tf\tn\r\n\r\n;x\r\nあ\tg\tn\r\n",
-            "あ=\r\n" },
-        GenerateCase{ "EmptyFile", "IME", "", "" }, GenerateCase{ "UnknownFormat", "", "あ\tf\tn\r\n", "" },
-        GenerateCase{ "LeadingLinesWithoutTab", "IME", "notab\r\nnotab2\r\nあ\tf\tn\r\n", "あ=\r\n" },
+INSTANTIATE_TEST_SUITE_P(
+    Files, GeneratorTest,
+    testing::Values(
+        GenerateCase{"ChangeOfReadingWrites",
+                     "IME",
+                     "あ\tf1\tn\r\nあ\tf2\tn\r\nい\tf\tn\r\nあ\tf\tn\r\n",
+                     "あ=\r\nい=\r\nあ=\r\n"},
+        GenerateCase{"CommentsAndEmptyLinesChangeNothing",
+                     "IME",
+                     ";c\r\nあ\tf\tn\r\n\r\n;x\r\nあ\tg\tn\r\n",
+                     "あ=\r\n"},
+        GenerateCase{"EmptyFile", "IME", "", ""}, GenerateCase{"UnknownFormat", "", "あ\tf\tn\r\n", ""},
+        GenerateCase{"LeadingLinesWithoutTab", "IME", "notab\r\nnotab2\r\nあ\tf\tn\r\n", "あ=\r\n"},
         GenerateCase{
-            "LineWithoutTabBetween", "IME", "あ\tf\tn\r\nnotab\r\nあ\tg\tn\r\n", "あ=\r\n=\r\nあ=\r\n" },
-        GenerateCase{ "LfOnlyIsOneLine", "IME", "あ\tf\tn\nい\tg\tn\n", "あ=\r\n" },
-        GenerateCase{ "Wxg", "WXG", "か\t\"a:b\":n\r\nか\tx:n\r\nき\t:n\r\n", "か=\r\nき=\r\n" },
-        GenerateCase{ "SjisBytesAsTheyStand", "WXG", "\x83\x5C\tx:n\r\n", "\x83\x5C=\r\n" },
+            "LineWithoutTabBetween", "IME", "あ\tf\tn\r\nnotab\r\nあ\tg\tn\r\n", "あ=\r\n=\r\nあ=\r\n"},
+        GenerateCase{"LfOnlyIsOneLine", "IME", "あ\tf\tn\nい\tg\tn\n", "あ=\r\n"},
+        GenerateCase{"Wxg", "WXG", "か\t\"a:b\":n\r\nか\tx:n\r\nき\t:n\r\n", "か=\r\nき=\r\n"},
+        GenerateCase{"SjisBytesAsTheyStand", "WXG", "\x83\x5C\tx:n\r\n", "\x83\x5C=\r\n"},
         // Readings the file cannot carry as keys are left out, one count for
         // each line that would have been written.
-        GenerateCase{ "EqualsSignLeftOut", "IME", "a=b\tf\tn\r\nc\tg\tn\r\n=x\th\tn\r\n", "c=\r\n", 2 },
+        GenerateCase{"EqualsSignLeftOut", "IME", "a=b\tf\tn\r\nc\tg\tn\r\n=x\th\tn\r\n", "c=\r\n", 2},
         GenerateCase{
-            "HeaderLikeReadingsLeftOut", "IME", "[x]\tf\tn\r\n[y\tg\tn\r\nz]\th\tn\r\n", "z]=\r\n", 2 },
-        GenerateCase{ "LoneLfInReadingLeftOut", "IME", "a\nb\tf\tn\r\nb\tg\tn\r\n", "b=\r\n", 1 },
-        GenerateCase{ "SameReadingInARowCountsOnce", "IME", "a=\tf\tn\r\na=\tg\tn\r\nc\th\tn\r\na=\ti\tn\r\n",
-            "c=\r\n", 2 },
-        GenerateCase{ "LeftOutReadingStillEndsTheRun", "IME", "x\tf\tn\r\n[y]\tg\tn\r\nx\th\tn\r\n",
-            "x=\r\nx=\r\n", 1 },
-        GenerateCase{ "EmptyReadingStays", "IME", "a\tf\tn\r\n\tg\tn\r\n", "a=\r\n=\r\n" },
-        GenerateCase{ "WxgLeftOut", "WXG", "k=v\tx:n\r\n;c\r\nk\ty:n\r\n", "k=\r\n", 1 }),
+            "HeaderLikeReadingsLeftOut", "IME", "[x]\tf\tn\r\n[y\tg\tn\r\nz]\th\tn\r\n", "z]=\r\n", 2},
+        GenerateCase{"LoneLfInReadingLeftOut", "IME", "a\nb\tf\tn\r\nb\tg\tn\r\n", "b=\r\n", 1},
+        GenerateCase{"SameReadingInARowCountsOnce",
+                     "IME",
+                     "a=\tf\tn\r\na=\tg\tn\r\nc\th\tn\r\na=\ti\tn\r\n",
+                     "c=\r\n",
+                     2},
+        GenerateCase{
+            "LeftOutReadingStillEndsTheRun", "IME", "x\tf\tn\r\n[y]\tg\tn\r\nx\th\tn\r\n", "x=\r\nx=\r\n", 1},
+        GenerateCase{"EmptyReadingStays", "IME", "a\tf\tn\r\n\tg\tn\r\n", "a=\r\n=\r\n"},
+        GenerateCase{"WxgLeftOut", "WXG", "k=v\tx:n\r\n;c\r\nk\ty:n\r\n", "k=\r\n", 1}),
     [](const testing::TestParamInfo<GenerateCase>& test) { return std::string(test.param.name); });
 
 TEST(Generator, EveryWrittenReadingReadsBackAsItself)
 {
     TempDir dir;
-    writeBytes(
-        dir.file("kao.txt"), "a=b\tf\tn\r\n[s]\tf\tn\r\nok\tf\tn\r\nx\ny\tf\tn\r\n[t\tf\tn\r\nok2\tf\tn\r\n");
+    writeBytes(dir.file("kao.txt"),
+               "a=b\tf\tn\r\n[s]\tf\tn\r\nok\tf\tn\r\nx\ny\tf\tn\r\n[t\tf\tn\r\nok2\tf\tn\r\n");
     EXPECT_EQ(MakeBunruiFile(dir.file("kao.txt"), dir.file("x.bnr"), "IME"), 4u);
     std::vector<std::string> keys;
     TIniFile ini(dir.file("x.bnr"));
     ini.ReadSection("Sections", keys);
-    EXPECT_EQ(keys, std::vector<std::string>{ kSonota });
+    EXPECT_EQ(keys, std::vector<std::string>{kSonota});
     ini.ReadSection(kSonota, keys);
-    EXPECT_EQ(keys, (std::vector<std::string>{ "ok", "ok2" }));
+    EXPECT_EQ(keys, (std::vector<std::string>{"ok", "ok2"}));
 }
 
 TEST(Generator, ReadsBackThroughStore)
@@ -90,9 +98,9 @@ TEST(Generator, ReadsBackThroughStore)
     std::vector<std::string> keys;
     TIniFile ini(dir.file("x.bnr"));
     ini.ReadSection("Sections", keys);
-    EXPECT_EQ(keys, std::vector<std::string>{ kSonota });
+    EXPECT_EQ(keys, std::vector<std::string>{kSonota});
     ini.ReadSection(kSonota, keys);
-    EXPECT_EQ(keys, (std::vector<std::string>{ "b", "a" }));
+    EXPECT_EQ(keys, (std::vector<std::string>{"b", "a"}));
 }
 
 TEST(Generator, EmptyFacePathTouchesNothing)
@@ -151,7 +159,7 @@ TEST(Generator, RefusesToReplaceTheFaceFile)
     const std::string bytes = "a\tb\tc\r\n";
     writeBytes(kao, bytes);
     ASSERT_EQ(::symlink(kao.c_str(), dir.file("link.bnr").c_str()), 0);
-    for (const std::string& target : { kao, dir.path() + "/./kao.txt", dir.file("link.bnr") }) {
+    for (const std::string& target : {kao, dir.path() + "/./kao.txt", dir.file("link.bnr")}) {
         try {
             MakeBunruiFile(kao, target, "IME");
             FAIL() << "no error for " << target;
@@ -188,7 +196,7 @@ TEST(Generator, ReadOnlyTargetStays)
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{ "kao.txt", "old.bnr" }));
+    EXPECT_EQ(names, (std::vector<std::string>{"kao.txt", "old.bnr"}));
 }
 
 TEST(Generator, EmptyTargetPathMakesNoFile)

@@ -1,7 +1,6 @@
 #include "core/CommonUtil.h"
 
 #include <gtest/gtest.h>
-
 #include <ostream>
 
 namespace {
@@ -19,10 +18,11 @@ struct ParseCase {
 const std::string kKeep = "<keep>";
 
 // Shift_JIS bytes whose second byte is a backslash.
-const std::string kSo = "\x83\x5C";    // ソ
-const std::string kHyou = "\x95\x5C";  // 表
+const std::string kSo = "\x83\x5C";   // ソ
+const std::string kHyou = "\x95\x5C"; // 表
 
-class ParseKaoLineTest : public testing::TestWithParam<ParseCase> {};
+class ParseKaoLineTest : public testing::TestWithParam<ParseCase>
+{};
 
 TEST_P(ParseKaoLineTest, SplitsLine)
 {
@@ -41,41 +41,48 @@ const std::string kLong(300, 'x');
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, ParseKaoLineTest,
-    testing::Values(
-        ParseCase{"EmptyIme", "IME", "", 0, kKeep, kKeep},
-        ParseCase{"EmptyUnknown", "", "", 0, kKeep, kKeep},
-        ParseCase{"ImeComment", "IME", ";コメント", 1, kKeep, kKeep},
-        ParseCase{"ImeEntry", "IME", "かお\t(・∀・)\t顔文字", 2, "かお", "(・∀・)"},
-        ParseCase{"ImeNoSecondTab", "IME", "かお\t(・∀・)", 2, "かお", ""},
-        ParseCase{"ImeNoTab", "IME", "(・∀・)", 2, "", ""},
-        ParseCase{"ImeLeadingTab", "IME", "\t(・∀・)\tx", 2, "", "(・∀・)"},
-        ParseCase{"ImeQuotesKept", "IME", "a\t\"x\\y\"\tz", 2, "a", "\"x\\y\""},
-        ParseCase{"ImeSecondTabPastWindow", "IME", "a\t" + kLong + "\tz", 2, "a", ""},
-        ParseCase{"ImeSecondTabAtWindowEnd", "IME", "a\t" + std::string(255, 'x') + "\tz", 2, "a",
-                  std::string(255, 'x')},
-        ParseCase{"WxgEntry", "WXG", "かお\t(´ー｀):顔文字", 2, "かお", "(´ー｀)"},
-        ParseCase{"WxgQuotedColon", "WXG", "かお\t\"(・∀・):\":名詞", 2, "かお", "(・∀・):"},
-        ParseCase{"WxgNoColon", "WXG", "かお\t(・∀・)", 2, "かお", kKeep},
-        ParseCase{"WxgColonFirst", "WXG", "かお\t:名詞", 2, "かお", kKeep},
-        ParseCase{"WxgNoTab", "WXG", "あ:い", 2, "", "あ"},
-        ParseCase{"WxgComment", "WXG", ";x", 1, kKeep, kKeep},
-        ParseCase{"UnknownComment", "", ";x", 2, kKeep, kKeep},
-        ParseCase{"LowerCaseName", "ime", "a\tb\tc", 2, kKeep, kKeep},
-        ParseCase{"WxgOneBackslash", "WXG", "r\ta\\b:n", 2, "r", "ab"},
-        ParseCase{"WxgTwoBackslashes", "WXG", "r\ta\\\\b:n", 2, "r", "a\\b"},
-        ParseCase{"WxgThreeBackslashes", "WXG", "r\t\\\\\\:n", 2, "r", "\\\\"},
-        ParseCase{"WxgLoneBackslash", "WXG", "r\t\\:n", 2, "r", ""},
-        ParseCase{"WxgQuotedBackslash", "WXG", "r\t\"a\\\"\":n", 2, "r", "a\""},
-        ParseCase{"WxgLoneQuote", "WXG", "r\t\":n", 2, "r", ""},
-        ParseCase{"WxgQuoteDropsLastByteWhatever", "WXG", "r\t\"abc:n", 2, "r", "ab"},
-        ParseCase{"WxgSjisSecondByteLost", "WXG", "r\t" + kSo + ":n", 2, "r", "\x83"},
-        ParseCase{"WxgSjisSecondByteDoubled", "WXG", "r\t" + kSo + "\\:n", 2, "r", kSo},
-        ParseCase{"WxgSjisInReadingUntouched", "WXG", kHyou + "\tx:n", 2, kHyou, "x"},
-        ParseCase{"ImeSjisUntouched", "IME", kSo + "\t" + kHyou + "\tn", 2, kSo, kHyou},
-        ParseCase{"WxgLastColonInWindow", "WXG", "r\ta:" + kLong + ":n", 2, "r", "a"},
-        ParseCase{"WxgNoColonInWindow", "WXG", "r\t" + kLong + ":n", 2, "r", kKeep},
-        ParseCase{"NulBytesPass", "IME", std::string("a\0b\tc\0d\t", 8), 2, std::string("a\0b", 3),
-                  std::string("c\0d", 3)}),
+    testing::Values(ParseCase{"EmptyIme", "IME", "", 0, kKeep, kKeep},
+                    ParseCase{"EmptyUnknown", "", "", 0, kKeep, kKeep},
+                    ParseCase{"ImeComment", "IME", ";コメント", 1, kKeep, kKeep},
+                    ParseCase{"ImeEntry", "IME", "かお\t(・∀・)\t顔文字", 2, "かお", "(・∀・)"},
+                    ParseCase{"ImeNoSecondTab", "IME", "かお\t(・∀・)", 2, "かお", ""},
+                    ParseCase{"ImeNoTab", "IME", "(・∀・)", 2, "", ""},
+                    ParseCase{"ImeLeadingTab", "IME", "\t(・∀・)\tx", 2, "", "(・∀・)"},
+                    ParseCase{"ImeQuotesKept", "IME", "a\t\"x\\y\"\tz", 2, "a", "\"x\\y\""},
+                    ParseCase{"ImeSecondTabPastWindow", "IME", "a\t" + kLong + "\tz", 2, "a", ""},
+                    ParseCase{"ImeSecondTabAtWindowEnd",
+                              "IME",
+                              "a\t" + std::string(255, 'x') + "\tz",
+                              2,
+                              "a",
+                              std::string(255, 'x')},
+                    ParseCase{"WxgEntry", "WXG", "かお\t(´ー｀):顔文字", 2, "かお", "(´ー｀)"},
+                    ParseCase{"WxgQuotedColon", "WXG", "かお\t\"(・∀・):\":名詞", 2, "かお", "(・∀・):"},
+                    ParseCase{"WxgNoColon", "WXG", "かお\t(・∀・)", 2, "かお", kKeep},
+                    ParseCase{"WxgColonFirst", "WXG", "かお\t:名詞", 2, "かお", kKeep},
+                    ParseCase{"WxgNoTab", "WXG", "あ:い", 2, "", "あ"},
+                    ParseCase{"WxgComment", "WXG", ";x", 1, kKeep, kKeep},
+                    ParseCase{"UnknownComment", "", ";x", 2, kKeep, kKeep},
+                    ParseCase{"LowerCaseName", "ime", "a\tb\tc", 2, kKeep, kKeep},
+                    ParseCase{"WxgOneBackslash", "WXG", "r\ta\\b:n", 2, "r", "ab"},
+                    ParseCase{"WxgTwoBackslashes", "WXG", "r\ta\\\\b:n", 2, "r", "a\\b"},
+                    ParseCase{"WxgThreeBackslashes", "WXG", "r\t\\\\\\:n", 2, "r", "\\\\"},
+                    ParseCase{"WxgLoneBackslash", "WXG", "r\t\\:n", 2, "r", ""},
+                    ParseCase{"WxgQuotedBackslash", "WXG", "r\t\"a\\\"\":n", 2, "r", "a\""},
+                    ParseCase{"WxgLoneQuote", "WXG", "r\t\":n", 2, "r", ""},
+                    ParseCase{"WxgQuoteDropsLastByteWhatever", "WXG", "r\t\"abc:n", 2, "r", "ab"},
+                    ParseCase{"WxgSjisSecondByteLost", "WXG", "r\t" + kSo + ":n", 2, "r", "\x83"},
+                    ParseCase{"WxgSjisSecondByteDoubled", "WXG", "r\t" + kSo + "\\:n", 2, "r", kSo},
+                    ParseCase{"WxgSjisInReadingUntouched", "WXG", kHyou + "\tx:n", 2, kHyou, "x"},
+                    ParseCase{"ImeSjisUntouched", "IME", kSo + "\t" + kHyou + "\tn", 2, kSo, kHyou},
+                    ParseCase{"WxgLastColonInWindow", "WXG", "r\ta:" + kLong + ":n", 2, "r", "a"},
+                    ParseCase{"WxgNoColonInWindow", "WXG", "r\t" + kLong + ":n", 2, "r", kKeep},
+                    ParseCase{"NulBytesPass",
+                              "IME",
+                              std::string("a\0b\tc\0d\t", 8),
+                              2,
+                              std::string("a\0b", 3),
+                              std::string("c\0d", 3)}),
     [](const testing::TestParamInfo<ParseCase>& test) { return std::string(test.param.name); });
 
 TEST(GetFepKindList, ReplacesListWithFormatNames)

@@ -22,7 +22,7 @@ using Keys = std::vector<std::string>;
 
 Keys readSection(const std::string& path, const std::string& section)
 {
-    Keys keys{ "stale" };
+    Keys keys{"stale"};
     TIniFile(path).ReadSection(section, keys);
     return keys;
 }
@@ -48,7 +48,7 @@ TEST_F(IniFileTest, WriteCreatesFileWithCrLf)
 {
     TIniFile(path).WriteString("その他", "かお", "");
     EXPECT_EQ(readBytes(path), "[その他]\r\nかお=\r\n");
-    EXPECT_EQ(readSection(path, "その他"), Keys{ "かお" });
+    EXPECT_EQ(readSection(path, "その他"), Keys{"かお"});
 }
 
 TEST_F(IniFileTest, NewKeyGoesAfterLastKeyOfItsSection)
@@ -56,19 +56,17 @@ TEST_F(IniFileTest, NewKeyGoesAfterLastKeyOfItsSection)
     writeBytes(path, "[S]\r\nA=\r\nC=\r\n\r\n[T]\r\nx=\r\n");
     TIniFile(path).WriteString("S", "B", "");
     EXPECT_EQ(readBytes(path), "[S]\r\nA=\r\nC=\r\nB=\r\n\r\n[T]\r\nx=\r\n");
-    EXPECT_EQ(readSection(path, "S"), (Keys{ "A", "C", "B" }));
+    EXPECT_EQ(readSection(path, "S"), (Keys{"A", "C", "B"}));
 }
 
 TEST_F(IniFileTest, ExistingKeyStaysAndFileIsUntouched)
 {
     const std::string bytes = "[S]\r\nA=\r\nB=\r\n";
     writeBytes(path, bytes);
-    struct stat before {
-    };
+    struct stat before {};
     ::stat(path.c_str(), &before);
     TIniFile(path).WriteString("S", "A", "");
-    struct stat after {
-    };
+    struct stat after {};
     ::stat(path.c_str(), &after);
     EXPECT_EQ(readBytes(path), bytes);
     EXPECT_EQ(before.st_ino, after.st_ino) << "the file was replaced although nothing changed";
@@ -79,10 +77,10 @@ TEST_F(IniFileTest, EraseThenRewriteGivesExactOrder)
     writeBytes(path, "[Sections]\r\nZ=\r\nQ=\r\n\r\n[Z]\r\nr=\r\n");
     TIniFile ini(path);
     ini.EraseSection("Sections");
-    for (const char* name : { "X", "Y", "Z" })
+    for (const char* name : {"X", "Y", "Z"})
         ini.WriteString("Sections", name, "");
-    EXPECT_EQ(readSection(path, "Sections"), (Keys{ "X", "Y", "Z" }));
-    EXPECT_EQ(readSection(path, "Z"), Keys{ "r" });
+    EXPECT_EQ(readSection(path, "Sections"), (Keys{"X", "Y", "Z"}));
+    EXPECT_EQ(readSection(path, "Z"), Keys{"r"});
     EXPECT_EQ(readBytes(path), "[Z]\r\nr=\r\n\r\n[Sections]\r\nX=\r\nY=\r\nZ=\r\n");
 }
 
@@ -91,25 +89,25 @@ TEST_F(IniFileTest, ReadingRules)
     // Values, comments, empty keys, doubled keys, a doubled section, other
     // line ends, and names that differ only in case or blanks.
     writeBytes(path,
-        "top=\r\n"
-        "[S]\r\n"
-        "a=value\r\n"
-        ";b=\r\n"
-        "=\r\n"
-        "c=\n"
-        "a=\r"
-        "noequals\r\n"
-        " d =\r\n"
-        "[s]\r\n"
-        "lower=\r\n"
-        "[S ]\r\n"
-        "blank=\r\n"
-        "[S]\r\n"
-        "e=\r\n"
-        "c=\r\n");
-    EXPECT_EQ(readSection(path, "S"), (Keys{ "a", "", "c", " d ", "e" }));
-    EXPECT_EQ(readSection(path, "s"), Keys{ "lower" });
-    EXPECT_EQ(readSection(path, "S "), Keys{ "blank" });
+               "top=\r\n"
+               "[S]\r\n"
+               "a=value\r\n"
+               ";b=\r\n"
+               "=\r\n"
+               "c=\n"
+               "a=\r"
+               "noequals\r\n"
+               " d =\r\n"
+               "[s]\r\n"
+               "lower=\r\n"
+               "[S ]\r\n"
+               "blank=\r\n"
+               "[S]\r\n"
+               "e=\r\n"
+               "c=\r\n");
+    EXPECT_EQ(readSection(path, "S"), (Keys{"a", "", "c", " d ", "e"}));
+    EXPECT_EQ(readSection(path, "s"), Keys{"lower"});
+    EXPECT_EQ(readSection(path, "S "), Keys{"blank"});
     EXPECT_EQ(readSection(path, "missing"), Keys{});
     EXPECT_EQ(TIniFile(path).ReadString("S", "a", "def"), "value");
     EXPECT_EQ(TIniFile(path).ReadString("S", "zz", "def"), "def");
@@ -160,8 +158,7 @@ TEST_F(IniFileTest, KeepsPermissionBits)
     writeBytes(path, "[A]\r\n");
     ::chmod(path.c_str(), 0640);
     TIniFile(path).WriteString("A", "k", "");
-    struct stat st {
-    };
+    struct stat st {};
     ::stat(path.c_str(), &st);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
@@ -169,16 +166,14 @@ TEST_F(IniFileTest, KeepsPermissionBits)
 // The temporary file is made private; a file that did not exist before gets
 // the mode the umask gives any new file.
 class NewFileModeTest : public IniFileTest, public testing::WithParamInterface<mode_t>
-{
-};
+{};
 
 TEST_P(NewFileModeTest, NewFileTakesItsModeFromTheUmask)
 {
     const mode_t before = ::umask(GetParam());
     TIniFile(path).WriteString("A", "k", "");
     ::umask(before);
-    struct stat st {
-    };
+    struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0666 & ~GetParam());
 }
@@ -191,8 +186,7 @@ TEST_F(IniFileTest, WritesThroughSymbolicLink)
     writeBytes(real, "[A]\r\n");
     ASSERT_EQ(::symlink(real.c_str(), path.c_str()), 0);
     TIniFile(path).WriteString("A", "k", "");
-    struct stat st {
-    };
+    struct stat st {};
     ::lstat(path.c_str(), &st);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_EQ(readBytes(real), "[A]\r\nk=\r\n");
@@ -213,7 +207,7 @@ std::string modelWriteString(const std::string& current, const std::string& sect
         std::size_t next = stop;
         if (next < current.size())
             next += current.compare(next, 2, "\r\n") == 0 ? 2 : 1;
-        lines.push_back({ current.substr(pos, stop - pos), current.substr(stop, next - stop) });
+        lines.push_back({current.substr(pos, stop - pos), current.substr(stop, next - stop)});
         pos = next;
     }
     const auto isHeader
@@ -269,8 +263,24 @@ std::string modelWriteString(const std::string& current, const std::string& sect
 
 TEST_F(IniFileTest, WriteStringAgreesWithLineByLineModel)
 {
-    const std::vector<std::string> pieces{ "[S]", "[T]", "[S ]", "[", "]", "a=", "b=1", "=", ";a=", "a", "S",
-        "[S]x", "ab=", "\r\n", "\r", "\n", "\r\n", "\r\n" };
+    const std::vector<std::string> pieces{"[S]",
+                                          "[T]",
+                                          "[S ]",
+                                          "[",
+                                          "]",
+                                          "a=",
+                                          "b=1",
+                                          "=",
+                                          ";a=",
+                                          "a",
+                                          "S",
+                                          "[S]x",
+                                          "ab=",
+                                          "\r\n",
+                                          "\r",
+                                          "\n",
+                                          "\r\n",
+                                          "\r\n"};
     std::mt19937 random(4242);
     for (int round = 0; round < 3000; ++round) {
         std::string bytes;
@@ -318,8 +328,9 @@ Keys modelReadSection(const std::string& current, const std::string& section)
 // place, "[" inside lines and keys, doubled sections and keys, every line end.
 TEST_F(IniFileTest, ReadSectionAgreesWithLineByLineModel)
 {
-    const std::vector<std::string> pieces{ "[S]", "[T]", "[S ]", "[S", "[", "]", "[]", "[[S]]", "a=", "b=1",
-        "=", ";a=", "a", "S", "[S]x", "x[S]", "[a=", "ab=", "\r\n", "\r", "\n", "\r\n", "\r\n" };
+    const std::vector<std::string> pieces{"[S]", "[T]", "[S ]", "[S",  "[",  "]",    "[]",   "[[S]]",
+                                          "a=",  "b=1", "=",    ";a=", "a",  "S",    "[S]x", "x[S]",
+                                          "[a=", "ab=", "\r\n", "\r",  "\n", "\r\n", "\r\n"};
     std::mt19937 random(2468);
     for (int round = 0; round < 3000; ++round) {
         std::string bytes;
@@ -327,7 +338,7 @@ TEST_F(IniFileTest, ReadSectionAgreesWithLineByLineModel)
         for (int i = 0; i < count; ++i)
             bytes += pieces[random() % pieces.size()];
         writeBytes(path, bytes);
-        for (const std::string section : { "S", "T", "S ", "", "[S]", "a=" }) {
+        for (const std::string section : {"S", "T", "S ", "", "[S]", "a="}) {
             ASSERT_EQ(readSection(path, section), modelReadSection(bytes, section))
                 << "file " << testing::PrintToString(bytes) << " section " << testing::PrintToString(section);
         }
@@ -341,8 +352,7 @@ struct WriteFailure {
 };
 
 class IniWriteFailureTest : public testing::TestWithParam<WriteFailure>
-{
-};
+{};
 
 TEST_P(IniWriteFailureTest, RaisesWriteErrorWithPath)
 {
@@ -367,9 +377,11 @@ TEST_P(IniWriteFailureTest, RaisesWriteErrorWithPath)
 }
 
 INSTANTIATE_TEST_SUITE_P(Causes, IniWriteFailureTest,
-    testing::Values(
-        WriteFailure{ "MissingFolder", "nofolder/Kao.bnr" }, WriteFailure{ "FolderAtPath", "folder" }),
-    [](const testing::TestParamInfo<WriteFailure>& test) { return std::string(test.param.name); });
+                         testing::Values(WriteFailure{"MissingFolder", "nofolder/Kao.bnr"},
+                                         WriteFailure{"FolderAtPath", "folder"}),
+                         [](const testing::TestParamInfo<WriteFailure>& test) {
+                             return std::string(test.param.name);
+                         });
 
 TEST_F(IniFileTest, FullDiskLeavesFileAsItWas)
 {
@@ -410,7 +422,7 @@ struct OwnerCase {
     uid_t uid;
     gid_t gid;
     mode_t mode;
-    bool asNobody; // written by an unprivileged user, else by the test itself
+    bool asNobody;  // written by an unprivileged user, else by the test itself
     bool needsRoot; // the file is handed to another owner first
     bool written;
     uid_t uidAfter; // kept from the file when it stays, else the writer's
@@ -418,8 +430,7 @@ struct OwnerCase {
 };
 
 class IniFileOwnerTest : public testing::TestWithParam<OwnerCase>
-{
-};
+{};
 
 TEST_P(IniFileOwnerTest, ReplacesOnlyWhatTheUserMayWriteAndKeepsTheOwner)
 {
@@ -435,8 +446,7 @@ TEST_P(IniFileOwnerTest, ReplacesOnlyWhatTheUserMayWriteAndKeepsTheOwner)
         ASSERT_EQ(::chown(path.c_str(), c.uid, c.gid), 0);
     }
     ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
-    struct stat before {
-    };
+    struct stat before {};
     ::stat(path.c_str(), &before);
 
     // Both changes that report a failure, and one that does not.
@@ -467,8 +477,7 @@ TEST_P(IniFileOwnerTest, ReplacesOnlyWhatTheUserMayWriteAndKeepsTheOwner)
         seen = change();
     }
 
-    struct stat after {
-    };
+    struct stat after {};
     ASSERT_EQ(::stat(path.c_str(), &after), 0);
     EXPECT_EQ(after.st_mode & 07777, c.mode);
     if (c.written) {
@@ -484,22 +493,29 @@ TEST_P(IniFileOwnerTest, ReplacesOnlyWhatTheUserMayWriteAndKeepsTheOwner)
         EXPECT_EQ(after.st_uid, c.uidAfter);
         EXPECT_EQ(after.st_gid, c.gidAfter);
     }
-    EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{ ".Kao.bnr.lock", "Kao.bnr" }))
+    EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{".Kao.bnr.lock", "Kao.bnr"}))
         << "a temporary file was left behind";
 }
 
-INSTANTIATE_TEST_SUITE_P(Permissions, IniFileOwnerTest,
+INSTANTIATE_TEST_SUITE_P(
+    Permissions, IniFileOwnerTest,
     testing::Values(
         // Without root the test's own user stands in for the unprivileged one.
-        OwnerCase{ "ReadOnlyFileStays", ::geteuid(), ::getegid(), 0444, true, false, false, ::geteuid(),
-            ::getegid() },
-        OwnerCase{ "ReadOnlyForGroupStays", 0, kSharedGroup, 0644, true, true, false, 0, kSharedGroup },
-        OwnerCase{
-            "OwnerAndGroupKept", kNobody, kSharedGroup, 0640, false, true, true, kNobody, kSharedGroup },
+        OwnerCase{"ReadOnlyFileStays",
+                  ::geteuid(),
+                  ::getegid(),
+                  0444,
+                  true,
+                  false,
+                  false,
+                  ::geteuid(),
+                  ::getegid()},
+        OwnerCase{"ReadOnlyForGroupStays", 0, kSharedGroup, 0644, true, true, false, 0, kSharedGroup},
+        OwnerCase{"OwnerAndGroupKept", kNobody, kSharedGroup, 0640, false, true, true, kNobody, kSharedGroup},
         // Only root gives a file away: the writer owns the replacement, but
         // a group the writer is in stays.
-        OwnerCase{ "GroupKeptForMember", 0, kSharedGroup, 0664, true, true, true, kNobody, kSharedGroup },
-        OwnerCase{ "GroupNotMineGivesWay", 0, 0, 0666, true, true, true, kNobody, kNobodyGroup }),
+        OwnerCase{"GroupKeptForMember", 0, kSharedGroup, 0664, true, true, true, kNobody, kSharedGroup},
+        OwnerCase{"GroupNotMineGivesWay", 0, 0, 0666, true, true, true, kNobody, kNobodyGroup}),
     [](const testing::TestParamInfo<OwnerCase>& test) { return std::string(test.param.name); });
 
 TEST(IniFileEmptyPath, ChangesFailAndNothingIsCreated)
@@ -517,7 +533,8 @@ TEST(IniFileEmptyPath, ChangesFailAndNothingIsCreated)
     ini.DeleteKey("Sections", "a");
     try {
         ini.EraseSection("Sections"); // nothing to erase in no file
-    } catch (const IniWriteError&) { }
+    } catch (const IniWriteError&) {
+    }
     EXPECT_EQ(readSection("", "Sections"), Keys{});
     EXPECT_EQ(ini.ReadString("Sections", "a", "def"), "def");
     EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{});

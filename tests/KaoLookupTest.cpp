@@ -19,8 +19,8 @@ std::vector<std::string> lookup(const std::string& path, const std::string& fepK
 }
 
 // The lookup written the plain way: every line read and parsed.
-std::vector<std::string> plainLookup(
-    const std::string& path, const std::string& fepKind, const std::string& yomi)
+std::vector<std::string> plainLookup(const std::string& path, const std::string& fepKind,
+                                     const std::string& yomi)
 {
     std::vector<std::string> faces;
     TextFileReader reader(path);
@@ -46,8 +46,7 @@ struct LookupCase {
 };
 
 class KaoLookupTest : public testing::TestWithParam<LookupCase>
-{
-};
+{};
 
 TEST_P(KaoLookupTest, FindsFacesInFileOrder)
 {
@@ -69,21 +68,22 @@ const std::string kImeFile = ";comment\r\n"
                              "kao\tf3\tn\r\n"
                              "kao\tf3\tn\r";
 
-INSTANTIATE_TEST_SUITE_P(Files, KaoLookupTest,
+INSTANTIATE_TEST_SUITE_P(
+    Files, KaoLookupTest,
     testing::Values(
-        LookupCase{ "ImeFileOrderAndDoubles", "IME", kImeFile, "kao", { "f1", "f2", "f3", "f3" } },
-        LookupCase{ "ImeCaseCounts", "IME", kImeFile, "KAO", { "F" } },
-        LookupCase{ "UnknownFormatFindsNothing", "ime", kImeFile, "kao", {} },
-        LookupCase{ "ImeNoSecondTabGivesEmptyFace", "IME", "kao\tf\r\n", "kao", { "" } },
+        LookupCase{"ImeFileOrderAndDoubles", "IME", kImeFile, "kao", {"f1", "f2", "f3", "f3"}},
+        LookupCase{"ImeCaseCounts", "IME", kImeFile, "KAO", {"F"}},
+        LookupCase{"UnknownFormatFindsNothing", "ime", kImeFile, "kao", {}},
+        LookupCase{"ImeNoSecondTabGivesEmptyFace", "IME", "kao\tf\r\n", "kao", {""}},
         LookupCase{
-            "WxgEmptyFaceFieldAddsNothing", "WXG", "kao\tf1:n\r\nkao\t:n\r\nkao\tf2\r\n", "kao", { "f1" } },
-        LookupCase{ "WxgFaces", "WXG", "kao\t\"a:b\":n\r\nkao\tc\\\\d:n\r\n", "kao", { "a:b", "c\\d" } },
-        LookupCase{ "LfOnlyIsOneLine", "IME", "kao\tf1\tn\nkao\tf2\tn\n", "kao", { "f1" } },
-        LookupCase{ "CtrlZEndsFile", "IME", "kao\tf1\tn\r\n\x1Akao\tf2\tn\r\n", "kao", { "f1" } },
-        LookupCase{ "LfAfterCrLfIsLineText", "IME", "a\tb\tc\r\n\nkao\tf\tn\r\n", "\nkao", { "f" } },
-        LookupCase{ "EmptyReading", "IME", "\tf1\tn\r\nnotab\r\nkao\tf\tn\r\n", "", { "f1", "" } },
-        LookupCase{ "ReadingHoldsLf", "IME", "x\r\nk\nao\tf\tn\r\nk\nao\tg\tn\r\n", "k\nao", { "f", "g" } },
-        LookupCase{ "CommentReading", "IME", ";kao\tf\tn\r\n", ";kao", {} }),
+            "WxgEmptyFaceFieldAddsNothing", "WXG", "kao\tf1:n\r\nkao\t:n\r\nkao\tf2\r\n", "kao", {"f1"}},
+        LookupCase{"WxgFaces", "WXG", "kao\t\"a:b\":n\r\nkao\tc\\\\d:n\r\n", "kao", {"a:b", "c\\d"}},
+        LookupCase{"LfOnlyIsOneLine", "IME", "kao\tf1\tn\nkao\tf2\tn\n", "kao", {"f1"}},
+        LookupCase{"CtrlZEndsFile", "IME", "kao\tf1\tn\r\n\x1Akao\tf2\tn\r\n", "kao", {"f1"}},
+        LookupCase{"LfAfterCrLfIsLineText", "IME", "a\tb\tc\r\n\nkao\tf\tn\r\n", "\nkao", {"f"}},
+        LookupCase{"EmptyReading", "IME", "\tf1\tn\r\nnotab\r\nkao\tf\tn\r\n", "", {"f1", ""}},
+        LookupCase{"ReadingHoldsLf", "IME", "x\r\nk\nao\tf\tn\r\nk\nao\tg\tn\r\n", "k\nao", {"f", "g"}},
+        LookupCase{"CommentReading", "IME", ";kao\tf\tn\r\n", ";kao", {}}),
     [](const testing::TestParamInfo<LookupCase>& test) { return std::string(test.param.name); });
 
 // Random files over the bytes the rules care about: the direct search must
@@ -100,8 +100,8 @@ TEST(KaoLookup, AgreesWithPlainLookupOnRandomFiles)
         for (int i = 0; i < length; ++i)
             bytes.push_back(alphabet[random() % alphabet.size()]);
         writeBytes(path, bytes);
-        for (const std::string fepKind : { "IME", "WXG" }) {
-            for (const std::string yomi : { "a", "ab", "b", "\na", "a\nb", "" }) {
+        for (const std::string fepKind : {"IME", "WXG"}) {
+            for (const std::string yomi : {"a", "ab", "b", "\na", "a\nb", ""}) {
                 ASSERT_EQ(lookup(path, fepKind, yomi), plainLookup(path, fepKind, yomi))
                     << "file " << testing::PrintToString(bytes) << " format " << fepKind << " reading "
                     << testing::PrintToString(yomi);
@@ -114,8 +114,8 @@ TEST(KaoLookup, AgreesWithPlainLookupOnRandomFiles)
 // blocks and its matches fall anywhere in them.
 TEST(KaoLookup, AgreesWithPlainLookupOnLongFiles)
 {
-    const std::vector<std::string> readings{ "\x82\xA9\x82\xA8", "\x82\xA9", "\x82\xA8", "k", "" };
-    const std::vector<std::string> ends{ "\r\n", "\r\n", "\r\n", "\r", "\n", "\t", ":", "\r\n\n" };
+    const std::vector<std::string> readings{"\x82\xA9\x82\xA8", "\x82\xA9", "\x82\xA8", "k", ""};
+    const std::vector<std::string> ends{"\r\n", "\r\n", "\r\n", "\r", "\n", "\t", ":", "\r\n\n"};
     std::mt19937 random(777);
     TempDir dir;
     const std::string path = dir.file("kao.txt");
@@ -134,7 +134,7 @@ TEST(KaoLookup, AgreesWithPlainLookupOnLongFiles)
         if (random() % 20 == 0)
             bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(random() % (bytes.size() + 1)), '\x1A');
         writeBytes(path, bytes);
-        for (const std::string fepKind : { "IME", "WXG" }) {
+        for (const std::string fepKind : {"IME", "WXG"}) {
             for (const std::string& yomi : readings)
                 ASSERT_EQ(lookup(path, fepKind, yomi), plainLookup(path, fepKind, yomi))
                     << "round " << round << " reading " << testing::PrintToString(yomi);
@@ -157,7 +157,7 @@ protected:
     }
 
     void expectAgreement(const std::string& path, const std::string& bytes,
-        const std::vector<std::string>& fepKinds, const std::vector<std::string>& readings)
+                         const std::vector<std::string>& fepKinds, const std::vector<std::string>& readings)
     {
         for (const std::string& fepKind : fepKinds) {
             for (const std::string& yomi : readings) {
@@ -176,9 +176,9 @@ const std::string kO = "\x82\xA8";
 // bytes and the bytes the rules care about, with Ctrl-Z anywhere.
 TEST_P(KaoSearchTest, AgreesWithPlainLookupOnRandomFiles)
 {
-    const std::vector<std::string> pieces{ kKa, kO, "\x82", "k", "\t", "\r\n", "\r", "\n", ":", ";", "f",
-        "\x1A" };
-    const std::vector<std::string> readings{ kKa + kO, kKa, kO, kKa + kKa + kO, "k", "\x82" };
+    const std::vector<std::string> pieces{
+        kKa, kO, "\x82", "k", "\t", "\r\n", "\r", "\n", ":", ";", "f", "\x1A"};
+    const std::vector<std::string> readings{kKa + kO, kKa, kO, kKa + kKa + kO, "k", "\x82"};
     std::mt19937 random(2024);
     TempDir dir;
     const std::string path = dir.file("kao.txt");
@@ -190,7 +190,7 @@ TEST_P(KaoSearchTest, AgreesWithPlainLookupOnRandomFiles)
         for (int i = 0; i < count; ++i)
             bytes += pieces[random() % kinds];
         writeBytes(path, bytes);
-        expectAgreement(path, bytes, { "IME", "WXG" }, readings);
+        expectAgreement(path, bytes, {"IME", "WXG"}, readings);
     }
 }
 
@@ -212,7 +212,7 @@ TEST_P(KaoSearchTest, CtrlZAtEveryPlace)
         std::string bytes = lines;
         bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), '\x1A');
         writeBytes(path, bytes);
-        expectAgreement(path, bytes, { "IME" }, { yomi, kKa });
+        expectAgreement(path, bytes, {"IME"}, {yomi, kKa});
         if (HasFatalFailure())
             return;
     }
@@ -230,7 +230,7 @@ TEST_P(KaoSearchTest, CtrlZAroundTheFirstBlockEnd)
     TempDir dir;
     const std::string path = dir.file("kao.txt");
     // The line of the reading starts at each of these offsets from the block end.
-    for (const int shift : { -12, -7, -5, -1, 0, 1 }) {
+    for (const int shift : {-12, -7, -5, -1, 0, 1}) {
         std::string lines;
         const std::size_t matchAt = static_cast<std::size_t>(static_cast<long>(kBlock) + shift);
         while (lines.size() + other.size() + 2 <= matchAt)
@@ -247,24 +247,24 @@ TEST_P(KaoSearchTest, CtrlZAroundTheFirstBlockEnd)
         }
         // Without a Ctrl-Z both lines are found.
         writeBytes(path, lines);
-        ASSERT_EQ(lookup(path, "IME", yomi), (std::vector<std::string>{ "face", "face" })) << shift;
+        ASSERT_EQ(lookup(path, "IME", yomi), (std::vector<std::string>{"face", "face"})) << shift;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Searches, KaoSearchTest, testing::ValuesIn(AvailableKaoSearches()),
-    [](const testing::TestParamInfo<KaoSearch>& test) {
-        switch (test.param) {
-        case KaoSearch::Portable:
-            return std::string("Portable");
-        case KaoSearch::Sse2:
-            return std::string("Sse2");
-        case KaoSearch::Avx2:
-            return std::string("Avx2");
-        case KaoSearch::Avx512:
-            return std::string("Avx512");
-        }
-        return std::string("Unknown");
-    });
+                         [](const testing::TestParamInfo<KaoSearch>& test) {
+                             switch (test.param) {
+                             case KaoSearch::Portable:
+                                 return std::string("Portable");
+                             case KaoSearch::Sse2:
+                                 return std::string("Sse2");
+                             case KaoSearch::Avx2:
+                                 return std::string("Avx2");
+                             case KaoSearch::Avx512:
+                                 return std::string("Avx512");
+                             }
+                             return std::string("Unknown");
+                         });
 
 TEST(KaoLookup, MissingFileFails)
 {

@@ -56,15 +56,15 @@ inline ChildRun runUnprivileged(const std::string& folder, const std::function<s
 {
     int fds[2];
     if (::pipe(fds) != 0)
-        return { "", std::string("no pipe: ") + std::strerror(errno) };
+        return {"", std::string("no pipe: ") + std::strerror(errno)};
     const pid_t pid = ::fork();
     if (pid < 0)
-        return { "", std::string("no child: ") + std::strerror(errno) };
+        return {"", std::string("no child: ") + std::strerror(errno)};
     if (pid == 0) {
         ::close(fds[0]);
         std::string out;
         if (::geteuid() == 0) {
-            const gid_t groups[] = { kSharedGroup };
+            const gid_t groups[] = {kSharedGroup};
             if (::setgroups(1, groups) != 0 || ::setgid(kNobodyGroup) != 0 || ::setuid(kNobody) != 0)
                 out = std::string("Scannot become an unprivileged user: ") + std::strerror(errno);
         }
@@ -99,8 +99,8 @@ inline ChildRun runUnprivileged(const std::string& folder, const std::function<s
     int status = 0;
     ::waitpid(pid, &status, 0);
     if (out.empty())
-        return { "child ended without an answer, status " + std::to_string(status), "" };
+        return {"child ended without an answer, status " + std::to_string(status), ""};
     if (out[0] == 'S')
-        return { "", out.substr(1) };
-    return { out.substr(1), "" };
+        return {"", out.substr(1)};
+    return {out.substr(1), ""};
 }

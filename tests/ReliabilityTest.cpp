@@ -85,8 +85,8 @@ std::vector<std::string> seedCollection(const std::string& path)
         sections[i % 3] += readings.back() + "=\r\n";
     }
     writeBytes(path,
-        "[Sections]\r\n" + sonota + "=\r\nP=\r\nQ=\r\n\r\n[" + sonota + "]\r\n" + sections[0] + "\r\n[P]\r\n"
-            + sections[1] + "\r\n[Q]\r\n" + sections[2]);
+               "[Sections]\r\n" + sonota + "=\r\nP=\r\nQ=\r\n\r\n[" + sonota + "]\r\n" + sections[0]
+                   + "\r\n[P]\r\n" + sections[1] + "\r\n[Q]\r\n" + sections[2]);
     return readings;
 }
 
@@ -106,7 +106,7 @@ std::vector<std::string> seedCollection(const std::string& path)
     for (const std::string& reading : readings) {
         if (filed.count(reading) != 1)
             return ::testing::AssertionFailure()
-                << reading << " is filed " << filed.count(reading) << " times";
+                   << reading << " is filed " << filed.count(reading) << " times";
     }
     if (filed.size() != readings.size())
         return ::testing::AssertionFailure() << "readings appeared from nowhere";
@@ -139,7 +139,7 @@ TEST(CrashSafety, KilledStoreLosesNoReading)
     std::mt19937 random(std::random_device{}());
     int killedMidRun = 0;
     for (int round = 0; round < 40; ++round) {
-        const pid_t worker = spawnWorker({ "move", path, "1000" });
+        const pid_t worker = spawnWorker({"move", path, "1000"});
         ::usleep(1000 + random() % 40000);
         ::kill(worker, SIGKILL);
         if (WIFSIGNALED(waitFor(worker)))
@@ -153,7 +153,7 @@ TEST(CrashSafety, KilledStoreLosesNoReading)
         filed.insert(b.begin(), b.end());
         for (const std::string& reading : readings)
             ASSERT_EQ(filed.count(reading), 1u) << "round " << round << " lost " << reading;
-        ASSERT_EQ(keysOf(path, "Sections"), (std::vector<std::string>{ "A", "B" }));
+        ASSERT_EQ(keysOf(path, "Sections"), (std::vector<std::string>{"A", "B"}));
     }
     EXPECT_GT(killedMidRun, 0) << "no run was killed before it ended";
 }
@@ -170,7 +170,7 @@ TEST(CrashSafety, KilledEditsLoseNoCategoryAndNoReading)
     for (int round = 0; round < 40; ++round) {
         const std::string journal = dir.file("journal" + std::to_string(round));
         const pid_t worker = spawnWorker(
-            { "edits", path, "w" + std::to_string(round) + "_", "1000", std::to_string(random()), journal });
+            {"edits", path, "w" + std::to_string(round) + "_", "1000", std::to_string(random()), journal});
         // Started (a sanitizer build starts slowly), then killed at random.
         for (int wait = 0; wait < 2000 && !exists(journal); ++wait)
             ::usleep(1000);
@@ -184,8 +184,9 @@ TEST(CrashSafety, KilledEditsLoseNoCategoryAndNoReading)
         // Every category listed before the last edit began is still listed,
         // but the one it renamed or deleted; a finished edit left its list.
         const auto lines = journalLines(journal);
-        const auto before = std::find_if(lines.rbegin(), lines.rend(),
-            [](const auto& words) { return !words.empty() && words[0] == "B"; });
+        const auto before = std::find_if(lines.rbegin(), lines.rend(), [](const auto& words) {
+            return !words.empty() && words[0] == "B";
+        });
         if (before == lines.rend())
             continue;
         const std::vector<std::string> listed = keysOf(path, "Sections");
@@ -222,7 +223,7 @@ TEST(CrashSafety, KilledGeneratorLeavesTargetWhole)
     std::mt19937 random(std::random_device{}());
     for (int round = 0; round < 15; ++round) {
         writeBytes(target, old);
-        const pid_t worker = spawnWorker({ "generate", kao, target });
+        const pid_t worker = spawnWorker({"generate", kao, target});
         ::usleep(random() % 60000);
         ::kill(worker, SIGKILL);
         waitFor(worker);
@@ -236,8 +237,8 @@ TEST(Concurrency, TwoCopiesLoseNoChange)
 {
     TempDir dir;
     const std::string path = dir.file("Kao.bnr");
-    const pid_t first = spawnWorker({ "keys", path, "x", "500" });
-    const pid_t second = spawnWorker({ "keys", path, "y", "500" });
+    const pid_t first = spawnWorker({"keys", path, "x", "500"});
+    const pid_t second = spawnWorker({"keys", path, "y", "500"});
     EXPECT_EQ(waitFor(first), 0);
     EXPECT_EQ(waitFor(second), 0);
     const std::vector<std::string> keys = keysOf(path, "S");
@@ -256,14 +257,14 @@ TEST(Concurrency, TwoCopiesEditingLoseNoCategoryAndNoReading)
     TempDir dir;
     const std::string path = dir.file("Kao.bnr");
     const std::vector<std::string> readings = seedCollection(path);
-    const std::string journals[] = { dir.file("x.journal"), dir.file("y.journal") };
-    const pid_t first = spawnWorker({ "edits", path, "x", "300", "1", journals[0] });
-    const pid_t second = spawnWorker({ "edits", path, "y", "300", "2", journals[1] });
+    const std::string journals[] = {dir.file("x.journal"), dir.file("y.journal")};
+    const pid_t first = spawnWorker({"edits", path, "x", "300", "1", journals[0]});
+    const pid_t second = spawnWorker({"edits", path, "y", "300", "2", journals[1]});
     EXPECT_EQ(waitFor(first), 0);
     EXPECT_EQ(waitFor(second), 0);
 
     EXPECT_TRUE(everyReadingOnce(path, readings));
-    std::set<std::string> expected{ SonotaBunrui, "P", "Q" };
+    std::set<std::string> expected{SonotaBunrui, "P", "Q"};
     std::size_t own = 0;
     for (const std::string& journal : journals) {
         const auto lines = journalLines(journal);
@@ -295,7 +296,7 @@ TEST(FailingWrites, FileReplacedByFolderBetweenOperations)
     EXPECT_THROW(ini.EraseSection("Sections"), IniWriteError);
     ini.DeleteKey("Sections", "A");
     EXPECT_EQ(readBytes(path + "/inside"), "x");
-    std::vector<std::string> keys{ "stale" };
+    std::vector<std::string> keys{"stale"};
     ini.ReadSection("Sections", keys);
     EXPECT_TRUE(keys.empty());
 }

@@ -1,16 +1,15 @@
+#include "core/Settings.h"
+
 #include "core/NikoribaError.h"
 #include "core/RegIniFile.h"
-#include "core/Settings.h"
 #include "tests/FileSizeLimit.h"
 #include "tests/TempDir.h"
-
-#include <gtest/gtest.h>
-
-#include <ostream>
 
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
+#include <ostream>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -53,8 +52,7 @@ TEST_F(SettingsTest, FoldersMadeForTheStoreAreTheUsersAlone)
     ::umask(before);
     EXPECT_TRUE(exists(nested + "/Kirinoha.conf"));
     const auto modeOf = [](const std::string& folder) {
-        struct stat st {
-        };
+        struct stat st {};
         return ::stat(folder.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
     };
     EXPECT_EQ(modeOf(parent), 0700u);
@@ -71,7 +69,8 @@ struct StoredCase {
     std::string fepKind;
 };
 
-class StoredSettingsTest : public SettingsTest, public testing::WithParamInterface<StoredCase> {};
+class StoredSettingsTest : public SettingsTest, public testing::WithParamInterface<StoredCase>
+{};
 
 TEST_P(StoredSettingsTest, LoadsStoredValues)
 {
@@ -87,8 +86,11 @@ TEST_P(StoredSettingsTest, LoadsStoredValues)
 INSTANTIATE_TEST_SUITE_P(
     Stores, StoredSettingsTest,
     testing::Values(
-        StoredCase{"All", "[Nikoriba]\r\nBunruiFile=/b/分類.bnr\r\nKaoFile=/k/%HOME%.txt\r\nFepKind=WXG\r\n",
-                   false, false, "WXG"},
+        StoredCase{"All",
+                   "[Nikoriba]\r\nBunruiFile=/b/分類.bnr\r\nKaoFile=/k/%HOME%.txt\r\nFepKind=WXG\r\n",
+                   false,
+                   false,
+                   "WXG"},
         StoredCase{"FepKindOnly", "[Nikoriba]\r\nFepKind=wxg\r\n", true, true, "wxg"},
         StoredCase{"EmptyValues", "[Nikoriba]\r\nBunruiFile=\r\nKaoFile=\r\nFepKind=\r\n", true, true, ""},
         StoredCase{"OtherSection", "[Other]\r\nFepKind=WXG\r\n", true, true, "IME"}),
@@ -114,7 +116,8 @@ struct StoreFailure {
     std::string message;
 };
 
-class StoreFailureTest : public SettingsTest, public testing::WithParamInterface<StoreFailure> {};
+class StoreFailureTest : public SettingsTest, public testing::WithParamInterface<StoreFailure>
+{};
 
 TEST_P(StoreFailureTest, ReportsAndKeepsNewTextsInMemory)
 {
@@ -137,23 +140,24 @@ TEST_P(StoreFailureTest, ReportsAndKeepsNewTextsInMemory)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Causes, StoreFailureTest,
-    testing::Values(
-        StoreFailure{"FileWhereFolderShouldBe",
-                     [](const std::string& config, const std::string&) {
-                         std::filesystem::remove_all(config);
-                         writeBytes(config, "x");
-                     },
-                     "ｷｰ Nikoriba の作成に失敗しました"},
-        StoreFailure{"FolderWhereFileShouldBe",
-                     [](const std::string&, const std::string& file) {
-                         std::filesystem::remove(file);
-                         ::mkdir(file.c_str(), 0700);
-                     },
-                     "ｷｰ Nikoriba の作成に失敗しました"},
-        StoreFailure{"ValueCannotBeWritten", [](const std::string&, const std::string&) {},
-                     "'BunruiFile' の設定に失敗しました"}),
-    [](const testing::TestParamInfo<StoreFailure>& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Causes, StoreFailureTest,
+                         testing::Values(StoreFailure{"FileWhereFolderShouldBe",
+                                                      [](const std::string& config, const std::string&) {
+                                                          std::filesystem::remove_all(config);
+                                                          writeBytes(config, "x");
+                                                      },
+                                                      "ｷｰ Nikoriba の作成に失敗しました"},
+                                         StoreFailure{"FolderWhereFileShouldBe",
+                                                      [](const std::string&, const std::string& file) {
+                                                          std::filesystem::remove(file);
+                                                          ::mkdir(file.c_str(), 0700);
+                                                      },
+                                                      "ｷｰ Nikoriba の作成に失敗しました"},
+                                         StoreFailure{"ValueCannotBeWritten",
+                                                      [](const std::string&, const std::string&) {},
+                                                      "'BunruiFile' の設定に失敗しました"}),
+                         [](const testing::TestParamInfo<StoreFailure>& test) {
+                             return std::string(test.param.name);
+                         });
 
 } // namespace

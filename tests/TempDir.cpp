@@ -9,7 +9,8 @@
 
 TempDir::TempDir()
     : TempDir(std::getenv("TMPDIR") && *std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp")
-{ }
+{
+}
 
 TempDir::TempDir(const std::string& base)
 {
@@ -24,7 +25,8 @@ TempDir::~TempDir()
     std::error_code ec;
     // Tests may leave read-only folders behind; make them removable.
     for (auto it = std::filesystem::recursive_directory_iterator(m_path, ec);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+         it != std::filesystem::recursive_directory_iterator();
+         it.increment(ec)) {
         if (it->is_directory(ec))
             ::chmod(it->path().c_str(), 0700);
     }
@@ -50,7 +52,6 @@ std::string readBytes(const std::string& path)
 
 bool exists(const std::string& path)
 {
-    struct stat st {
-    };
+    struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
 }

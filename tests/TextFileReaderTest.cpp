@@ -70,8 +70,7 @@ struct LineCase {
 };
 
 class LineRulesTest : public testing::TestWithParam<LineCase>
-{
-};
+{};
 
 TEST_P(LineRulesTest, SplitsLikeTheRules)
 {
@@ -83,22 +82,24 @@ TEST_P(LineRulesTest, SplitsLikeTheRules)
     EXPECT_EQ(linesFromUncutChunks(path), GetParam().lines);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, LineRulesTest,
-    testing::Values(LineCase{ "Empty", "", {} }, LineCase{ "CrLf", "a\r\nb\r\n", { "a", "b" } },
-        LineCase{ "LoneCr", "a\rb\r", { "a", "b" } }, LineCase{ "LoneLfStaysInLine", "a\nb\n", { "a\nb\n" } },
-        LineCase{ "NoFinalLineEnd", "a\r\nb", { "a", "b" } },
-        LineCase{ "TwoLineEndsGiveEmptyLast", "a\r\n\r\n", { "a", "" } },
-        LineCase{ "CrLfLf", "a\r\n\nb", { "a", "\nb" } }, LineCase{ "CrCrLf", "a\r\r\nb", { "a", "", "b" } },
-        LineCase{ "CtrlZEndsFile",
-            "a\r\nb\x1A"
-            "c\r\nd\r\n",
-            { "a", "b" } },
-        LineCase{ "CtrlZFirst",
-            "\x1A"
-            "abc",
-            {} },
-        LineCase{ "CtrlZAfterLineEnd", "a\r\n\x1A\r\nb", { "a" } }, LineCase{ "OnlyLineEnd", "\r\n", { "" } },
-        LineCase{ "NulPasses", std::string("a\0b\r\n", 5), { std::string("a\0b", 3) } }),
+INSTANTIATE_TEST_SUITE_P(
+    Files, LineRulesTest,
+    testing::Values(
+        LineCase{"Empty", "", {}}, LineCase{"CrLf", "a\r\nb\r\n", {"a", "b"}},
+        LineCase{"LoneCr", "a\rb\r", {"a", "b"}}, LineCase{"LoneLfStaysInLine", "a\nb\n", {"a\nb\n"}},
+        LineCase{"NoFinalLineEnd", "a\r\nb", {"a", "b"}},
+        LineCase{"TwoLineEndsGiveEmptyLast", "a\r\n\r\n", {"a", ""}},
+        LineCase{"CrLfLf", "a\r\n\nb", {"a", "\nb"}}, LineCase{"CrCrLf", "a\r\r\nb", {"a", "", "b"}},
+        LineCase{"CtrlZEndsFile",
+                 "a\r\nb\x1A"
+                 "c\r\nd\r\n",
+                 {"a", "b"}},
+        LineCase{"CtrlZFirst",
+                 "\x1A"
+                 "abc",
+                 {}},
+        LineCase{"CtrlZAfterLineEnd", "a\r\n\x1A\r\nb", {"a"}}, LineCase{"OnlyLineEnd", "\r\n", {""}},
+        LineCase{"NulPasses", std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}}),
     [](const testing::TestParamInfo<LineCase>& test) { return std::string(test.param.name); });
 
 TEST(TextFileReader, LinesAcrossBlockBoundaries)
@@ -112,7 +113,7 @@ TEST(TextFileReader, LinesAcrossBlockBoundaries)
     TempDir dir;
     const std::string path = dir.file("big.txt");
     writeBytes(path, bytes);
-    const std::vector<std::string> expected{ first, longLine, "c" };
+    const std::vector<std::string> expected{first, longLine, "c"};
     EXPECT_EQ(linesOf(path), expected);
     EXPECT_EQ(linesFromChunks(path), expected);
     EXPECT_EQ(linesFromUncutChunks(path), expected);
@@ -153,8 +154,7 @@ struct OpenErrorCase {
 };
 
 class OpenErrorTest : public testing::TestWithParam<OpenErrorCase>
-{
-};
+{};
 
 TEST_P(OpenErrorTest, MapsCauseToMessage)
 {
@@ -171,11 +171,12 @@ TEST_P(OpenErrorTest, MapsCauseToMessage)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Causes, OpenErrorTest,
-    testing::Values(OpenErrorCase{ "MissingFile", "missing.txt", "ﾌｧｲﾙが見つかりません" },
-        OpenErrorCase{ "MissingFolder", "nofolder/k.txt", "不正なﾌｧｲﾙ名です" },
-        OpenErrorCase{ "FileAsFolder", "plain/k.txt", "不正なﾌｧｲﾙ名です" },
-        OpenErrorCase{ "FolderAsFile", "folder", "ﾌｧｲﾙへのｱｸｾｽが拒否されました" }),
+INSTANTIATE_TEST_SUITE_P(
+    Causes, OpenErrorTest,
+    testing::Values(OpenErrorCase{"MissingFile", "missing.txt", "ﾌｧｲﾙが見つかりません"},
+                    OpenErrorCase{"MissingFolder", "nofolder/k.txt", "不正なﾌｧｲﾙ名です"},
+                    OpenErrorCase{"FileAsFolder", "plain/k.txt", "不正なﾌｧｲﾙ名です"},
+                    OpenErrorCase{"FolderAsFile", "folder", "ﾌｧｲﾙへのｱｸｾｽが拒否されました"}),
     [](const testing::TestParamInfo<OpenErrorCase>& test) { return std::string(test.param.name); });
 
 TEST(TextFileReader, PermissionDenied)

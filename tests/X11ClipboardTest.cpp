@@ -2,8 +2,6 @@
 // program through its exit confirmation and pastes the face afterwards.
 #include "tests/TempDir.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -12,6 +10,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <map>
 #include <poll.h>
 #include <spawn.h>
@@ -59,8 +58,9 @@ Process start(const std::vector<std::string>& args, const std::vector<std::strin
     for (char** entry = environ; *entry; ++entry) {
         const std::string variable(*entry);
         const std::string name = variable.substr(0, variable.find('=') + 1);
-        if (std::none_of(extraEnv.begin(), extraEnv.end(),
-                         [&](const std::string& extra) { return extra.rfind(name, 0) == 0; }))
+        if (std::none_of(extraEnv.begin(), extraEnv.end(), [&](const std::string& extra) {
+                return extra.rfind(name, 0) == 0;
+            }))
             env.push_back(variable);
     }
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
@@ -191,9 +191,9 @@ protected:
 
         // A small collection: one category, one reading, one face.
         ::mkdir(dir.file("config").c_str(), 0700);
-        writeBytes(dir.file("config/Kirinoha.conf"), "[Nikoriba]\r\nBunruiFile=" + dir.file("k.bnr")
-                                                         + "\r\nKaoFile=" + dir.file("k.txt")
-                                                         + "\r\nFepKind=IME\r\n");
+        writeBytes(dir.file("config/Kirinoha.conf"),
+                   "[Nikoriba]\r\nBunruiFile=" + dir.file("k.bnr") + "\r\nKaoFile=" + dir.file("k.txt")
+                       + "\r\nFepKind=IME\r\n");
         writeBytes(dir.file("k.bnr"), "[Sections]\r\nA=\r\n\r\n[A]\r\nkao=\r\n");
         writeBytes(dir.file("k.txt"), "kao\t" + kFace + "\tn\r\n");
         ASSERT_TRUE(programProcesses().empty()) << "another copy of the program is running";
@@ -307,7 +307,8 @@ TEST_F(X11Clipboard, NothingStaysWhenAnotherProgramOwnsTheClipboard)
     run({"xclip", "-i", "-selection", "clipboard"}, env, "newer", false);
     ASSERT_EQ(paste("UTF8_STRING"), "newer");
     endThroughConfirmation();
-    EXPECT_TRUE(noProgramLeftWithin(2s)) << "a process was left although the program did not own the clipboard";
+    EXPECT_TRUE(noProgramLeftWithin(2s))
+        << "a process was left although the program did not own the clipboard";
     EXPECT_EQ(paste("UTF8_STRING"), "newer");
 }
 

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QPointer>
-
 #include <exception>
 
 // The application object and the top-level error handler: the one place

@@ -37,13 +37,14 @@ TOKBottomDlg::TOKBottomDlg(QWidget* parent)
     setTabOrder(KaoEdt, Button1);
     setTabOrder(Button1, FEPKindCB);
 
-    OpenDialog1.Filters = QStringList{ QStringLiteral("txtファイル (*.txt)"), QStringLiteral("すべて (*)") };
-    SaveDialog1.Filters = QStringList{ QStringLiteral("分類ファイル (*.bnr)"), QStringLiteral("すべて (*)") };
+    OpenDialog1.Filters = QStringList{QStringLiteral("txtファイル (*.txt)"), QStringLiteral("すべて (*)")};
+    SaveDialog1.Filters = QStringList{QStringLiteral("分類ファイル (*.bnr)"), QStringLiteral("すべて (*)")};
     SaveDialog1.DefaultExt = QStringLiteral("bnr");
 
     connect(CancelBtn, &QPushButton::clicked, this, [this] { done(mrCancel); });
-    connect(Button1, &QPushButton::clicked, this,
-        [this] { Application::guard([this] { Button1Click(Button1); }); });
+    connect(Button1, &QPushButton::clicked, this, [this] {
+        Application::guard([this] { Button1Click(Button1); });
+    });
     connect(OKBtn, &QPushButton::clicked, this, [this] {
         m_modalResult = mrOk;
         Application::guard([this] { OKBtnClick(OKBtn); });
@@ -84,8 +85,9 @@ void TOKBottomDlg::MakeBunruiFile(const std::string& kaoFile, const std::string&
     if (!kaoFile.empty()) // an empty face path writes nothing
         m_writtenFile = bunruiFile;
     if (leftOut != 0)
-        MessageBox::show(this, MessageBox::Information,
-            QStringLiteral("分類ファイルに書けない読み %1 件を除きました。")
-                .arg(static_cast<qulonglong>(leftOut)),
-            QStringLiteral("情報"));
+        MessageBox::show(this,
+                         MessageBox::Information,
+                         QStringLiteral("分類ファイルに書けない読み %1 件を除きました。")
+                             .arg(static_cast<qulonglong>(leftOut)),
+                         QStringLiteral("情報"));
 }

@@ -23,8 +23,8 @@ public:
     QLineEdit* KaoEdt;
     QPushButton* Button1;
     QComboBox* FEPKindCB;
-    TFileDialog OpenDialog1{ TFileDialog::Open };
-    TFileDialog SaveDialog1{ TFileDialog::Save };
+    TFileDialog OpenDialog1{TFileDialog::Open};
+    TFileDialog SaveDialog1{TFileDialog::Save};
 
     void Button1Click(QObject* sender);
     void OKBtnClick(QObject* sender);

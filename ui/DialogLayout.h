@@ -9,7 +9,7 @@ class QLabel;
 class DialogLayout
 {
 public:
-    template <typename Control>
+    template<typename Control>
     static Control* place(QWidget* parent, const char* name, int left, int top, int width, int height)
     {
         auto* control = new Control(parent);

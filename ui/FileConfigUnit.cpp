@@ -43,8 +43,9 @@ TFileConfigDlg::TFileConfigDlg(QWidget* parent)
 
     connect(OKBtn, &QPushButton::clicked, this, [this] { done(mrOk); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { done(mrCancel); });
-    connect(BunruiRef, &QPushButton::clicked, this,
-        [this] { Application::guard([this] { BunruiRefClick(BunruiRef); }); });
+    connect(BunruiRef, &QPushButton::clicked, this, [this] {
+        Application::guard([this] { BunruiRefClick(BunruiRef); });
+    });
     connect(
         KaoRef, &QPushButton::clicked, this, [this] { Application::guard([this] { KaoRefClick(KaoRef); }); });
 }
@@ -63,7 +64,7 @@ void TFileConfigDlg::FormActivate()
 
 void TFileConfigDlg::browse(QLineEdit* field, const QString& filter)
 {
-    OpenDialog1.Filters = QStringList{ filter, QStringLiteral("すべて (*)") };
+    OpenDialog1.Filters = QStringList{filter, QStringLiteral("すべて (*)")};
     if (OpenDialog1.Execute(this))
         field->setText(OpenDialog1.FileName);
 }
@@ -84,10 +85,12 @@ bool TFileConfigDlg::FormCloseQuery(int result)
         return true;
     // The settings file ends a line at CR or LF: such a path would come back
     // cut, with the rest as a line of its own.
-    for (QLineEdit* field : { BunruiEdt, KaoEdt }) {
+    for (QLineEdit* field : {BunruiEdt, KaoEdt}) {
         if (field->text().contains(QLatin1Char('\r')) || field->text().contains(QLatin1Char('\n'))) {
-            MessageBox::show(this, MessageBox::Error, QStringLiteral("パスに改行を含めることはできません。"),
-                QStringLiteral("ｴﾗｰ"));
+            MessageBox::show(this,
+                             MessageBox::Error,
+                             QStringLiteral("パスに改行を含めることはできません。"),
+                             QStringLiteral("ｴﾗｰ"));
             field->setFocus();
             return false;
         }
@@ -101,6 +104,7 @@ void TFileConfigDlg::FormClose(int result)
         return;
     // Stored as they stand: not trimmed, maybe empty, and a field left as
     // it was shown keeps its bytes.
-    SaveSettings(m_bunruiPath.bytesFor(BunruiEdt->text()), m_kaoPath.bytesFor(KaoEdt->text()),
-        FEPKindCB->currentText().toStdString());
+    SaveSettings(m_bunruiPath.bytesFor(BunruiEdt->text()),
+                 m_kaoPath.bytesFor(KaoEdt->text()),
+                 FEPKindCB->currentText().toStdString());
 }

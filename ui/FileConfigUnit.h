@@ -25,7 +25,7 @@ public:
     QPushButton* OKBtn;
     QPushButton* CancelBtn;
     // One chooser serves both browse buttons.
-    TFileDialog OpenDialog1{ TFileDialog::Open };
+    TFileDialog OpenDialog1{TFileDialog::Open};
 
     void BunruiRefClick(QObject* sender);
     void KaoRefClick(QObject* sender);

@@ -9,7 +9,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -288,8 +287,8 @@ QString TListBox::dragMimeType()
 bool TListBox::takesDrag(const QDropEvent* event) const
 {
     return dragOverHandler && event->mimeData()->hasFormat(dragMimeType())
-           && dragOverHandler(event->source(), event->position().toPoint().x(),
-                              event->position().toPoint().y());
+           && dragOverHandler(
+               event->source(), event->position().toPoint().x(), event->position().toPoint().y());
 }
 
 void TListBox::dragEnterEvent(QDragEnterEvent* event)

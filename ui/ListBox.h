@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QListWidget>
-
 #include <functional>
 #include <string>
 #include <vector>

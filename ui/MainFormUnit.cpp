@@ -43,7 +43,7 @@ using Outcome = BunruiCollection::Outcome;
 constexpr int kMinColumnWidth = 30;
 
 // Connects a signal to a handler that runs through the error handler.
-template <typename Sender, typename Signal, typename Handler>
+template<typename Sender, typename Signal, typename Handler>
 void on(Sender* sender, Signal signal, QObject* context, Handler handler)
 {
     QObject::connect(sender, signal, context, [handler] { Application::guard(handler); });
@@ -60,7 +60,7 @@ TMainForm::TMainForm(QWidget* parent)
     buildLists();
     move(292, 208);
     resize(415, 231 + menuBar()->sizeHint().height());
-    Splitter->setSizes({ 128, 137, 142 });
+    Splitter->setSizes({128, 137, 142});
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive)
             ApplicationDeactivated();
@@ -140,8 +140,9 @@ void TMainForm::buildLists()
     setTabOrder(YomiLB, KaoLB);
 
     BunruiLB->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(BunruiLB, &QWidget::customContextMenuRequested, this,
-        [this](const QPoint& pos) { BunruiPopup->exec(BunruiLB->viewport()->mapToGlobal(pos)); });
+    connect(BunruiLB, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        BunruiPopup->exec(BunruiLB->viewport()->mapToGlobal(pos));
+    });
 
     on(BunruiLB, &TListBox::Click, this, [this] { BunruiLBClick(BunruiLB); });
 
@@ -327,8 +328,10 @@ void TMainForm::DeleteBtnClick(QObject*)
     const std::string name = BunruiLB->bytesAt(position);
     if (name == kSonota)
         return;
-    if (MessageBox::show(this, MessageBox::Confirmation,
-            SjisCodec::decode(name) + QStringLiteral("を削除していいですか？"), QStringLiteral("確認"))
+    if (MessageBox::show(this,
+                         MessageBox::Confirmation,
+                         SjisCodec::decode(name) + QStringLiteral("を削除していいですか？"),
+                         QStringLiteral("確認"))
         != MessageBox::mrYes)
         return;
     // Refiles the readings the file holds, not the ones on screen.
@@ -515,7 +518,7 @@ void TMainForm::changeEvent(QEvent* event)
     if (!isActiveWindow()) {
         // Left for one of the program's own windows, or for another program.
         m_awayInOwnWindow = QApplication::activeWindow() != nullptr
-            && QGuiApplication::applicationState() == Qt::ApplicationActive;
+                            && QGuiApplication::applicationState() == Qt::ApplicationActive;
         return;
     }
     // Only the first activation and a return from one of the program's

@@ -26,7 +26,7 @@ protected:
 int MessageBox::show(QWidget* parent, Kind kind, const QString& text, const QString& caption)
 {
     if (const Handler& answer = Hook::get())
-        return answer(Request{ kind, text, caption });
+        return answer(Request{kind, text, caption});
 
     ScreenCentredBox box(parent);
     box.setWindowTitle(caption);

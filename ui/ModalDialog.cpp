@@ -5,7 +5,7 @@
 
 TModalDialog::TModalDialog(int clientWidth, int clientHeight, QWidget* parent)
     : QDialog(parent,
-        Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+              Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setFixedSize(clientWidth, clientHeight);
     setModal(true);

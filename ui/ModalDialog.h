@@ -33,13 +33,13 @@ public slots:
 
 protected:
     // Runs at every showing, before the dialog takes input.
-    virtual void FormActivate() { }
+    virtual void FormActivate() {}
     // Runs first when the dialog is to close with a result; false keeps it
     // open with no error box, for a dialog that has told the user why.
     virtual bool FormCloseQuery(int) { return true; }
     // Runs when the dialog closes with a result; may keep it open by
     // throwing, which the error box reports.
-    virtual void FormClose(int) { }
+    virtual void FormClose(int) {}
 
 private:
     using Hook = TestHook<TModalDialog, Handler>;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <string>
 
 // The one place that turns Shift_JIS (code page 932) bytes into text for the

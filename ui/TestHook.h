@@ -5,7 +5,7 @@
 // Where a widget test stands in for the person: a handler that, once set,
 // answers in place of the window it is made for; empty outside tests. Owner
 // keeps the hooks of different windows apart.
-template <typename Owner, typename Handler>
+template<typename Owner, typename Handler>
 class TestHook
 {
 public:

@@ -24,8 +24,8 @@ TAboutBox::TAboutBox(QWidget* parent)
     ProgramIcon->setPixmap(QPixmap(QStringLiteral(":/nikoriba/about.png")));
     ProductName = DialogLayout::label(Panel1, "ProductName", 88, 16, QStringLiteral("ニコリバ"));
     Version = DialogLayout::label(Panel1, "Version", 88, 40, QStringLiteral("Version 1.00"));
-    Copyright = DialogLayout::label(Panel1, "Copyright", 8, 88,
-                                    QStringLiteral("(C) 2026 Nikoriba developers"));
+    Copyright
+        = DialogLayout::label(Panel1, "Copyright", 8, 88, QStringLiteral("(C) 2026 Nikoriba developers"));
     OKButton = DialogLayout::place<QPushButton>(this, "OKButton", 111, 132, 75, 25);
     OKButton->setText(QStringLiteral("OK"));
     OKButton->setDefault(true);

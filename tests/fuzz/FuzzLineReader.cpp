@@ -40,7 +40,7 @@ std::atomic_flag g_cacheLock = ATOMIC_FLAG_INIT;
 struct CacheGuard {
     CacheGuard()
     {
-        while (g_cacheLock.test_and_set(std::memory_order_acquire)) { }
+        while (g_cacheLock.test_and_set(std::memory_order_acquire)) {}
     }
     ~CacheGuard() { g_cacheLock.clear(std::memory_order_release); }
 };
@@ -68,7 +68,7 @@ bool putCached(void* block)
     if (g_cached == kCacheSlots)
         return false;
     ASAN_POISON_MEMORY_REGION(block, size);
-    g_cache[g_cached++] = Slot{ block, size };
+    g_cache[g_cached++] = Slot{block, size};
     return true;
 }
 
@@ -259,7 +259,8 @@ public:
         : m_fillerLine(fillerLine)
         , m_hasFiller(hasFiller)
         , m_lines(lines)
-    { }
+    {
+    }
 
     void next(std::string_view line)
     {
@@ -304,8 +305,9 @@ void matchChunks(const std::string& path, LineMatcher& matcher)
                 ++pos;
         }
         // Only the last chunk may end inside a line.
-        const bool endsLine = chunk.back() == '\r'
-            || (chunk.size() >= 2 && chunk.back() == '\n' && chunk[chunk.size() - 2] == '\r');
+        const bool endsLine
+            = chunk.back() == '\r'
+              || (chunk.size() >= 2 && chunk.back() == '\n' && chunk[chunk.size() - 2] == '\r');
         if (!endsLine)
             FUZZ_CHECK(reader.eof());
     }
@@ -335,8 +337,9 @@ void matchUncutChunks(const std::string& path, LineMatcher& matcher)
         if (ctrlZ != std::string_view::npos)
             break;
         // Only the last chunk may end inside a line.
-        const bool endsLine = chunk.back() == '\r'
-            || (chunk.size() >= 2 && chunk.back() == '\n' && chunk[chunk.size() - 2] == '\r');
+        const bool endsLine
+            = chunk.back() == '\r'
+              || (chunk.size() >= 2 && chunk.back() == '\n' && chunk[chunk.size() - 2] == '\r');
         if (!endsLine)
             FUZZ_CHECK(reader.eof());
     }

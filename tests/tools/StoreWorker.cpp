@@ -32,7 +32,7 @@ std::string joined(const Names& names)
 // (the file's list then) and after it "A list"; at the end, "own" and this
 // copy's categories.
 int randomEdits(const std::string& path, const std::string& prefix, int count, unsigned seed,
-    const std::string& journalPath)
+                const std::string& journalPath)
 {
     std::mt19937 random(seed);
     std::ofstream journal(journalPath, std::ios::app);
@@ -43,8 +43,9 @@ int randomEdits(const std::string& path, const std::string& prefix, int count, u
     for (int i = 0; i < count; ++i) {
         const Names listed = collection.Bunruis();
         Names movable;
-        std::copy_if(listed.begin(), listed.end(), std::back_inserter(movable),
-            [](const std::string& name) { return name != SonotaBunrui; });
+        std::copy_if(listed.begin(), listed.end(), std::back_inserter(movable), [](const std::string& name) {
+            return name != SonotaBunrui;
+        });
         const int kind = static_cast<int>(random() % 5);
         std::string subject;
         if ((kind == 1 || kind == 2 || kind == 3) && !own.empty())
@@ -77,8 +78,9 @@ int randomEdits(const std::string& path, const std::string& prefix, int count, u
             Names held;
             TIniFile(path).ReadSection(from, held);
             Names moving;
-            std::copy_if(held.begin(), held.end(), std::back_inserter(moving),
-                [&](const std::string&) { return random() % 2 == 0; });
+            std::copy_if(held.begin(), held.end(), std::back_inserter(moving), [&](const std::string&) {
+                return random() % 2 == 0;
+            });
             result = collection.MoveYomi(from, to, moving);
         }
         journal << "A" << joined(collection.Bunruis()) << std::endl;
@@ -122,7 +124,7 @@ int main(int argc, char** argv)
         return 0;
     }
     std::fprintf(stderr,
-        "usage: store_worker move FILE N | keys FILE PREFIX N | edits FILE PREFIX N SEED JOURNAL"
-        " | generate KAO BNR\n");
+                 "usage: store_worker move FILE N | keys FILE PREFIX N | edits FILE PREFIX N SEED JOURNAL"
+                 " | generate KAO BNR\n");
     return 2;
 }

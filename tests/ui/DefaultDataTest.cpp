@@ -5,7 +5,6 @@
 #include "ui/SjisCodec.h"
 
 #include <gtest/gtest.h>
-
 #include <map>
 #include <set>
 

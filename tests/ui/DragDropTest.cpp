@@ -23,7 +23,10 @@ protected:
         return QPoint(last.center().x(), last.bottom() + 20);
     }
 
-    bool over(QObject* source, const QPoint& at) { return MainForm->BunruiLBDragOver(source, at.x(), at.y()); }
+    bool over(QObject* source, const QPoint& at)
+    {
+        return MainForm->BunruiLBDragOver(source, at.x(), at.y());
+    }
     void drop(QObject* source, const QPoint& at)
     {
         if (over(source, at))
@@ -46,7 +49,8 @@ struct MoveCase {
     std::string currentAfter;
 };
 
-class ReadingMoveTest : public DragDropTest, public testing::WithParamInterface<MoveCase> {};
+class ReadingMoveTest : public DragDropTest, public testing::WithParamInterface<MoveCase>
+{};
 
 TEST_P(ReadingMoveTest, MovesSelectedReadings)
 {
@@ -118,7 +122,8 @@ struct ReorderCase {
     Strings order;
 };
 
-class ReorderTest : public DragDropTest, public testing::WithParamInterface<ReorderCase> {};
+class ReorderTest : public DragDropTest, public testing::WithParamInterface<ReorderCase>
+{};
 
 TEST_P(ReorderTest, MovesCategoryAndRewritesSections)
 {
@@ -198,13 +203,16 @@ TEST_F(DragDropTest, PressOnSelectedReadingKeepsSelectionUntilRelease)
     click(yomi, 3, Qt::ShiftModifier);
     ASSERT_EQ(selectedRows(yomi), (std::vector<int>{1, 2, 3}));
 
-    for (const Qt::KeyboardModifiers keys : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+    for (const Qt::KeyboardModifiers keys :
+         {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
         QTest::mousePress(yomi->viewport(), Qt::LeftButton, keys, yomi->itemRect(2).center());
         EXPECT_EQ(selectedRows(yomi), (std::vector<int>{1, 2, 3}));
         EXPECT_EQ(yomi->itemIndex(), 3);
         // Less than the drag distance: no drag starts.
-        QTest::mouseMove(yomi->viewport(), yomi->itemRect(2).center() + QPoint(TListBox::DragDistance - 1, 0));
-        QTest::mouseRelease(yomi->viewport(), Qt::LeftButton, keys, yomi->itemRect(2).center() + QPoint(2, 0));
+        QTest::mouseMove(yomi->viewport(),
+                         yomi->itemRect(2).center() + QPoint(TListBox::DragDistance - 1, 0));
+        QTest::mouseRelease(
+            yomi->viewport(), Qt::LeftButton, keys, yomi->itemRect(2).center() + QPoint(2, 0));
         EXPECT_EQ(selectedRows(yomi), std::vector<int>{2});
         EXPECT_EQ(yomi->itemIndex(), 2);
         EXPECT_EQ(entries(MainForm->KaoLB), Strings{"C"});

@@ -52,11 +52,11 @@ TEST_F(EditingTest, AddGoesBeforeSelectedCategoryWhichStaysSelected)
     const Strings readings = entries(MainForm->YomiLB);
     typeName(QStringLiteral("新規"));
     MainForm->AddBtn->trigger();
-    EXPECT_EQ(captions, std::vector<QString>{ QStringLiteral("分類追加") });
-    EXPECT_EQ(entries(MainForm->BunruiLB), (Strings{ "その他", "A", "新規", "B", "C" }));
+    EXPECT_EQ(captions, std::vector<QString>{QStringLiteral("分類追加")});
+    EXPECT_EQ(entries(MainForm->BunruiLB), (Strings{"その他", "A", "新規", "B", "C"}));
     EXPECT_EQ(MainForm->BunruiLB->itemIndex(), 3);
     EXPECT_EQ(entries(MainForm->YomiLB), readings);
-    EXPECT_EQ(section("Sections"), (Strings{ "その他", "A", "新規", "B", "C" }));
+    EXPECT_EQ(section("Sections"), (Strings{"その他", "A", "新規", "B", "C"}));
     EXPECT_EQ(section("新規"), Strings{});
     EXPECT_TRUE(messages.empty());
 }
@@ -67,7 +67,7 @@ TEST_F(EditingTest, AddToEmptyListCreatesFile)
     ASSERT_FALSE(exists(bunruiPath));
     typeName(QStringLiteral("最初"));
     MainForm->AddBtn->trigger();
-    EXPECT_EQ(entries(MainForm->BunruiLB), Strings{ "最初" });
+    EXPECT_EQ(entries(MainForm->BunruiLB), Strings{"最初"});
     EXPECT_EQ(MainForm->BunruiLB->itemIndex(), -1);
     EXPECT_EQ(readBytes(bunruiPath), sjis("[Sections]\r\n最初=\r\n"));
 }
@@ -80,8 +80,7 @@ struct RefusedName {
 };
 
 class RefusedNameTest : public EditingTest, public testing::WithParamInterface<RefusedName>
-{
-};
+{};
 
 TEST_P(RefusedNameTest, ChangesNothing)
 {
@@ -101,32 +100,34 @@ TEST_P(RefusedNameTest, ChangesNothing)
         else
             EXPECT_NE(message.text, QStringLiteral("既に登録されています。"));
     }
-    EXPECT_EQ(entries(MainForm->BunruiLB), (Strings{ "その他", "A", "B", "C" }));
+    EXPECT_EQ(entries(MainForm->BunruiLB), (Strings{"その他", "A", "B", "C"}));
     EXPECT_EQ(readBytes(bunruiPath), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, RefusedNameTest,
-    testing::Values(RefusedName{ "SameName", QStringLiteral("B"), true },
-        RefusedName{ "OtherCase", QStringLiteral("b"), true },
-        RefusedName{ "Sonota", QStringLiteral("その他"), true },
-        RefusedName{ "Unencodable", QStringLiteral("犬🐶"), false },
-        RefusedName{ "Equals", QStringLiteral("a=b"), false },
-        RefusedName{ "Brackets", QStringLiteral("[x]"), false },
-        RefusedName{ "Control", QStringLiteral("a\tb"), false },
-        RefusedName{ "CommentMark", QStringLiteral(";x"), false },
-        RefusedName{ "SectionsName", QStringLiteral("Sections"), false }),
-    [](const testing::TestParamInfo<RefusedName>& test) { return std::string(test.param.name); });
+                         testing::Values(RefusedName{"SameName", QStringLiteral("B"), true},
+                                         RefusedName{"OtherCase", QStringLiteral("b"), true},
+                                         RefusedName{"Sonota", QStringLiteral("その他"), true},
+                                         RefusedName{"Unencodable", QStringLiteral("犬🐶"), false},
+                                         RefusedName{"Equals", QStringLiteral("a=b"), false},
+                                         RefusedName{"Brackets", QStringLiteral("[x]"), false},
+                                         RefusedName{"Control", QStringLiteral("a\tb"), false},
+                                         RefusedName{"CommentMark", QStringLiteral(";x"), false},
+                                         RefusedName{"SectionsName", QStringLiteral("Sections"), false}),
+                         [](const testing::TestParamInfo<RefusedName>& test) {
+                             return std::string(test.param.name);
+                         });
 
 TEST_F(EditingTest, DuplicateTestIgnoresCaseOnly)
 {
     start("[Sections]\r\nＡＢＣ=\r\nかお=\r\n", "");
-    for (const char* name : { "ａｂｃ", "ABC", "カオ" })
+    for (const char* name : {"ａｂｃ", "ABC", "カオ"})
         typeName(QString::fromUtf8(name));
     for (int i = 0; i < 3; ++i)
         MainForm->AddBtn->trigger();
     ASSERT_EQ(messages.size(), 1u) << "full-width letters differ only in case";
     // Each new name goes before the selected ＡＢＣ.
-    EXPECT_EQ(entries(MainForm->BunruiLB), (Strings{ "ABC", "カオ", "ＡＢＣ", "かお" }));
+    EXPECT_EQ(entries(MainForm->BunruiLB), (Strings{"ABC", "カオ", "ＡＢＣ", "かお"}));
 }
 
 TEST_F(EditingTest, CancelAndEmptyNameChangeNothing)
@@ -141,7 +142,7 @@ TEST_F(EditingTest, CancelAndEmptyNameChangeNothing)
     typeName(QStringLiteral("Y"), TModalDialog::mrCancel);
     MainForm->RenameBtn->trigger();
     EXPECT_EQ(readBytes(bunruiPath), before);
-    EXPECT_EQ(entries(MainForm->BunruiLB), (Strings{ "その他", "A", "B", "C" }));
+    EXPECT_EQ(entries(MainForm->BunruiLB), (Strings{"その他", "A", "B", "C"}));
     EXPECT_TRUE(messages.empty());
 }
 
@@ -149,23 +150,23 @@ TEST_F(EditingTest, DeleteRefilesReadingsUnderSonota)
 {
     start(kFile, kKao);
     click(MainForm->BunruiLB, 1);
-    for (const int answer : { MessageBox::mrNo, MessageBox::mrCancel }) {
+    for (const int answer : {MessageBox::mrNo, MessageBox::mrCancel}) {
         answerMessage(answer);
         MainForm->DeleteBtn->trigger();
     }
-    EXPECT_EQ(entries(MainForm->BunruiLB), (Strings{ "その他", "A", "B", "C" }));
+    EXPECT_EQ(entries(MainForm->BunruiLB), (Strings{"その他", "A", "B", "C"}));
     answerMessage(MessageBox::mrYes);
     MainForm->DeleteBtn->trigger();
     ASSERT_EQ(messages.size(), 3u);
     EXPECT_EQ(messages[2].kind, MessageBox::Confirmation);
     EXPECT_EQ(messages[2].text, QStringLiteral("Aを削除していいですか？"));
     EXPECT_EQ(messages[2].caption, QStringLiteral("確認"));
-    EXPECT_EQ(entries(MainForm->BunruiLB), (Strings{ "その他", "B", "C" }));
+    EXPECT_EQ(entries(MainForm->BunruiLB), (Strings{"その他", "B", "C"}));
     EXPECT_EQ(MainForm->BunruiLB->itemIndex(), 1);
-    EXPECT_EQ(entries(MainForm->YomiLB), Strings{ "かお" });
-    EXPECT_EQ(section("その他"), (Strings{ "わらい", "ねこ", "いぬ" }));
+    EXPECT_EQ(entries(MainForm->YomiLB), Strings{"かお"});
+    EXPECT_EQ(section("その他"), (Strings{"わらい", "ねこ", "いぬ"}));
     EXPECT_EQ(section("A"), Strings{});
-    EXPECT_EQ(section("Sections"), (Strings{ "その他", "B", "C" }));
+    EXPECT_EQ(section("Sections"), (Strings{"その他", "B", "C"}));
     EXPECT_EQ(readBytes(bunruiPath).find(sjis("[A]")), std::string::npos);
 }
 
@@ -176,14 +177,14 @@ TEST_F(EditingTest, DeleteLastAndOnlyEntries)
     answerMessage(MessageBox::mrYes);
     MainForm->DeleteBtn->trigger();
     EXPECT_EQ(MainForm->BunruiLB->itemIndex(), 0);
-    EXPECT_EQ(entries(MainForm->YomiLB), Strings{ "いぬ" });
+    EXPECT_EQ(entries(MainForm->YomiLB), Strings{"いぬ"});
     answerMessage(MessageBox::mrYes);
     MainForm->DeleteBtn->trigger();
     EXPECT_EQ(MainForm->BunruiLB->count(), 0);
     EXPECT_EQ(MainForm->YomiLB->count(), 0) << "readings of no listed category";
     EXPECT_EQ(MainForm->KaoLB->count(), 0);
     EXPECT_EQ(section("Sections"), Strings{});
-    EXPECT_EQ(section("その他"), Strings{ "いぬ" }) << "refiled although その他 is not listed";
+    EXPECT_EQ(section("その他"), Strings{"いぬ"}) << "refiled although その他 is not listed";
 }
 
 TEST_F(EditingTest, RenameMovesReadingsInListOrder)
@@ -192,13 +193,13 @@ TEST_F(EditingTest, RenameMovesReadingsInListOrder)
     click(MainForm->BunruiLB, 1);
     typeName(QStringLiteral("動物"));
     MainForm->RenameBtn->trigger();
-    EXPECT_EQ(captions, std::vector<QString>{ QStringLiteral("分類名称変更") });
-    EXPECT_EQ(shownNames, std::vector<QString>{ QStringLiteral("A") });
-    EXPECT_EQ(entries(MainForm->BunruiLB), (Strings{ "その他", "動物", "B", "C" }));
+    EXPECT_EQ(captions, std::vector<QString>{QStringLiteral("分類名称変更")});
+    EXPECT_EQ(shownNames, std::vector<QString>{QStringLiteral("A")});
+    EXPECT_EQ(entries(MainForm->BunruiLB), (Strings{"その他", "動物", "B", "C"}));
     EXPECT_EQ(MainForm->BunruiLB->itemIndex(), 1);
-    EXPECT_EQ(section("動物"), (Strings{ "いぬ", "ねこ", "わらい" }));
+    EXPECT_EQ(section("動物"), (Strings{"いぬ", "ねこ", "わらい"}));
     EXPECT_EQ(readBytes(bunruiPath).find("[A]"), std::string::npos);
-    EXPECT_EQ(section("Sections"), (Strings{ "その他", "動物", "B", "C" }));
+    EXPECT_EQ(section("Sections"), (Strings{"その他", "動物", "B", "C"}));
 
     // The next add starts with the name left in the field.
     typeName(QStringLiteral("別"));
@@ -213,7 +214,7 @@ TEST_F(EditingTest, RenameEmptyCategoryWritesNoSection)
     typeName(QStringLiteral("D"));
     MainForm->RenameBtn->trigger();
     EXPECT_EQ(readBytes(bunruiPath).find("[D]"), std::string::npos);
-    EXPECT_EQ(section("Sections"), (Strings{ "その他", "A", "B", "D" }));
+    EXPECT_EQ(section("Sections"), (Strings{"その他", "A", "B", "D"}));
 }
 
 TEST_F(EditingTest, WriteFailureIsShownAndScreenStaysWithFile)
@@ -224,7 +225,7 @@ TEST_F(EditingTest, WriteFailureIsShownAndScreenStaysWithFile)
     MainForm->AddBtn->trigger();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, QString::fromStdString(BunruiFile + " に書き込めません."));
-    EXPECT_EQ(entries(MainForm->BunruiLB), (Strings{ "その他", "A", "B", "C" }));
+    EXPECT_EQ(entries(MainForm->BunruiLB), (Strings{"その他", "A", "B", "C"}));
     EXPECT_FALSE(exists(FileLock::lockPathFor(BunruiFile)));
 }
 
@@ -260,42 +261,46 @@ TEST_P(FailedEditTest, ShowsErrorAndKeepsFileAndScreen)
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back().text, QString::fromStdString(bunruiPath + " に書き込めません."));
     EXPECT_EQ(readBytes(bunruiPath), before);
-    EXPECT_EQ(entries(MainForm->BunruiLB), (Strings{ "その他", "A", "B", "C" }));
+    EXPECT_EQ(entries(MainForm->BunruiLB), (Strings{"その他", "A", "B", "C"}));
     EXPECT_EQ(MainForm->BunruiLB->itemIndex(), 1);
     EXPECT_TRUE(MainForm->DeleteBtn->isEnabled());
-    EXPECT_EQ(entries(MainForm->YomiLB), (Strings{ "いぬ", "ねこ", "わらい" }));
+    EXPECT_EQ(entries(MainForm->YomiLB), (Strings{"いぬ", "ねこ", "わらい"}));
     EXPECT_EQ(MainForm->YomiLB->itemIndex(), 1);
-    EXPECT_EQ(entries(MainForm->KaoLB), Strings{ "(=^・^=)" });
+    EXPECT_EQ(entries(MainForm->KaoLB), Strings{"(=^・^=)"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, FailedEditTest,
-    testing::Values(FailedEdit{ "Add",
-                        [](EditingTest& fixture) {
-                            static_cast<FailedEditTest&>(fixture).typeName(QStringLiteral("新規"));
-                            MainForm->AddBtn->trigger();
-                        } },
-        FailedEdit{ "Delete",
-            [](EditingTest& fixture) {
-                static_cast<FailedEditTest&>(fixture).answerMessage(MessageBox::mrYes);
-                MainForm->DeleteBtn->trigger();
-            } },
-        FailedEdit{ "Rename",
-            [](EditingTest& fixture) {
-                static_cast<FailedEditTest&>(fixture).typeName(QStringLiteral("動物"));
-                MainForm->RenameBtn->trigger();
-            } },
-        FailedEdit{ "MoveReadings",
-            [](EditingTest&) {
-                TListBox* yomi = MainForm->YomiLB;
-                yomi->setSelected(2, true);
-                const QPoint at = MainForm->BunruiLB->itemRect(2).center();
-                Application::guard([&] { MainForm->BunruiLBDragDrop(yomi, at.x(), at.y()); });
-            } },
-        FailedEdit{ "Reorder",
-            [](EditingTest&) {
-                const QPoint at = MainForm->BunruiLB->itemRect(3).center();
-                Application::guard([&] { MainForm->BunruiLBDragDrop(MainForm->BunruiLB, at.x(), at.y()); });
-            } }),
+INSTANTIATE_TEST_SUITE_P(
+    Commands, FailedEditTest,
+    testing::Values(FailedEdit{"Add",
+                               [](EditingTest& fixture) {
+                                   static_cast<FailedEditTest&>(fixture).typeName(QStringLiteral("新規"));
+                                   MainForm->AddBtn->trigger();
+                               }},
+                    FailedEdit{"Delete",
+                               [](EditingTest& fixture) {
+                                   static_cast<FailedEditTest&>(fixture).answerMessage(MessageBox::mrYes);
+                                   MainForm->DeleteBtn->trigger();
+                               }},
+                    FailedEdit{"Rename",
+                               [](EditingTest& fixture) {
+                                   static_cast<FailedEditTest&>(fixture).typeName(QStringLiteral("動物"));
+                                   MainForm->RenameBtn->trigger();
+                               }},
+                    FailedEdit{"MoveReadings",
+                               [](EditingTest&) {
+                                   TListBox* yomi = MainForm->YomiLB;
+                                   yomi->setSelected(2, true);
+                                   const QPoint at = MainForm->BunruiLB->itemRect(2).center();
+                                   Application::guard(
+                                       [&] { MainForm->BunruiLBDragDrop(yomi, at.x(), at.y()); });
+                               }},
+                    FailedEdit{"Reorder",
+                               [](EditingTest&) {
+                                   const QPoint at = MainForm->BunruiLB->itemRect(3).center();
+                                   Application::guard([&] {
+                                       MainForm->BunruiLBDragDrop(MainForm->BunruiLB, at.x(), at.y());
+                                   });
+                               }}),
     [](const testing::TestParamInfo<FailedEdit>& test) { return std::string(test.param.name); });
 
 } // namespace
@@ -319,22 +324,22 @@ TEST_F(EditingTest, FailedReorderLeavesTheChosenCategorySelected)
     MainForm->DeleteBtn->trigger();
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[1].text, QStringLiteral("Xを削除していいですか？"));
-    EXPECT_EQ(section("その他"), (Strings{ "わらい", "ねこ" }));
+    EXPECT_EQ(section("その他"), (Strings{"わらい", "ねこ"}));
 }
 
 TEST_F(EditingTest, NamesWhoseBytesLookLikeBracketsAreTaken)
 {
     start(kFile, kKao);
     click(MainForm->BunruiLB, 1);
-    for (const char* name : { "ゲーム", "ハート", "ゾウ" })
+    for (const char* name : {"ゲーム", "ハート", "ゾウ"})
         typeName(QString::fromUtf8(name));
     MainForm->AddBtn->trigger();
     MainForm->AddBtn->trigger();
     MainForm->RenameBtn->trigger();
     EXPECT_TRUE(messages.empty());
-    EXPECT_EQ(entries(MainForm->BunruiLB), (Strings{ "その他", "ゲーム", "ハート", "ゾウ", "B", "C" }));
-    EXPECT_EQ(section("Sections"), (Strings{ "その他", "ゲーム", "ハート", "ゾウ", "B", "C" }));
-    EXPECT_EQ(section("ゾウ"), (Strings{ "いぬ", "ねこ", "わらい" }));
+    EXPECT_EQ(entries(MainForm->BunruiLB), (Strings{"その他", "ゲーム", "ハート", "ゾウ", "B", "C"}));
+    EXPECT_EQ(section("Sections"), (Strings{"その他", "ゲーム", "ハート", "ゾウ", "B", "C"}));
+    EXPECT_EQ(section("ゾウ"), (Strings{"いぬ", "ねこ", "わらい"}));
 }
 
 // With the face file missing, selecting その他 fails while loading faces;
@@ -362,18 +367,16 @@ TEST_F(EditingTest, EditsKeepWhatAnotherCopyDid)
     start(kFile, kKao);
     click(MainForm->BunruiLB, 2);
     BunruiCollection other(bunruiPath);
-    ASSERT_EQ(
-        other.MoveYomi(sjis("A"), sjis("B"), { sjis("ねこ") }).outcome, BunruiCollection::Outcome::Done);
+    ASSERT_EQ(other.MoveYomi(sjis("A"), sjis("B"), {sjis("ねこ")}).outcome, BunruiCollection::Outcome::Done);
     ASSERT_EQ(other.AddBunrui(sjis("悲しみ"), "").outcome, BunruiCollection::Outcome::Done);
 
     typeName(QStringLiteral("動物"));
     MainForm->RenameBtn->trigger();
-    EXPECT_EQ(section("動物"), (Strings{ "かお", "ねこ" }))
-        << "the reading filed by the other copy moved too";
+    EXPECT_EQ(section("動物"), (Strings{"かお", "ねこ"})) << "the reading filed by the other copy moved too";
     typeName(QStringLiteral("新規"));
     MainForm->AddBtn->trigger();
-    EXPECT_EQ(section("Sections"), (Strings{ "その他", "A", "新規", "動物", "C", "悲しみ" }));
-    EXPECT_EQ(entries(MainForm->BunruiLB), (Strings{ "その他", "A", "新規", "動物", "C", "悲しみ" }));
+    EXPECT_EQ(section("Sections"), (Strings{"その他", "A", "新規", "動物", "C", "悲しみ"}));
+    EXPECT_EQ(entries(MainForm->BunruiLB), (Strings{"その他", "A", "新規", "動物", "C", "悲しみ"}));
     EXPECT_EQ(MainForm->BunruiLB->itemIndex(), 3);
 
     // The other copy deletes the category this window shows, then a drop
@@ -382,8 +385,8 @@ TEST_F(EditingTest, EditsKeepWhatAnotherCopyDid)
     const QPoint at = MainForm->BunruiLB->itemRect(4).center();
     MainForm->YomiLB->setSelected(0, true);
     MainForm->BunruiLBDragDrop(MainForm->YomiLB, at.x(), at.y());
-    EXPECT_EQ(entries(MainForm->BunruiLB), (Strings{ "その他", "A", "新規", "動物", "悲しみ" }));
-    EXPECT_EQ(section("動物"), (Strings{ "かお", "ねこ" }));
+    EXPECT_EQ(entries(MainForm->BunruiLB), (Strings{"その他", "A", "新規", "動物", "悲しみ"}));
+    EXPECT_EQ(section("動物"), (Strings{"かお", "ねこ"}));
     EXPECT_EQ(section("C"), Strings{});
 }
 
@@ -405,9 +408,9 @@ TEST_F(EditingTest, NewFileOverTheOneOnDisplayIsShown)
     });
     MainForm->N6->trigger();
     TFileDialog::setTestHandler({});
-    EXPECT_EQ(entries(MainForm->BunruiLB), Strings{ "その他" });
+    EXPECT_EQ(entries(MainForm->BunruiLB), Strings{"その他"});
     EXPECT_EQ(MainForm->BunruiLB->itemIndex(), 0);
-    EXPECT_EQ(entries(MainForm->YomiLB), (Strings{ "いぬ", "かお", "ねこ", "わらい" }));
+    EXPECT_EQ(entries(MainForm->YomiLB), (Strings{"いぬ", "かお", "ねこ", "わらい"}));
     EXPECT_FALSE(MainForm->DeleteBtn->isEnabled());
 }
 

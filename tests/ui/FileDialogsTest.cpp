@@ -59,7 +59,7 @@ protected:
     }
 
     // Answers the next dialog by pressing one of its buttons.
-    template <typename Dialog>
+    template<typename Dialog>
     void press(Dialog* dialog, QPushButton* Dialog::*button, std::function<void(Dialog&)> before = {})
     {
         answerDialog([dialog, button, before](TModalDialog&) {
@@ -78,16 +78,16 @@ protected:
 TEST_F(FileDialogsTest, FormatListFilledOnceAndFollowsSetting)
 {
     start("", "");
-    for (const char* stored : { "ime", "WXG", "", "XYZ" }) {
+    for (const char* stored : {"ime", "WXG", "", "XYZ"}) {
         FepKind = stored;
         press<TFileConfigDlg>(FileConfigDlg, &TFileConfigDlg::CancelBtn, [stored](TFileConfigDlg& d) {
             ASSERT_EQ(d.FEPKindCB->count(), 2);
             EXPECT_EQ(d.FEPKindCB->itemText(0), QStringLiteral("IME"));
             EXPECT_EQ(d.FEPKindCB->itemText(1), QStringLiteral("WXG"));
             EXPECT_EQ(d.FEPKindCB->currentText().toStdString(),
-                std::string(stored) == "ime"       ? "IME"
-                    : std::string(stored) == "WXG" ? "WXG"
-                                                   : "");
+                      std::string(stored) == "ime"   ? "IME"
+                      : std::string(stored) == "WXG" ? "WXG"
+                                                     : "");
         });
         MainForm->N1->trigger();
     }
@@ -99,13 +99,14 @@ TEST_F(FileDialogsTest, OkWithoutChangeStoresAllThree)
     start("[Sections]\r\nA=\r\n", "");
     LoadSettings(); // first start: nothing stored
     FepKind = "ime";
-    press<TFileConfigDlg>(FileConfigDlg, &TFileConfigDlg::OKBtn,
-        [](TFileConfigDlg& d) { EXPECT_EQ(d.focusWidget(), d.OKBtn); });
+    press<TFileConfigDlg>(FileConfigDlg, &TFileConfigDlg::OKBtn, [](TFileConfigDlg& d) {
+        EXPECT_EQ(d.focusWidget(), d.OKBtn);
+    });
     MainForm->N1->trigger();
     const std::string program = ProgramDirectory();
     EXPECT_EQ(readBytes(configFile),
-        "[Nikoriba]\r\nBunruiFile=" + program + "data/Kao.bnr\r\nKaoFile=" + program
-            + "data/Kao.txt\r\nFepKind=IME\r\n");
+              "[Nikoriba]\r\nBunruiFile=" + program + "data/Kao.bnr\r\nKaoFile=" + program
+                  + "data/Kao.txt\r\nFepKind=IME\r\n");
     EXPECT_EQ(FepKind, "IME");
     // Reloaded from the default path, where the test program has no file.
     EXPECT_EQ(MainForm->BunruiLB->count(), 0);
@@ -122,9 +123,10 @@ TEST_F(FileDialogsTest, CancelAfterBrowsingStoresAndReloadsNothing)
     });
     MainForm->N1->trigger();
     EXPECT_EQ(BunruiFile, bunruiPath);
-    EXPECT_EQ(entries(MainForm->BunruiLB), Strings{ "A" });
-    press<TFileConfigDlg>(FileConfigDlg, &TFileConfigDlg::CancelBtn,
-        [this](TFileConfigDlg& d) { EXPECT_EQ(d.BunruiEdt->text().toStdString(), bunruiPath); });
+    EXPECT_EQ(entries(MainForm->BunruiLB), Strings{"A"});
+    press<TFileConfigDlg>(FileConfigDlg, &TFileConfigDlg::CancelBtn, [this](TFileConfigDlg& d) {
+        EXPECT_EQ(d.BunruiEdt->text().toStdString(), bunruiPath);
+    });
     MainForm->N1->trigger();
 }
 
@@ -143,11 +145,11 @@ TEST_F(FileDialogsTest, BrowseSharesOneChooser)
     MainForm->N1->trigger();
     ASSERT_EQ(opened.size(), 3u);
     EXPECT_EQ(opened[0].Filters,
-        (QStringList{ QStringLiteral("分類ファイル (*.bnr)"), QStringLiteral("すべて (*)") }));
+              (QStringList{QStringLiteral("分類ファイル (*.bnr)"), QStringLiteral("すべて (*)")}));
     EXPECT_EQ(opened[0].FilterIndex, 1);
     EXPECT_TRUE(opened[0].FileName.isEmpty());
     EXPECT_EQ(opened[1].Filters,
-        (QStringList{ QStringLiteral("txtファイル (*.txt)"), QStringLiteral("すべて (*)") }));
+              (QStringList{QStringLiteral("txtファイル (*.txt)"), QStringLiteral("すべて (*)")}));
     EXPECT_EQ(opened[1].FileName, first) << "starts from the path chosen last, with either button";
     EXPECT_EQ(opened[1].FilterIndex, 2);
     EXPECT_EQ(opened[2].FileName, first) << "a cancelled use changes nothing";
@@ -169,8 +171,9 @@ TEST_F(FileDialogsTest, StoreErrorKeepsDialogOpen)
     start("[Sections]\r\nA=\r\n", "");
     ::mkdir(dir.file("config").c_str(), 0700);
     ::mkdir(configFile.c_str(), 0700); // the settings file cannot be made
-    press<TFileConfigDlg>(FileConfigDlg, &TFileConfigDlg::OKBtn,
-        [this](TFileConfigDlg& d) { d.BunruiEdt->setText(QString::fromStdString(dir.file("new.bnr"))); });
+    press<TFileConfigDlg>(FileConfigDlg, &TFileConfigDlg::OKBtn, [this](TFileConfigDlg& d) {
+        d.BunruiEdt->setText(QString::fromStdString(dir.file("new.bnr")));
+    });
     press<TFileConfigDlg>(FileConfigDlg, &TFileConfigDlg::CancelBtn, [this](TFileConfigDlg& d) {
         EXPECT_EQ(messages.size(), 1u);
         EXPECT_EQ(d.result(), 0);
@@ -179,7 +182,7 @@ TEST_F(FileDialogsTest, StoreErrorKeepsDialogOpen)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, QStringLiteral("ｷｰ Nikoriba の作成に失敗しました."));
     EXPECT_EQ(BunruiFile, dir.file("new.bnr")) << "the new texts are kept in memory";
-    EXPECT_EQ(entries(MainForm->BunruiLB), Strings{ "A" }) << "Cancel does not reload";
+    EXPECT_EQ(entries(MainForm->BunruiLB), Strings{"A"}) << "Cancel does not reload";
 }
 
 TEST_F(FileDialogsTest, JapanesePathsSurviveTheRoundTrip)
@@ -194,7 +197,7 @@ TEST_F(FileDialogsTest, JapanesePathsSurviveTheRoundTrip)
         FileConfigDlg, &TFileConfigDlg::OKBtn, [](TFileConfigDlg& d) { d.BunruiRef->click(); });
     MainForm->N1->trigger();
     EXPECT_EQ(BunruiFile, bnr);
-    EXPECT_EQ(entries(MainForm->BunruiLB), Strings{ "日本" });
+    EXPECT_EQ(entries(MainForm->BunruiLB), Strings{"日本"});
     BunruiFile.clear();
     LoadSettings(); // the next start
     EXPECT_EQ(BunruiFile, bnr);
@@ -219,9 +222,9 @@ TEST_F(FileDialogsTest, NewCategoryFileUnderSelectedFormat)
     EXPECT_EQ(opened[0].mode(), TFileDialog::Save);
     EXPECT_EQ(opened[0].DefaultExt, QStringLiteral("bnr"));
     EXPECT_EQ(opened[0].Filters,
-        (QStringList{ QStringLiteral("分類ファイル (*.bnr)"), QStringLiteral("すべて (*)") }));
+              (QStringList{QStringLiteral("分類ファイル (*.bnr)"), QStringLiteral("すべて (*)")}));
     EXPECT_EQ(FepKind, "wxg") << "no setting changes";
-    EXPECT_EQ(entries(MainForm->BunruiLB), Strings{ "A" }) << "the main window does not reload";
+    EXPECT_EQ(entries(MainForm->BunruiLB), Strings{"A"}) << "the main window does not reload";
 }
 
 TEST_F(FileDialogsTest, SaveDialogCancelledClosesWithCancel)
@@ -249,8 +252,9 @@ TEST_F(FileDialogsTest, FailedRunKeepsChosenFileAndCloses)
     start("", "");
     writeBytes(dir.file("old.bnr"), "keep me");
     choose(QString::fromStdString(dir.file("old.bnr")));
-    press<TOKBottomDlg>(OKBottomDlg, &TOKBottomDlg::OKBtn,
-        [this](TOKBottomDlg& d) { d.KaoEdt->setText(QString::fromStdString(dir.file("missing.txt"))); });
+    press<TOKBottomDlg>(OKBottomDlg, &TOKBottomDlg::OKBtn, [this](TOKBottomDlg& d) {
+        d.KaoEdt->setText(QString::fromStdString(dir.file("missing.txt")));
+    });
     MainForm->N6->trigger();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, QStringLiteral("ﾌｧｲﾙが見つかりません."));
@@ -276,7 +280,7 @@ TEST_F(FileDialogsTest, EachOpeningStartsFromSettingsAndOwnLastChoice)
     EXPECT_TRUE(opened[0].FileName.isEmpty()) << "the face path field is not handed to the chooser";
     EXPECT_EQ(opened[1].FileName, picked);
     EXPECT_EQ(opened[0].Filters,
-        (QStringList{ QStringLiteral("txtファイル (*.txt)"), QStringLiteral("すべて (*)") }));
+              (QStringList{QStringLiteral("txtファイル (*.txt)"), QStringLiteral("すべて (*)")}));
 }
 
 // Enter presses the focused button; elsewhere it presses the default one.
@@ -284,14 +288,13 @@ struct EnterCase {
     const char* name;
     friend void PrintTo(const EnterCase& c, std::ostream* os) { *os << c.name; }
     bool newFileDialog; // else the settings dialog
-    QStringList focus; // controls given the focus in turn
-    QString pressed; // the button Enter presses
-    bool chooser; // the press opens a file chooser
+    QStringList focus;  // controls given the focus in turn
+    QString pressed;    // the button Enter presses
+    bool chooser;       // the press opens a file chooser
 };
 
 class FileDialogsEnterTest : public FileDialogsTest, public testing::WithParamInterface<EnterCase>
-{
-};
+{};
 
 TEST_P(FileDialogsEnterTest, EnterPressesFocusedButtonElseDefault)
 {
@@ -309,8 +312,9 @@ TEST_P(FileDialogsEnterTest, EnterPressesFocusedButtonElseDefault)
         }
         QObject watch;
         for (QPushButton* button : d.findChildren<QPushButton*>())
-            QObject::connect(button, &QPushButton::clicked, &watch,
-                [&pressed, button] { pressed.push_back(button->objectName()); });
+            QObject::connect(button, &QPushButton::clicked, &watch, [&pressed, button] {
+                pressed.push_back(button->objectName());
+            });
         for (const QString& name : c.focus) {
             auto* control = d.findChild<QWidget*>(name);
             if (!control) {
@@ -329,22 +333,23 @@ TEST_P(FileDialogsEnterTest, EnterPressesFocusedButtonElseDefault)
         MainForm->N6->trigger();
     else
         MainForm->N1->trigger();
-    EXPECT_EQ(pressed, QStringList{ c.pressed });
+    EXPECT_EQ(pressed, QStringList{c.pressed});
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, FileDialogsEnterTest,
-    testing::Values(EnterCase{ "SettingsCancel", false, { "CancelBtn" }, "CancelBtn", false },
-        EnterCase{ "SettingsBunruiRef", false, { "BunruiRef" }, "BunruiRef", true },
-        EnterCase{ "SettingsKaoRef", false, { "KaoRef" }, "KaoRef", true },
-        EnterCase{ "SettingsOk", false, { "OKBtn" }, "OKBtn", false },
-        EnterCase{ "SettingsField", false, { "BunruiEdt" }, "OKBtn", false },
-        EnterCase{ "SettingsFormatList", false, { "FEPKindCB" }, "OKBtn", false },
-        EnterCase{ "SettingsFieldAfterCancel", false, { "CancelBtn", "KaoEdt" }, "OKBtn", false },
-        EnterCase{ "NewFileCancel", true, { "CancelBtn" }, "CancelBtn", false },
-        EnterCase{ "NewFileBrowse", true, { "Button1" }, "Button1", true },
-        EnterCase{ "NewFileMake", true, { "OKBtn" }, "OKBtn", true },
-        EnterCase{ "NewFileField", true, { "KaoEdt" }, "OKBtn", true },
-        EnterCase{ "NewFileFieldAfterBrowse", true, { "Button1", "KaoEdt" }, "OKBtn", true }),
+INSTANTIATE_TEST_SUITE_P(
+    Keys, FileDialogsEnterTest,
+    testing::Values(EnterCase{"SettingsCancel", false, {"CancelBtn"}, "CancelBtn", false},
+                    EnterCase{"SettingsBunruiRef", false, {"BunruiRef"}, "BunruiRef", true},
+                    EnterCase{"SettingsKaoRef", false, {"KaoRef"}, "KaoRef", true},
+                    EnterCase{"SettingsOk", false, {"OKBtn"}, "OKBtn", false},
+                    EnterCase{"SettingsField", false, {"BunruiEdt"}, "OKBtn", false},
+                    EnterCase{"SettingsFormatList", false, {"FEPKindCB"}, "OKBtn", false},
+                    EnterCase{"SettingsFieldAfterCancel", false, {"CancelBtn", "KaoEdt"}, "OKBtn", false},
+                    EnterCase{"NewFileCancel", true, {"CancelBtn"}, "CancelBtn", false},
+                    EnterCase{"NewFileBrowse", true, {"Button1"}, "Button1", true},
+                    EnterCase{"NewFileMake", true, {"OKBtn"}, "OKBtn", true},
+                    EnterCase{"NewFileField", true, {"KaoEdt"}, "OKBtn", true},
+                    EnterCase{"NewFileFieldAfterBrowse", true, {"Button1", "KaoEdt"}, "OKBtn", true}),
     [](const testing::TestParamInfo<EnterCase>& test) { return std::string(test.param.name); });
 
 // The settings file ends a line at CR or LF, so such a path cannot be stored.
@@ -356,8 +361,7 @@ struct LineBreakCase {
 };
 
 class FileDialogsLineBreakTest : public FileDialogsTest, public testing::WithParamInterface<LineBreakCase>
-{
-};
+{};
 
 TEST_P(FileDialogsLineBreakTest, PathWithLineBreakIsRefusedAndDialogStaysOpen)
 {
@@ -381,10 +385,12 @@ TEST_P(FileDialogsLineBreakTest, PathWithLineBreakIsRefusedAndDialogStaysOpen)
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, FileDialogsLineBreakTest,
-    testing::Values(LineBreakCase{ "LfInCategoryFile", &TFileConfigDlg::BunruiEdt, "\n" },
-        LineBreakCase{ "CrInFaceFile", &TFileConfigDlg::KaoEdt, "\r" },
-        LineBreakCase{ "CrLfInFaceFile", &TFileConfigDlg::KaoEdt, "\r\n" }),
-    [](const testing::TestParamInfo<LineBreakCase>& test) { return std::string(test.param.name); });
+                         testing::Values(LineBreakCase{"LfInCategoryFile", &TFileConfigDlg::BunruiEdt, "\n"},
+                                         LineBreakCase{"CrInFaceFile", &TFileConfigDlg::KaoEdt, "\r"},
+                                         LineBreakCase{"CrLfInFaceFile", &TFileConfigDlg::KaoEdt, "\r\n"}),
+                         [](const testing::TestParamInfo<LineBreakCase>& test) {
+                             return std::string(test.param.name);
+                         });
 
 // Path bytes that are not valid UTF-8 show as replacement characters; a
 // field left alone must still give back the file it was filled from.
@@ -401,14 +407,15 @@ TEST_F(FileDialogsTest, UndecodablePathBytesSurviveOk)
     MainForm->N1->trigger();
     EXPECT_EQ(BunruiFile, bnr);
     EXPECT_EQ(KaoFile, kao);
-    EXPECT_NE(
-        readBytes(configFile).find("BunruiFile=" + bnr + "\r\nKaoFile=" + kao + "\r\n"), std::string::npos);
-    EXPECT_EQ(entries(MainForm->BunruiLB), Strings{ "B" });
+    EXPECT_NE(readBytes(configFile).find("BunruiFile=" + bnr + "\r\nKaoFile=" + kao + "\r\n"),
+              std::string::npos);
+    EXPECT_EQ(entries(MainForm->BunruiLB), Strings{"B"});
 
     // A field the user changed gives the bytes of its new text.
     const std::string other = dir.file("新しい.bnr");
-    press<TFileConfigDlg>(FileConfigDlg, &TFileConfigDlg::OKBtn,
-        [&](TFileConfigDlg& d) { d.BunruiEdt->setText(QString::fromStdString(other)); });
+    press<TFileConfigDlg>(FileConfigDlg, &TFileConfigDlg::OKBtn, [&](TFileConfigDlg& d) {
+        d.BunruiEdt->setText(QString::fromStdString(other));
+    });
     MainForm->N1->trigger();
     EXPECT_EQ(BunruiFile, other);
     EXPECT_EQ(KaoFile, kao);
@@ -432,12 +439,11 @@ struct LeftOutCase {
     friend void PrintTo(const LeftOutCase& c, std::ostream* os) { *os << c.name; }
     std::string faces;
     std::string written; // after the header
-    QString message; // empty for none
+    QString message;     // empty for none
 };
 
 class FileDialogsLeftOutTest : public FileDialogsTest, public testing::WithParamInterface<LeftOutCase>
-{
-};
+{};
 
 TEST_P(FileDialogsLeftOutTest, ToldOnceAfterTheRun)
 {
@@ -459,12 +465,17 @@ TEST_P(FileDialogsLeftOutTest, ToldOnceAfterTheRun)
     EXPECT_FALSE(messages[0].caption.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Readings, FileDialogsLeftOutTest,
-    testing::Values(LeftOutCase{ "NoneLeftOut", "a\tf\tn\r\n\tg\tn\r\n", "a=\r\n=\r\n", {} },
-        LeftOutCase{ "OneLeftOut", "a=b\tf\tn\r\nc\tg\tn\r\n", "c=\r\n",
-            QStringLiteral("分類ファイルに書けない読み 1 件を除きました。") },
-        LeftOutCase{ "ThreeLeftOut", "[x]\tf\tn\r\nc\tg\tn\r\n=\th\tn\r\n[y\ti\tn\r\n", "c=\r\n",
-            QStringLiteral("分類ファイルに書けない読み 3 件を除きました。") }),
+INSTANTIATE_TEST_SUITE_P(
+    Readings, FileDialogsLeftOutTest,
+    testing::Values(LeftOutCase{"NoneLeftOut", "a\tf\tn\r\n\tg\tn\r\n", "a=\r\n=\r\n", {}},
+                    LeftOutCase{"OneLeftOut",
+                                "a=b\tf\tn\r\nc\tg\tn\r\n",
+                                "c=\r\n",
+                                QStringLiteral("分類ファイルに書けない読み 1 件を除きました。")},
+                    LeftOutCase{"ThreeLeftOut",
+                                "[x]\tf\tn\r\nc\tg\tn\r\n=\th\tn\r\n[y\ti\tn\r\n",
+                                "c=\r\n",
+                                QStringLiteral("分類ファイルに書けない読み 3 件を除きました。")}),
     [](const testing::TestParamInfo<LeftOutCase>& test) { return std::string(test.param.name); });
 
 TEST_F(FileDialogsTest, WrittenFileNamesOnlyThisShowingsFile)
@@ -484,8 +495,9 @@ TEST_F(FileDialogsTest, WrittenFileNamesOnlyThisShowingsFile)
     MainForm->N6->trigger();
     EXPECT_EQ(OKBottomDlg->WrittenFile(), "") << "after Cancel";
     choose(QString::fromStdString(made));
-    press<TOKBottomDlg>(OKBottomDlg, &TOKBottomDlg::OKBtn,
-        [this](TOKBottomDlg& d) { d.KaoEdt->setText(QString::fromStdString(dir.file("missing.txt"))); });
+    press<TOKBottomDlg>(OKBottomDlg, &TOKBottomDlg::OKBtn, [this](TOKBottomDlg& d) {
+        d.KaoEdt->setText(QString::fromStdString(dir.file("missing.txt")));
+    });
     MainForm->N6->trigger();
     EXPECT_EQ(OKBottomDlg->WrittenFile(), "") << "after a failed run";
     EXPECT_EQ(messages.size(), 1u);

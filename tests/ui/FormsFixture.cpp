@@ -2,13 +2,12 @@
 
 #include "core/IniFile.h"
 #include "core/Settings.h"
-#include "ui/ListBox.h"
-#include "ui/SjisCodec.h"
 #include "ui/Forms.h"
+#include "ui/ListBox.h"
 #include "ui/MainFormUnit.h"
+#include "ui/SjisCodec.h"
 
 #include <QTest>
-
 #include <cstdlib>
 
 void FormsFixture::SetUp()

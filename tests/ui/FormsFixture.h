@@ -4,10 +4,9 @@
 #include "ui/MessageBox.h"
 #include "ui/ModalDialog.h"
 
-#include <gtest/gtest.h>
-
 #include <deque>
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 

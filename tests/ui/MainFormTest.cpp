@@ -40,18 +40,17 @@ const std::string kKao = ";faces\r\n"
                          "わらい\t(^o^)\t顔文字\r\n";
 
 class MainFormTest : public FormsFixture
-{
-};
+{};
 
 TEST_F(MainFormTest, FirstActivationFillsTheChain)
 {
     start(kBunrui, kKao);
-    EXPECT_EQ(entries(MainForm->BunruiLB), (Strings{ "B", "A", "その他" }));
+    EXPECT_EQ(entries(MainForm->BunruiLB), (Strings{"B", "A", "その他"}));
     EXPECT_EQ(MainForm->BunruiLB->itemIndex(), 0);
-    EXPECT_EQ(entries(MainForm->YomiLB), (Strings{ "いぬ", "うさぎ", "ねこ" }));
+    EXPECT_EQ(entries(MainForm->YomiLB), (Strings{"いぬ", "うさぎ", "ねこ"}));
     EXPECT_EQ(MainForm->YomiLB->itemIndex(), 0);
-    EXPECT_EQ(selectedRows(MainForm->YomiLB), std::vector<int>{ 0 });
-    EXPECT_EQ(entries(MainForm->KaoLB), Strings{ "U・ｪ・U" });
+    EXPECT_EQ(selectedRows(MainForm->YomiLB), std::vector<int>{0});
+    EXPECT_EQ(entries(MainForm->KaoLB), Strings{"U・ｪ・U"});
     EXPECT_EQ(MainForm->KaoLB->itemIndex(), 0);
     EXPECT_TRUE(MainForm->DeleteBtn->isEnabled());
 
@@ -60,7 +59,7 @@ TEST_F(MainFormTest, FirstActivationFillsTheChain)
     answerDialog(TModalDialog::mrOk);
     MainForm->About1->trigger();
     MainForm->FormActivate(MainForm);
-    EXPECT_EQ(entries(MainForm->BunruiLB), (Strings{ "B", "A", "その他" }));
+    EXPECT_EQ(entries(MainForm->BunruiLB), (Strings{"B", "A", "その他"}));
 }
 
 TEST_F(MainFormTest, UserChangesRunHandlersOnceAndProgramChangesNever)
@@ -75,8 +74,8 @@ TEST_F(MainFormTest, UserChangesRunHandlersOnceAndProgramChangesNever)
 
     click(MainForm->BunruiLB, 1);
     EXPECT_EQ(bunruiClicks.count(), 1);
-    EXPECT_EQ(entries(MainForm->YomiLB), Strings{ "かお" });
-    EXPECT_EQ(entries(MainForm->KaoLB), (Strings{ "(・∀・)", "(´ー｀)", "(・∀・)" }));
+    EXPECT_EQ(entries(MainForm->YomiLB), Strings{"かお"});
+    EXPECT_EQ(entries(MainForm->KaoLB), (Strings{"(・∀・)", "(´ー｀)", "(・∀・)"}));
 
     click(MainForm->BunruiLB, 1); // no change, no click
     EXPECT_EQ(bunruiClicks.count(), 1);
@@ -99,10 +98,10 @@ TEST_F(MainFormTest, UserChangesRunHandlersOnceAndProgramChangesNever)
     click(MainForm->BunruiLB, 0);
     click(MainForm->YomiLB, 2);
     EXPECT_EQ(yomiClicks.count(), 1);
-    EXPECT_EQ(entries(MainForm->KaoLB), Strings{ "(=^・^=)" });
+    EXPECT_EQ(entries(MainForm->KaoLB), Strings{"(=^・^=)"});
     key(MainForm->YomiLB, Qt::Key_Up);
     EXPECT_EQ(yomiClicks.count(), 2);
-    EXPECT_EQ(entries(MainForm->KaoLB), Strings{ "(/・x・)/" });
+    EXPECT_EQ(entries(MainForm->KaoLB), Strings{"(/・x・)/"});
 }
 
 TEST_F(MainFormTest, CurrentReadingIsDistinctFromSelection)
@@ -110,20 +109,20 @@ TEST_F(MainFormTest, CurrentReadingIsDistinctFromSelection)
     start(kBunrui, kKao);
     click(MainForm->YomiLB, 0);
     click(MainForm->YomiLB, 2, Qt::ControlModifier);
-    EXPECT_EQ(selectedRows(MainForm->YomiLB), (std::vector<int>{ 0, 2 }));
-    EXPECT_EQ(entries(MainForm->KaoLB), Strings{ "(=^・^=)" });
+    EXPECT_EQ(selectedRows(MainForm->YomiLB), (std::vector<int>{0, 2}));
+    EXPECT_EQ(entries(MainForm->KaoLB), Strings{"(=^・^=)"});
     click(MainForm->YomiLB, 1, Qt::ShiftModifier);
     EXPECT_EQ(MainForm->YomiLB->itemIndex(), 1);
-    EXPECT_EQ(entries(MainForm->KaoLB), Strings{ "(/・x・)/" });
+    EXPECT_EQ(entries(MainForm->KaoLB), Strings{"(/・x・)/"});
 }
 
 TEST_F(MainFormTest, ReadingsSortByLocaleIgnoringCaseThenBytes)
 {
     std::string bunrui = "[Sections]\r\nS=\r\n\r\n[S]\r\n";
-    for (const char* r : { "b", "B", "あ", "a", "A", "ん", "い" })
+    for (const char* r : {"b", "B", "あ", "a", "A", "ん", "い"})
         bunrui += std::string(r) + "=\r\n";
     start(bunrui, "");
-    EXPECT_EQ(entries(MainForm->YomiLB), (Strings{ "A", "a", "B", "b", "あ", "い", "ん" }));
+    EXPECT_EQ(entries(MainForm->YomiLB), (Strings{"A", "a", "B", "b", "あ", "い", "ん"}));
 }
 
 TEST_F(MainFormTest, EntriesKeepTheirBytes)
@@ -187,8 +186,7 @@ struct FaceCase {
 };
 
 class FaceListTest : public MainFormTest, public testing::WithParamInterface<FaceCase>
-{
-};
+{};
 
 TEST_P(FaceListTest, ListsFacesOfCurrentReading)
 {
@@ -199,12 +197,13 @@ TEST_P(FaceListTest, ListsFacesOfCurrentReading)
     EXPECT_TRUE(messages.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, FaceListTest,
-    testing::Values(FaceCase{ "FileOrderAndDoubles", "IME", kKao, { "(・∀・)", "(´ー｀)", "(・∀・)" } },
-        FaceCase{ "LowerCaseFormatFindsNothing", "ime", kKao, {} },
-        FaceCase{
-            "WxgEmptyFaceFieldAddsNothing", "WXG", "かお\ta:n\r\nかお\t:n\r\nかお\tb:n\r\n", { "a", "b" } },
-        FaceCase{ "CommentAfterEntryAddsNothing", "WXG", "かお\ta:n\r\n;x\r\n\r\n", { "a" } }),
+INSTANTIATE_TEST_SUITE_P(
+    Files, FaceListTest,
+    testing::Values(
+        FaceCase{"FileOrderAndDoubles", "IME", kKao, {"(・∀・)", "(´ー｀)", "(・∀・)"}},
+        FaceCase{"LowerCaseFormatFindsNothing", "ime", kKao, {}},
+        FaceCase{"WxgEmptyFaceFieldAddsNothing", "WXG", "かお\ta:n\r\nかお\t:n\r\nかお\tb:n\r\n", {"a", "b"}},
+        FaceCase{"CommentAfterEntryAddsNothing", "WXG", "かお\ta:n\r\n;x\r\n\r\n", {"a"}}),
     [](const testing::TestParamInfo<FaceCase>& test) { return std::string(test.param.name); });
 
 TEST_F(MainFormTest, EmptyFacePathKeepsFaceList)
@@ -212,7 +211,7 @@ TEST_F(MainFormTest, EmptyFacePathKeepsFaceList)
     start(kBunrui, kKao);
     KaoFile = "";
     click(MainForm->YomiLB, 2);
-    EXPECT_EQ(entries(MainForm->KaoLB), Strings{ "U・ｪ・U" });
+    EXPECT_EQ(entries(MainForm->KaoLB), Strings{"U・ｪ・U"});
 }
 
 TEST_F(MainFormTest, MissingFaceFileShowsErrorAndEndsChain)
@@ -226,7 +225,7 @@ TEST_F(MainFormTest, MissingFaceFileShowsErrorAndEndsChain)
     EXPECT_EQ(messages[0].kind, MessageBox::Error);
     EXPECT_EQ(messages[0].text, QStringLiteral("ﾌｧｲﾙが見つかりません."));
     EXPECT_EQ(messages[0].caption, Application::Title());
-    EXPECT_EQ(entries(MainForm->YomiLB), (Strings{ "いぬ", "うさぎ", "ねこ" }));
+    EXPECT_EQ(entries(MainForm->YomiLB), (Strings{"いぬ", "うさぎ", "ねこ"}));
     EXPECT_EQ(MainForm->KaoLB->count(), 0);
     EXPECT_TRUE(MainForm->DeleteBtn->isEnabled()) << "set for B before the faces were read";
 }
@@ -279,7 +278,7 @@ TEST_F(MainFormTest, FailedFirstLoadWaitsForAReturnFromADialog)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&own));
     MainForm->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm));
-    EXPECT_EQ(entries(MainForm->KaoLB), Strings{ "U・ｪ・U" });
+    EXPECT_EQ(entries(MainForm->KaoLB), Strings{"U・ｪ・U"});
     EXPECT_EQ(messages.size(), 1u);
 }
 
@@ -307,7 +306,7 @@ TEST_F(MainFormTest, FailedFirstLoadIsTriedAgainAfterADialog)
     answerDialog(TModalDialog::mrOk);
     MainForm->About1->trigger();
     Application::guard([] { MainForm->FormActivate(MainForm); });
-    EXPECT_EQ(entries(MainForm->KaoLB), Strings{ "U・ｪ・U" });
+    EXPECT_EQ(entries(MainForm->KaoLB), Strings{"U・ｪ・U"});
     writeBytes(bunruiPath, "");
     Application::guard([] { MainForm->FormActivate(MainForm); });
     EXPECT_EQ(MainForm->BunruiLB->count(), 3) << "loaded again after a successful load";
@@ -321,7 +320,7 @@ TEST_F(MainFormTest, EveryWayOfClosingAsksFirst)
     EXPECT_TRUE(MainForm->isVisible());
     answerDialog(TModalDialog::mrCancel);
     EXPECT_FALSE(MainForm->close()); // the close box and Alt+F4 end here too
-    EXPECT_EQ(entries(MainForm->BunruiLB), (Strings{ "B", "A", "その他" }));
+    EXPECT_EQ(entries(MainForm->BunruiLB), (Strings{"B", "A", "その他"}));
     answerDialog(TModalDialog::mrOk);
     MainForm->Exit2->trigger();
     EXPECT_FALSE(MainForm->isVisible());
@@ -337,7 +336,7 @@ TEST_F(MainFormTest, HelpOpensDocumentBesideProgram)
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     ASSERT_EQ(catcher.urls.size(), 1);
     EXPECT_EQ(catcher.urls[0],
-        QUrl::fromLocalFile(QString::fromStdString(ProgramDirectory() + "html/Nikoriba.htm")));
+              QUrl::fromLocalFile(QString::fromStdString(ProgramDirectory() + "html/Nikoriba.htm")));
     EXPECT_TRUE(messages.empty());
 }
 
@@ -352,7 +351,7 @@ TEST_F(MainFormTest, FailureOfNoKnownKindIsShownInJapanese)
 TEST(Application, ErrorTextGetsFullStopAfterLetters)
 {
     EXPECT_EQ(Application::MessageText(std::runtime_error("ﾌｧｲﾙが見つかりません")),
-        QStringLiteral("ﾌｧｲﾙが見つかりません."));
+              QStringLiteral("ﾌｧｲﾙが見つかりません."));
     EXPECT_EQ(Application::MessageText(std::runtime_error("I/O ｴﾗｰ (5)")), QStringLiteral("I/O ｴﾗｰ (5)"));
     EXPECT_EQ(Application::MessageText(std::runtime_error("done.")), QStringLiteral("done."));
     EXPECT_EQ(Application::Title(), QStringLiteral("ui_tests"));

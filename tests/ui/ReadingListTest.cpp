@@ -33,9 +33,11 @@ QString decodeAfresh(const std::string& bytes)
 // cases, half-width katakana, the long vowel mark, NEC and IBM extensions,
 // user-defined characters, and bytes that do not decode (a lone lead byte,
 // a bad trail byte, undefined single bytes, Ctrl-Z).
-const std::vector<std::string> kPieces{ "\x82\xA0", "\x82\xA9", "\x82\xF1", "\x83\x41", "\x83\x94",
-    "\x81\x5B", "\x8A\xE7", "\x95\xB6", "a", "A", "b", "B", "z", "0", " ", "\xB1", "\xDF", "\x87\x40",
-    "\xFA\x40", "\xF0\x40", "\x83", "\x81\x7F", "\x80", "\xA0", "\xFD", "\x1A" };
+const std::vector<std::string> kPieces{"\x82\xA0", "\x82\xA9", "\x82\xF1", "\x83\x41", "\x83\x94", "\x81\x5B",
+                                       "\x8A\xE7", "\x95\xB6", "a",        "A",        "b",        "B",
+                                       "z",        "0",        " ",        "\xB1",     "\xDF",     "\x87\x40",
+                                       "\xFA\x40", "\xF0\x40", "\x83",     "\x81\x7F", "\x80",     "\xA0",
+                                       "\xFD",     "\x1A"};
 
 std::string randomEntry(std::mt19937& random, std::size_t maxPieces)
 {
@@ -89,7 +91,7 @@ TEST(ReadingList, FillSortedShowsEveryEntryInCollatorOrderThenByBytes)
     TListBox list;
     list.setSelectionMode(QAbstractItemView::ExtendedSelection);
     std::mt19937 random(57);
-    for (const std::size_t count : { 0, 1, 2, 40, 3000 }) {
+    for (const std::size_t count : {0, 1, 2, 40, 3000}) {
         std::vector<std::string> entries;
         for (std::size_t i = 0; i < count; ++i) {
             // Some entries twice, and many that differ in letter case only.
@@ -109,10 +111,10 @@ TEST(ReadingList, FillSortedReplacesWhatTheListHeld)
 {
     TListBox list;
     list.setSelectionMode(QAbstractItemView::ExtendedSelection);
-    list.fillSorted({ "\x82\xA9", "\x82\xA0", "b", "B" });
+    list.fillSorted({"\x82\xA9", "\x82\xA0", "b", "B"});
     list.setItemIndex(1);
     list.setSelected(1, true);
-    const std::vector<std::string> next{ "\x83\x41", "a", "A", "\x83" };
+    const std::vector<std::string> next{"\x83\x41", "a", "A", "\x83"};
     list.fillSorted(next);
     expectShows(list, sortedPlainly(next));
     EXPECT_TRUE(list.selectedItems().isEmpty());

@@ -46,8 +46,7 @@ struct DialogCase {
 };
 
 class SmallDialogTest : public testing::TestWithParam<DialogCase>
-{
-};
+{};
 
 TEST_P(SmallDialogTest, AnswersEnterEscAndCloseBox)
 {
@@ -56,28 +55,30 @@ TEST_P(SmallDialogTest, AnswersEnterEscAndCloseBox)
     EXPECT_EQ(dialog->size(), GetParam().size);
     const bool isAbout = GetParam().caption == QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報");
 
-    EXPECT_EQ(showAndDo(*dialog,
+    EXPECT_EQ(
+        showAndDo(*dialog,
                   [](TModalDialog& d) { press(d.focusWidget() ? d.focusWidget() : &d, Qt::Key_Return); }),
         TModalDialog::mrOk);
     EXPECT_EQ(showAndDo(*dialog,
-                  [isAbout](TModalDialog& d) {
-                      press(&d, Qt::Key_Escape);
-                      if (isAbout) {
-                          EXPECT_TRUE(d.isVisible()) << "Esc closed the version box";
-                          d.close();
-                      }
-                  }),
-        TModalDialog::mrCancel);
+                        [isAbout](TModalDialog& d) {
+                            press(&d, Qt::Key_Escape);
+                            if (isAbout) {
+                                EXPECT_TRUE(d.isVisible()) << "Esc closed the version box";
+                                d.close();
+                            }
+                        }),
+              TModalDialog::mrCancel);
     EXPECT_EQ(showAndDo(*dialog, [](TModalDialog& d) { d.close(); }), TModalDialog::mrCancel);
 }
 
-INSTANTIATE_TEST_SUITE_P(Dialogs, SmallDialogTest,
-    testing::Values(DialogCase{ "CloseConfirm", [] { return new TCloseConfirm; }, QStringLiteral("終了確認"),
-                        QSize(205, 68) },
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, SmallDialogTest,
+    testing::Values(
         DialogCase{
-            "BunruiName", [] { return new TBunruiNameDlg; }, QStringLiteral("分類追加"), QSize(224, 97) },
+            "CloseConfirm", [] { return new TCloseConfirm; }, QStringLiteral("終了確認"), QSize(205, 68)},
         DialogCase{
-            "AboutBox", [] { return new TAboutBox; }, QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"), QSize(276, 163) }),
+            "BunruiName", [] { return new TBunruiNameDlg; }, QStringLiteral("分類追加"), QSize(224, 97)},
+        DialogCase{"AboutBox", [] { return new TAboutBox; }, QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"), QSize(276, 163)}),
     [](const testing::TestParamInfo<DialogCase>& test) { return std::string(test.param.name); });
 
 TEST(SmallDialogs, CancelButtonsAnswerCancel)
@@ -92,19 +93,19 @@ TEST(SmallDialogs, NameFieldKeepsItsTextAndTakesFocus)
 {
     TBunruiNameDlg dialog;
     EXPECT_EQ(showAndDo(dialog,
-                  [&](TModalDialog&) {
-                      EXPECT_EQ(QApplication::focusWidget(), dialog.BunruiName);
-                      EXPECT_TRUE(dialog.BunruiName->testAttribute(Qt::WA_InputMethodEnabled));
-                      QTest::keyClicks(dialog.BunruiName, QStringLiteral("abc"));
-                      press(dialog.BunruiName, Qt::Key_Return);
-                  }),
-        TModalDialog::mrOk);
+                        [&](TModalDialog&) {
+                            EXPECT_EQ(QApplication::focusWidget(), dialog.BunruiName);
+                            EXPECT_TRUE(dialog.BunruiName->testAttribute(Qt::WA_InputMethodEnabled));
+                            QTest::keyClicks(dialog.BunruiName, QStringLiteral("abc"));
+                            press(dialog.BunruiName, Qt::Key_Return);
+                        }),
+              TModalDialog::mrOk);
     EXPECT_EQ(showAndDo(dialog,
-                  [&](TModalDialog&) {
-                      EXPECT_EQ(dialog.BunruiName->text(), QStringLiteral("abc"));
-                      press(dialog.BunruiName, Qt::Key_Escape);
-                  }),
-        TModalDialog::mrCancel);
+                        [&](TModalDialog&) {
+                            EXPECT_EQ(dialog.BunruiName->text(), QStringLiteral("abc"));
+                            press(dialog.BunruiName, Qt::Key_Escape);
+                        }),
+              TModalDialog::mrCancel);
 }
 
 // Waits for the message box from the event loop, notes where it stands and
@@ -133,7 +134,7 @@ TEST(MessageBoxes, CentredOnTheScreenNotOnTheOwner)
     owner.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
     for (const MessageBox::Kind kind :
-        { MessageBox::Error, MessageBox::Confirmation, MessageBox::Information }) {
+         {MessageBox::Error, MessageBox::Confirmation, MessageBox::Information}) {
         QRect seen;
         closeMessageBoxWhenShown(seen);
         MessageBox::show(&owner, kind, QStringLiteral("ファイルが見つかりません"), QStringLiteral("ｴﾗｰ"));
@@ -152,7 +153,7 @@ TEST(SmallDialogs, VersionBoxShowsPictureAndTexts)
     EXPECT_FALSE(about.Copyright->text().isEmpty());
     TCloseConfirm confirm;
     EXPECT_TRUE(confirm.findChild<QLabel*>(QStringLiteral("Label1"))->text()
-        == QStringLiteral("ニコリバを終了しますか？"));
+                == QStringLiteral("ニコリバを終了しますか？"));
 }
 
 } // namespace
