@@ -173,20 +173,33 @@ protected:
             if (findInPath(tool).empty())
                 GTEST_SKIP() << tool << " is not installed (the test command installs it)";
         }
-        // A display number nobody uses.
+        // A display number nobody uses. Another server may hold a number
+        // without a file here (an abstract socket, from another root or
+        // chroot), so a server that ends at once moves us to the next one.
         for (int number = 140; number < 200 && display.empty(); ++number) {
+            const std::string candidate = ":" + std::to_string(number);
             const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
             const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-            if (::access(lock.c_str(), F_OK) != 0 && ::access(socket.c_str(), F_OK) != 0)
-                display = ":" + std::to_string(number);
+            if (::access(lock.c_str(), F_OK) == 0 || ::access(socket.c_str(), F_OK) == 0)
+                continue;
+            Process server
+                = start({"Xvfb", candidate, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {});
+            if (server.pid <= 0)
+                continue;
+            bool ended = false;
+            for (int i = 0; i < 250 && !ended && ::access(socket.c_str(), F_OK) != 0; ++i) {
+                ended = ::waitpid(server.pid, nullptr, WNOHANG) == server.pid;
+                std::this_thread::sleep_for(20ms);
+            }
+            if (!ended && ::access(socket.c_str(), F_OK) == 0) {
+                xvfb = server;
+                display = candidate;
+            } else if (!ended) {
+                ::kill(server.pid, SIGKILL);
+                ::waitpid(server.pid, nullptr, 0);
+            }
         }
-        ASSERT_FALSE(display.empty());
-        xvfb = start({"Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {});
-        ASSERT_GT(xvfb.pid, 0);
-        const std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
-        for (int i = 0; i < 250 && ::access(socket.c_str(), F_OK) != 0; ++i)
-            std::this_thread::sleep_for(20ms);
-        ASSERT_EQ(::access(socket.c_str(), F_OK), 0) << "Xvfb did not start";
+        ASSERT_FALSE(display.empty()) << "Xvfb did not start on any display from :140 to :199";
         env = {"DISPLAY=" + display, "XDG_CONFIG_HOME=" + dir.file("config"), "QT_QPA_PLATFORM=xcb"};
 
         // A small collection: one category, one reading, one face.
