@@ -11,28 +11,34 @@ int main(int argc, char* argv[])
     if (ClipboardKeeper::isKeeper())
         return ClipboardKeeper::runKeeper(argc, argv);
 
-    Application application(argc, argv);
+    int result = 0;
+    ClipboardKeeper::Check check;
+    {
+        Application application(argc, argv);
 
-    // The settings are read before any window exists; a failure to read
-    // them is shown like any other.
-    Application::guard([] { LoadSettings(); });
-    Application::InstallFont();
-    application.InstallTranslations();
+        // The settings are read before any window exists; a failure to read
+        // them is shown like any other.
+        Application::guard([] { LoadSettings(); });
+        Application::InstallFont();
+        application.InstallTranslations();
 
-    // The forms, main window first; each lives until the end.
-    CreateForms();
+        // The forms, main window first; each lives until the end.
+        CreateForms();
 
-    QObject::connect(&application,
-                     &QGuiApplication::commitDataRequest,
-                     MainForm,
-                     [](QSessionManager& manager) { MainForm->commitData(manager); });
+        QObject::connect(&application,
+                         &QGuiApplication::commitDataRequest,
+                         MainForm,
+                         [](QSessionManager& manager) { MainForm->commitData(manager); });
 
-    MainForm->show();
-    MainForm->activateWindow();
-    // Nothing is written at exit: the settings are stored only from the
-    // file settings dialog.
-    const int result = application.exec();
-    ClipboardKeeper::handOver();
-    DestroyForms();
+        MainForm->show();
+        MainForm->activateWindow();
+        // Nothing is written at exit: the settings are stored only from the
+        // file settings dialog.
+        result = application.exec();
+        check = ClipboardKeeper::handOver();
+        DestroyForms();
+    }
+    // Qt has handed the copy to a clipboard manager by now, if one runs.
+    ClipboardKeeper::checkAfterApplication(check);
     return result;
 }

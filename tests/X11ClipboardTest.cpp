@@ -3,6 +3,7 @@
 #include "tests/TempDir.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -19,6 +20,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 extern char** environ;
 
@@ -164,6 +166,97 @@ std::vector<pid_t> programProcesses()
     return found;
 }
 
+// Owns CLIPBOARD_MANAGER and keeps nothing, as the window manager of
+// XWayland does: it refuses every request it gets.
+class IdleClipboardManager
+{
+public:
+    explicit IdleClipboardManager(const std::string& display)
+        : m_connection(xcb_connect(display.c_str(), nullptr))
+    {
+        if (xcb_connection_has_error(m_connection))
+            return;
+        const char name[] = "CLIPBOARD_MANAGER";
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, 0, sizeof name - 1, name), nullptr);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        if (!atom || !screen) {
+            std::free(atom);
+            return;
+        }
+        const xcb_window_t window = xcb_generate_id(m_connection);
+        xcb_create_window(m_connection,
+                          XCB_COPY_FROM_PARENT,
+                          window,
+                          screen->root,
+                          0,
+                          0,
+                          1,
+                          1,
+                          0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY,
+                          screen->root_visual,
+                          0,
+                          nullptr);
+        xcb_set_selection_owner(m_connection, window, atom->atom, XCB_CURRENT_TIME);
+        xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
+            m_connection, xcb_get_selection_owner(m_connection, atom->atom), nullptr);
+        m_owns = owner && owner->owner == window;
+        std::free(owner);
+        std::free(atom);
+        m_thread = std::thread([this] { refuse(); });
+    }
+    ~IdleClipboardManager()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        xcb_disconnect(m_connection);
+    }
+    IdleClipboardManager(const IdleClipboardManager&) = delete;
+    IdleClipboardManager& operator=(const IdleClipboardManager&) = delete;
+
+    bool owns() const { return m_owns; }
+    int requests() const { return m_requests; }
+
+private:
+    void refuse()
+    {
+        pollfd wait{xcb_get_file_descriptor(m_connection), POLLIN, 0};
+        while (!m_stop && !xcb_connection_has_error(m_connection)) {
+            xcb_generic_event_t* event = xcb_poll_for_event(m_connection);
+            if (!event) {
+                ::poll(&wait, 1, 50);
+                continue;
+            }
+            if ((event->response_type & 0x7f) == XCB_SELECTION_REQUEST) {
+                const auto* request = reinterpret_cast<xcb_selection_request_event_t*>(event);
+                xcb_selection_notify_event_t notify{};
+                notify.response_type = XCB_SELECTION_NOTIFY;
+                notify.time = request->time;
+                notify.requestor = request->requestor;
+                notify.selection = request->selection;
+                notify.target = request->target;
+                notify.property = XCB_ATOM_NONE;
+                xcb_send_event(m_connection,
+                               0,
+                               request->requestor,
+                               XCB_EVENT_MASK_NO_EVENT,
+                               reinterpret_cast<const char*>(&notify));
+                xcb_flush(m_connection);
+                ++m_requests;
+            }
+            std::free(event);
+        }
+    }
+
+    xcb_connection_t* m_connection;
+    bool m_owns = false;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_requests{0};
+    std::thread m_thread;
+};
+
 class X11Clipboard : public testing::Test
 {
 protected:
@@ -200,7 +293,11 @@ protected:
             }
         }
         ASSERT_FALSE(display.empty()) << "Xvfb did not start on any display from :140 to :199";
-        env = {"DISPLAY=" + display, "XDG_CONFIG_HOME=" + dir.file("config"), "QT_QPA_PLATFORM=xcb"};
+        // Plain X11, whatever session the tests run in.
+        env = {"DISPLAY=" + display,
+               "WAYLAND_DISPLAY=",
+               "XDG_CONFIG_HOME=" + dir.file("config"),
+               "QT_QPA_PLATFORM=xcb"};
 
         // A small collection: one category, one reading, one face.
         ::mkdir(dir.file("config").c_str(), 0700);
@@ -323,6 +420,21 @@ TEST_F(X11Clipboard, NothingStaysWhenAnotherProgramOwnsTheClipboard)
     EXPECT_TRUE(noProgramLeftWithin(2s))
         << "a process was left although the program did not own the clipboard";
     EXPECT_EQ(paste("UTF8_STRING"), "newer");
+}
+
+TEST_F(X11Clipboard, CopyOutlivesProgramWhenTheClipboardManagerKeepsNothing)
+{
+    IdleClipboardManager manager(display);
+    ASSERT_TRUE(manager.owns());
+    startAndCopy();
+    endThroughConfirmation();
+    EXPECT_GT(manager.requests(), 0) << "the copy was not offered to the manager";
+    EXPECT_EQ(paste("text/plain;charset=Shift_JIS"), kFace);
+    EXPECT_EQ(paste("UTF8_STRING"), "(・ソ・)");
+
+    run({"xclip", "-i", "-selection", "clipboard"}, env, "something else", false);
+    EXPECT_EQ(paste("UTF8_STRING"), "something else");
+    EXPECT_TRUE(noProgramLeftWithin(5s)) << "the keeper did not end when the clipboard moved on";
 }
 
 } // namespace

@@ -4,14 +4,20 @@
 #include "ui/SjisCodec.h"
 
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 #include <xcb/xcb.h>
@@ -87,30 +93,159 @@ int ClipboardKeeper::runKeeper(int& argc, char** argv)
     return application.exec();
 }
 
-void ClipboardKeeper::handOver()
+ClipboardKeeper::Path ClipboardKeeper::choosePath(const Session& session)
+{
+    const bool xcb = session.platform == QLatin1String("xcb");
+    const bool wayland = session.platform.startsWith(QLatin1String("wayland"));
+    if (!xcb && !wayland)
+        return Path::Nothing;
+    if (wayland || session.waylandDisplay) {
+        // On XWayland the compositor's window manager may own
+        // CLIPBOARD_MANAGER without keeping anything, so no manager is
+        // trusted here; and the keeper's X selection reaches Wayland
+        // programs only on some compositors.
+        if (session.wlCopyFound)
+            return Path::WlCopy;
+        return xcb || session.x11Display ? Path::Keeper : Path::Nothing;
+    }
+    if (!xcb)
+        return Path::Nothing;
+    return session.managerRunning ? Path::ManagerThenCheck : Path::Keeper;
+}
+
+ClipboardKeeper::Check ClipboardKeeper::handOver()
 {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard->ownsClipboard())
-        return;
+        return {};
     const QMimeData* data = clipboard->mimeData();
     if (!data || !data->hasFormat(QString::fromLatin1(kShiftJisType)))
-        return;
+        return {};
     const std::string face = data->data(QString::fromLatin1(kShiftJisType)).toStdString();
+    const std::string text = data->text().toStdString();
+    const std::string self = PathText::encode(QCoreApplication::applicationFilePath());
 
-    const QString platform = QGuiApplication::platformName();
-    if (platform == QLatin1String("xcb")) {
-        if (clipboardManagerRunning())
-            return; // Qt hands the copy to it as the application ends
-    } else if (platform.startsWith(QLatin1String("wayland"))) {
-        // A client without a window cannot own the Wayland clipboard; the
-        // keeper serves it through XWayland, which the compositor mirrors.
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            return;
-    } else {
-        return;
+    Session session;
+    session.platform = QGuiApplication::platformName();
+    session.waylandDisplay = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    session.x11Display = !qEnvironmentVariableIsEmpty("DISPLAY");
+    const std::string wlCopy = findOnPath("wl-copy");
+    session.wlCopyFound = !wlCopy.empty();
+    session.managerRunning = session.platform == QLatin1String("xcb") && clipboardManagerRunning();
+
+    switch (choosePath(session)) {
+    case Path::Nothing:
+        return {};
+    case Path::ManagerThenCheck:
+        return Check{face, self, text};
+    case Path::WlCopy:
+        if (startWlCopy(wlCopy, text)) {
+            // wl-copy's server sets the selection a moment after it has
+            // gone to the background; leave only once it has, so the copy
+            // never goes with us.
+            QDeadlineTimer deadline(kReadyTimeoutMs);
+            while (clipboard->ownsClipboard() && !deadline.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            if (!clipboard->ownsClipboard())
+                return {};
+        }
+        // Without wl-copy the keeper serves the X clipboard, which only
+        // some compositors pass on to Wayland programs.
+        if (session.platform != QLatin1String("xcb") && !session.x11Display)
+            return {};
+        break;
+    case Path::Keeper:
+        break;
     }
     // Without a keeper the copy ends with the program, as it would anyway.
-    (void)startKeeper(face);
+    (void)startKeeper(self, face);
+    return {};
+}
+
+void ClipboardKeeper::checkAfterApplication(const Check& check)
+{
+    if (check.face.empty() || x11ServesText(check.text))
+        return;
+    (void)startKeeper(check.self, check.face);
+}
+
+std::string ClipboardKeeper::findOnPath(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "/usr/bin:/bin";
+    std::size_t begin = 0;
+    while (begin <= folders.size()) {
+        std::size_t end = folders.find(':', begin);
+        if (end == std::string::npos)
+            end = folders.size();
+        const std::string folder = end > begin ? folders.substr(begin, end - begin) : std::string(".");
+        const std::string candidate = folder + "/" + name;
+        struct stat status {};
+        if (::stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode)
+            && ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        begin = end + 1;
+    }
+    return {};
+}
+
+bool ClipboardKeeper::startWlCopy(const std::string& wlCopy, const std::string& text)
+{
+    // The text goes through a pipe, never through a command line.
+    int input[2];
+    if (::pipe2(input, O_CLOEXEC) != 0)
+        return false;
+    std::string program = wlCopy;
+    std::string typeOption = "--type";
+    std::string type = "text/plain;charset=utf-8";
+    char* argv[] = {program.data(), typeOption.data(), type.data(), nullptr};
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+    // Its server lives on in the background and must not hold a pipe of
+    // whoever started us open.
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(input[0]);
+    if (spawned != 0) {
+        ::close(input[1]);
+        return false;
+    }
+
+    // A wl-copy that ends before reading must not end us with SIGPIPE.
+    sigset_t pipeSignal;
+    sigset_t previous;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+    const bool written = writeAll(input[1], text.data(), text.size());
+    ::close(input[1]);
+    const timespec now{};
+    while (sigtimedwait(&pipeSignal, nullptr, &now) == SIGPIPE) {}
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+
+    // By default wl-copy reads all of its input, then forks: the parent
+    // ends and a server in the background holds the copy, in the session
+    // started here, until something else is copied. So its end tells that
+    // the text is taken; --foreground would leave nothing to wait for.
+    int status = 0;
+    QDeadlineTimer deadline(kReadyTimeoutMs);
+    pid_t ended = 0;
+    while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 && !deadline.hasExpired())
+        ::usleep(10000);
+    if (ended != pid) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        return false;
+    }
+    return written && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 bool ClipboardKeeper::clipboardManagerRunning()
@@ -135,7 +270,7 @@ bool ClipboardKeeper::clipboardManagerRunning()
     return running;
 }
 
-bool ClipboardKeeper::startKeeper(const std::string& face)
+bool ClipboardKeeper::startKeeper(const std::string& self, const std::string& face)
 {
     // The face goes through a pipe, never through a command line.
     int input[2];
@@ -160,8 +295,8 @@ bool ClipboardKeeper::startKeeper(const std::string& face)
         envp.push_back(entry.data());
     envp.push_back(nullptr);
 
-    std::string self = PathText::encode(QCoreApplication::applicationFilePath());
-    char* argv[] = {self.data(), nullptr};
+    std::string program = self;
+    char* argv[] = {program.data(), nullptr};
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -172,7 +307,7 @@ bool ClipboardKeeper::startKeeper(const std::string& face)
     // Its own session: it outlives this process and any terminal.
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, self.c_str(), &actions, &attributes, argv, envp.data());
+    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     ::close(input[0]);
@@ -192,4 +327,79 @@ bool ClipboardKeeper::startKeeper(const std::string& face)
         ::close(input[1]);
     ::close(ready[0]);
     return started;
+}
+
+bool ClipboardKeeper::x11ServesText(const std::string& text)
+{
+    // Qt's connection is gone with the application, and with it our own
+    // ownership: whoever answers now is the manager, if anyone.
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    const auto intern = [connection](const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection,
+            xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+            nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+        return atom;
+    };
+    const xcb_atom_t clipboard = intern("CLIPBOARD");
+    const xcb_atom_t utf8 = intern("UTF8_STRING");
+    const xcb_atom_t property = intern("NIKORIBA_CHECK");
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    bool served = false;
+    if (screen && clipboard && utf8 && property) {
+        const xcb_window_t window = xcb_generate_id(connection);
+        xcb_create_window(connection,
+                          XCB_COPY_FROM_PARENT,
+                          window,
+                          screen->root,
+                          0,
+                          0,
+                          1,
+                          1,
+                          0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY,
+                          screen->root_visual,
+                          0,
+                          nullptr);
+        xcb_convert_selection(connection, window, clipboard, utf8, property, XCB_CURRENT_TIME);
+        xcb_flush(connection);
+        pollfd wait{xcb_get_file_descriptor(connection), POLLIN, 0};
+        QDeadlineTimer deadline(kReadyTimeoutMs);
+        bool answered = false;
+        while (!answered && !deadline.hasExpired()) {
+            xcb_generic_event_t* event = xcb_poll_for_event(connection);
+            if (!event) {
+                if (xcb_connection_has_error(connection))
+                    break;
+                ::poll(&wait, 1, static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
+                continue;
+            }
+            if ((event->response_type & 0x7f) == XCB_SELECTION_NOTIFY) {
+                const auto* notify = reinterpret_cast<xcb_selection_notify_event_t*>(event);
+                answered = true;
+                if (notify->property != XCB_ATOM_NONE) {
+                    xcb_get_property_reply_t* value = xcb_get_property_reply(
+                        connection,
+                        xcb_get_property(
+                            connection, 1, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 65536),
+                        nullptr);
+                    if (value) {
+                        const auto* bytes = static_cast<const char*>(xcb_get_property_value(value));
+                        const auto size = static_cast<std::size_t>(xcb_get_property_value_length(value));
+                        served = std::string(bytes, size) == text;
+                    }
+                    std::free(value);
+                }
+            }
+            std::free(event);
+        }
+    }
+    xcb_disconnect(connection);
+    return served;
 }

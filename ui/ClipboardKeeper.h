@@ -1,17 +1,46 @@
 #pragma once
 
+#include <QString>
 #include <string>
 
 class QMimeData;
 
 // Keeps the face copied last pasteable after the program ends. On X11 and
 // Wayland the program that copied serves the clipboard itself, so its copy
-// would go with it. A clipboard manager, where one runs, takes the copy over
-// as Qt exits; otherwise a keeper (this executable again, without any
-// window) serves it until another program owns the clipboard.
+// would go with it. On a Wayland session wl-copy takes the copy over; on
+// X11 a clipboard manager does, where one runs and keeps it; otherwise a
+// keeper (this executable again, without any window) serves it until
+// another program owns the clipboard.
 class ClipboardKeeper
 {
 public:
+    // Who serves the copy once the program has ended.
+    enum class Path {
+        Nothing,
+        WlCopy,
+        Keeper,
+        // Qt hands the copy to the manager as the application ends; the
+        // keeper starts afterwards should the manager not serve it.
+        ManagerThenCheck,
+    };
+
+    // What handOver found of the session it runs in.
+    struct Session {
+        QString platform;      // Qt's platform name
+        bool waylandDisplay{}; // WAYLAND_DISPLAY is set
+        bool x11Display{};     // DISPLAY is set
+        bool wlCopyFound{};    // wl-copy is on PATH
+        bool managerRunning{}; // an X client owns CLIPBOARD_MANAGER
+    };
+
+    // What is left to do once the application has ended: check that a
+    // clipboard manager serves the face, else start the keeper.
+    struct Check {
+        std::string face; // Shift_JIS; empty when nothing is left to do
+        std::string self; // this executable, started as the keeper
+        std::string text; // the face in UTF-8, as the manager serves it
+    };
+
     // True in the process started as the keeper.
     static bool isKeeper();
 
@@ -21,7 +50,19 @@ public:
 
     // Called once the main window has closed, while the application still
     // exists: hands the copy on when this program owns the clipboard.
-    static void handOver();
+    [[nodiscard]] static Check handOver();
+
+    // Called after the application has ended, with what handOver returned.
+    static void checkAfterApplication(const Check& check);
+
+    static Path choosePath(const Session& session);
+
+    // Gives the face's UTF-8 text to wl-copy through a pipe and waits until
+    // it has read it and gone to the background; false when it could not.
+    [[nodiscard]] static bool startWlCopy(const std::string& wlCopy, const std::string& text);
+
+    // The executable of that name on PATH; empty when there is none.
+    static std::string findOnPath(const std::string& name);
 
     // The face as the clipboard holds it: the text every program pastes, and
     // its Shift_JIS bytes beside it, which keep the copy exact.
@@ -29,5 +70,6 @@ public:
 
 private:
     static bool clipboardManagerRunning();
-    [[nodiscard]] static bool startKeeper(const std::string& face);
+    static bool x11ServesText(const std::string& text);
+    [[nodiscard]] static bool startKeeper(const std::string& self, const std::string& face);
 };

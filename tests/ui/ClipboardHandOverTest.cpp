@@ -1,0 +1,127 @@
+// The hand-over of the last copy as the program ends: which way the copy
+// goes on which session, and wl-copy getting the face through its input.
+#include "tests/TempDir.h"
+#include "ui/ClipboardKeeper.h"
+
+#include <QMimeData>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+
+using Path = ClipboardKeeper::Path;
+
+// (・ソ・) in Shift_JIS: its ソ ends in a backslash byte.
+const std::string kFace = "(\x81\x45\x83\x5C\x81\x45)";
+const std::string kFaceUtf8 = "(\xE3\x83\xBB\xE3\x82\xBD\xE3\x83\xBB)";
+
+// Puts a folder first on PATH for one test.
+class PathPrefix
+{
+public:
+    explicit PathPrefix(const std::string& folder)
+    {
+        const char* path = std::getenv("PATH");
+        m_saved = path ? path : "";
+        ::setenv("PATH", (folder + ":" + m_saved).c_str(), 1);
+    }
+    ~PathPrefix() { ::setenv("PATH", m_saved.c_str(), 1); }
+    PathPrefix(const PathPrefix&) = delete;
+    PathPrefix& operator=(const PathPrefix&) = delete;
+
+private:
+    std::string m_saved;
+};
+
+// A wl-copy that writes its arguments, one a line, and its input beside
+// itself, then ends with the status given.
+std::string fakeWlCopy(const TempDir& dir, int status)
+{
+    const std::string path = dir.file("wl-copy");
+    writeBytes(path,
+               "#!/bin/sh\n"
+               "dir=$(dirname \"$0\")\n"
+               "printf '%s\\n' \"$0\" \"$@\" > \"$dir/args\"\n"
+               "cat > \"$dir/input\"\n"
+               "exit "
+                   + std::to_string(status) + "\n");
+    ::chmod(path.c_str(), 0700);
+    return path;
+}
+
+std::string utf8Text(const std::string& face)
+{
+    const std::unique_ptr<QMimeData> data(ClipboardKeeper::faceData(face));
+    return data->text().toStdString();
+}
+
+TEST(ClipboardHandOver, WlCopyGetsTheFaceAsUtf8OnItsInputAndNothingOnItsCommandLine)
+{
+    TempDir dir;
+    const std::string fake = fakeWlCopy(dir, 0);
+    const PathPrefix prefix(dir.path());
+    const std::string found = ClipboardKeeper::findOnPath("wl-copy");
+    ASSERT_EQ(found, fake);
+
+    ASSERT_EQ(utf8Text(kFace), kFaceUtf8);
+    ASSERT_TRUE(ClipboardKeeper::startWlCopy(found, utf8Text(kFace)));
+    // Once it has ended, it has read everything.
+    EXPECT_EQ(readBytes(dir.file("args")), fake + "\n--type\ntext/plain;charset=utf-8\n");
+    EXPECT_EQ(readBytes(dir.file("input")), kFaceUtf8);
+}
+
+TEST(ClipboardHandOver, AFailingWlCopyIsReported)
+{
+    TempDir dir;
+    const std::string fake = fakeWlCopy(dir, 1);
+    EXPECT_FALSE(ClipboardKeeper::startWlCopy(fake, kFaceUtf8));
+    EXPECT_EQ(readBytes(dir.file("input")), kFaceUtf8);
+    EXPECT_FALSE(ClipboardKeeper::startWlCopy(dir.file("missing"), kFaceUtf8));
+}
+
+TEST(ClipboardHandOver, WithoutWlCopyOnPathTheKeeperServes)
+{
+    TempDir dir;
+    const std::string saved = std::getenv("PATH") ? std::getenv("PATH") : "";
+    // A folder with a wl-copy that cannot be run, and one without any.
+    writeBytes(dir.file("wl-copy"), "not a program");
+    ::chmod(dir.file("wl-copy").c_str(), 0600);
+    ::setenv("PATH", (dir.path() + ":" + dir.file("none")).c_str(), 1);
+    const std::string found = ClipboardKeeper::findOnPath("wl-copy");
+    ::setenv("PATH", saved.c_str(), 1);
+    ASSERT_EQ(found, "");
+
+    ClipboardKeeper::Session xwayland{QStringLiteral("xcb"), true, true, !found.empty(), true};
+    EXPECT_EQ(ClipboardKeeper::choosePath(xwayland), Path::Keeper);
+    ClipboardKeeper::Session native{QStringLiteral("wayland"), true, true, !found.empty(), false};
+    EXPECT_EQ(ClipboardKeeper::choosePath(native), Path::Keeper);
+    // Without XWayland there is no X clipboard for the keeper either.
+    native.x11Display = false;
+    EXPECT_EQ(ClipboardKeeper::choosePath(native), Path::Nothing);
+}
+
+TEST(ClipboardHandOver, ThePathFollowsTheSession)
+{
+    using Session = ClipboardKeeper::Session;
+    const QString xcb = QStringLiteral("xcb");
+    const QString wayland = QStringLiteral("wayland");
+    // On XWayland the compositor's window manager owns CLIPBOARD_MANAGER
+    // and keeps nothing: wl-copy serves all the same.
+    EXPECT_EQ(ClipboardKeeper::choosePath(Session{xcb, true, true, true, true}), Path::WlCopy);
+    EXPECT_EQ(ClipboardKeeper::choosePath(Session{xcb, true, true, true, false}), Path::WlCopy);
+    EXPECT_EQ(ClipboardKeeper::choosePath(Session{wayland, true, false, true, false}), Path::WlCopy);
+    // Qt's Wayland platform connects to the default socket without the
+    // variable.
+    EXPECT_EQ(ClipboardKeeper::choosePath(Session{wayland, false, false, true, false}), Path::WlCopy);
+    // X11 alone: a manager is given the copy, then checked.
+    EXPECT_EQ(ClipboardKeeper::choosePath(Session{xcb, false, true, true, true}), Path::ManagerThenCheck);
+    EXPECT_EQ(ClipboardKeeper::choosePath(Session{xcb, false, true, false, false}), Path::Keeper);
+    EXPECT_EQ(ClipboardKeeper::choosePath(Session{xcb, false, true, true, false}), Path::Keeper);
+    // No desktop clipboard at all.
+    EXPECT_EQ(ClipboardKeeper::choosePath(Session{QStringLiteral("offscreen"), true, true, true, true}),
+              Path::Nothing);
+}
+
+} // namespace
