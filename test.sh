@@ -8,7 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 tools/ensure-packages.sh ca-certificates g++ make cmake qt6-base-dev libgtest-dev \
-  libbenchmark-dev fonts-ipafont-gothic clang libclang-rt-14-dev clang-format xvfb xauth xdotool xclip
+  libbenchmark-dev fonts-ipafont-gothic clang libclang-rt-14-dev clang-format xvfb xauth xdotool xclip \
+  sway xwayland wl-clipboard
 
 jobs=$(nproc)
 
