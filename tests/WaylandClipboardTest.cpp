@@ -479,6 +479,10 @@ TEST_F(WaylandClipboard, CopyOutlivesProgramOnXWaylandUntilSomethingElseIsCopied
     startAndCopy();
     endThroughConfirmation();
     EXPECT_EQ(wlPaste(), kFaceUtf8);
+    // wl-copy offers the Unicode text only; a Shift_JIS form would come from X.
+    const std::string types = run({"wl-paste", "--list-types"}, env);
+    EXPECT_NE(types.find("text/plain;charset=utf-8"), std::string::npos) << types;
+    EXPECT_EQ(types.find("Shift_JIS"), std::string::npos) << "served from X, not by wl-copy:\n" << types;
     EXPECT_FALSE(programWlCopies().empty()) << "no wl-copy of the program serves the copy";
 
     // Copied by another program, which keeps serving it.
