@@ -198,11 +198,14 @@ protected:
                 ::waitpid(sway.pid, nullptr, 0);
             }
         }
-        // Whatever else runs in this session (Xwayland, wl-copy servers).
-        const std::string marker = "XDG_RUNTIME_DIR=" + runtime;
-        for (pid_t pid : allProcesses()) {
-            if (alive(pid) && hasVariable(pid, marker))
-                ::kill(pid, SIGKILL);
+        // Whatever else runs in this session (Xwayland, wl-copy servers);
+        // only once the session had its folder, so nothing else matches.
+        if (!runtime.empty()) {
+            const std::string marker = "XDG_RUNTIME_DIR=" + runtime;
+            for (pid_t pid : allProcesses()) {
+                if (alive(pid) && hasVariable(pid, marker))
+                    ::kill(pid, SIGKILL);
+            }
         }
         if (xNumber >= 0) {
             const std::string lock = "/tmp/.X" + std::to_string(xNumber) + "-lock";
