@@ -1,6 +1,7 @@
 // Runs the real program on XWayland under a headless sway, copies a face,
 // ends the program through its exit confirmation and pastes the face with
 // wl-paste afterwards.
+#include "tests/ChildProcess.h"
 #include "tests/TempDir.h"
 
 #include <chrono>
@@ -34,34 +35,10 @@ const std::string kFaceUtf8 = "(・ソ・)";
 constexpr uid_t kNobody = 65534;
 constexpr gid_t kNoGroup = 65534;
 
-std::string findInPath(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::stringstream folders(path ? path : "/usr/bin:/bin");
-    for (std::string folder; std::getline(folders, folder, ':');) {
-        const std::string candidate = folder + "/" + name;
-        if (::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    }
-    return {};
-}
-
 std::string readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-bool waitExit(pid_t pid, std::chrono::milliseconds limit, int* status = nullptr)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    int ignored = 0;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (::waitpid(pid, status ? status : &ignored, WNOHANG) == pid)
-            return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return false;
 }
 
 // Waits for a condition, polling; false when the time is up.
@@ -118,11 +95,6 @@ bool hasVariable(pid_t pid, const std::string& variable)
     }
     return false;
 }
-
-struct Process {
-    pid_t pid = -1;
-    int output = -1;
-};
 
 class WaylandClipboard : public testing::Test
 {
@@ -311,29 +283,7 @@ protected:
     std::string run(const std::vector<std::string>& args, const std::vector<std::string>& environment,
                     const std::string& input = {}, bool keepOutput = true)
     {
-        Process process = start(args, environment, input, keepOutput);
-        if (process.pid < 0)
-            return {};
-        std::string output;
-        char block[4096];
-        pollfd wait{process.output, POLLIN, 0};
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (std::chrono::steady_clock::now() < deadline && ::poll(&wait, 1, 100) >= 0) {
-            if (!(wait.revents & (POLLIN | POLLHUP)))
-                continue;
-            const ssize_t n = ::read(process.output, block, sizeof block);
-            if (n <= 0)
-                break;
-            output.append(block, static_cast<std::size_t>(n));
-        }
-        ::close(process.output);
-        int status = 0;
-        if (!waitExit(process.pid, 10s, &status)) {
-            ::kill(process.pid, SIGKILL);
-            ::waitpid(process.pid, nullptr, 0);
-            return {};
-        }
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? output : std::string();
+        return outputOf(start(args, environment, input, keepOutput));
     }
 
     // Headless sway with XWayland; sets swayError when it does not come up.

@@ -1,5 +1,6 @@
 // Runs the real program on a virtual X display, copies a face, ends the
 // program through its exit confirmation and pastes the face afterwards.
+#include "tests/ChildProcess.h"
 #include "tests/TempDir.h"
 
 #include <algorithm>
@@ -31,23 +32,6 @@ using namespace std::chrono_literals;
 const std::string kProgram = NIKORIBA_BINARY;
 // (・ソ・) in Shift_JIS: its ソ ends in a backslash byte.
 const std::string kFace = "(\x81\x45\x83\x5C\x81\x45)";
-
-std::string findInPath(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::stringstream folders(path ? path : "/usr/bin:/bin");
-    for (std::string folder; std::getline(folders, folder, ':');) {
-        const std::string candidate = folder + "/" + name;
-        if (::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    }
-    return {};
-}
-
-struct Process {
-    pid_t pid = -1;
-    int output = -1;
-};
 
 // Starts a program with the given environment additions; its standard input
 // is the text given, its standard output comes back through a pipe.
@@ -104,46 +88,12 @@ Process start(const std::vector<std::string>& args, const std::vector<std::strin
     return process;
 }
 
-bool waitExit(pid_t pid, std::chrono::milliseconds limit, int* status = nullptr)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    int ignored = 0;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (::waitpid(pid, status ? status : &ignored, WNOHANG) == pid)
-            return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return false;
-}
-
 // Runs a command to its end and returns what it printed; empty when it
 // failed or did not end in time.
 std::string run(const std::vector<std::string>& args, const std::vector<std::string>& env,
                 const std::string& input = {}, bool keepOutput = true)
 {
-    Process process = start(args, env, input, keepOutput);
-    if (process.pid < 0)
-        return {};
-    std::string output;
-    char block[4096];
-    pollfd wait{process.output, POLLIN, 0};
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < deadline && ::poll(&wait, 1, 100) >= 0) {
-        if (!(wait.revents & (POLLIN | POLLHUP)))
-            continue;
-        const ssize_t n = ::read(process.output, block, sizeof block);
-        if (n <= 0)
-            break;
-        output.append(block, static_cast<std::size_t>(n));
-    }
-    ::close(process.output);
-    int status = 0;
-    if (!waitExit(process.pid, 10s, &status)) {
-        ::kill(process.pid, SIGKILL);
-        ::waitpid(process.pid, nullptr, 0);
-        return {};
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? output : std::string();
+    return outputOf(start(args, env, input, keepOutput));
 }
 
 // The processes running this program's executable.
