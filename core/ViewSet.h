@@ -56,7 +56,6 @@ public:
     }
 
     // The keys, each once, in the order they were first inserted.
-    const std::vector<std::string_view>& keys() const { return m_keys; }
     std::vector<std::string_view> takeKeys() { return std::move(m_keys); }
 
 private:

@@ -165,12 +165,7 @@ void TMainForm::buildLists()
 
 void TMainForm::LoadBunruiList(const std::string& path)
 {
-    BunruiLB->setEntries(BunruiCollection(path).Bunruis());
-    if (BunruiLB->count() == 0) {
-        // Nothing is left to show readings of.
-        YomiLB->clearItems();
-        KaoLB->clearItems();
-    }
+    setBunruiEntries(BunruiCollection(path).Bunruis());
     BunruiLB->setItemIndex(0);
     BunruiLBClick(this);
 }
@@ -269,6 +264,16 @@ void TMainForm::showDuplicate()
         this, MessageBox::Error, QStringLiteral("既に登録されています。"), QStringLiteral("ｴﾗｰ"));
 }
 
+void TMainForm::setBunruiEntries(const std::vector<std::string>& names)
+{
+    BunruiLB->setEntries(names);
+    if (BunruiLB->count() == 0) {
+        // Nothing is left to show readings of.
+        YomiLB->clearItems();
+        KaoLB->clearItems();
+    }
+}
+
 bool TMainForm::showBunruis(const std::vector<std::string>& names, const std::string& selected)
 {
     BunruiLB->setEntries(names);
@@ -336,11 +341,7 @@ void TMainForm::DeleteBtnClick(QObject*)
         return;
     // Refiles the readings the file holds, not the ones on screen.
     const auto result = BunruiCollection(BunruiFile).DeleteBunrui(name);
-    BunruiLB->setEntries(result.bunruis);
-    if (BunruiLB->count() == 0) {
-        YomiLB->clearItems();
-        KaoLB->clearItems();
-    }
+    setBunruiEntries(result.bunruis);
     BunruiLB->setItemIndex(std::min(position, BunruiLB->count() - 1));
     BunruiLBClick(this);
 }

@@ -90,6 +90,9 @@ private:
     int findBunrui(const QString& text) const;
     void showDuplicate();
     std::string selectedBunrui() const;
+    // Shows the categories with nothing selected; with none, the reading
+    // and face lists are emptied too.
+    void setBunruiEntries(const std::vector<std::string>& names);
     // Shows the file's category list after an edit with the named category
     // selected. When it is no longer listed nothing is selected and the
     // reading and face lists are emptied; returns false then.
