@@ -239,7 +239,7 @@ bool TMainForm::askBunruiName(std::string& name)
     };
     // Each of these would be stored as something else or break the file's
     // lines, and lose the category or its readings.
-    if (!SjisCodec::encode(text, name))
+    if (!SjisCodec::encodeName(text, name))
         return refuse(QStringLiteral("分類名に Shift_JIS で表せない文字が含まれています。"));
     switch (BunruiCollection::CheckName(name)) {
     case BunruiCollection::NameProblem::Syntax:

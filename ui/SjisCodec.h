@@ -3,8 +3,8 @@
 #include <QString>
 #include <string>
 
-// The one place that turns Shift_JIS (code page 932) bytes into text for the
-// screen and typed text back into bytes.
+// Shift_JIS (code page 932) bytes as screen text and back, through the
+// core's converter.
 class SjisCodec
 {
 public:
@@ -13,4 +13,8 @@ public:
 
     // False when the text holds a character code page 932 cannot hold.
     [[nodiscard]] static bool encode(const QString& text, std::string& bytes);
+
+    // The same after the look-alikes input methods type (〜 for ～ and the
+    // like) are turned into the forms code page 932 holds: for names.
+    [[nodiscard]] static bool encodeName(const QString& text, std::string& bytes);
 };
