@@ -41,6 +41,11 @@ void GetFepKindList(std::vector<std::string>& list)
     list.emplace_back("WXG");
 }
 
+bool KaoIsUtf8(std::string_view fepKind)
+{
+    return fepKind == "Mozc";
+}
+
 ParseResult ParseKaoLine(std::string fepKind, std::string line, std::string& yomi, std::string& kao)
 {
     return ParseKaoLineView(fepKind, line, yomi, kao);

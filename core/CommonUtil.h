@@ -26,6 +26,10 @@ enum ParseResult : std::uint8_t {
 // The format names a face file can be written in, in list order.
 void GetFepKindList(std::vector<std::string>& list);
 
+// True for the formats whose faces are UTF-8 text; the others' faces are
+// Shift_JIS bytes.
+bool KaoIsUtf8(std::string_view fepKind);
+
 // Splits one face file line into its reading and face. Both are written only
 // where the line yields them; otherwise they keep the caller's values.
 ParseResult ParseKaoLine(std::string fepKind, std::string line, std::string& yomi, std::string& kao);

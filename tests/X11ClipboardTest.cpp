@@ -304,11 +304,11 @@ protected:
         // The first face: top row of the right-hand list.
         const int x = left + geometry["WIDTH"] - 60;
         const int y = top + geometry["HEIGHT"] - 231 + 8;
-        for (int attempt = 0; attempt < 50 && paste("text/plain;charset=Shift_JIS") != kFace; ++attempt) {
+        for (int attempt = 0; attempt < 50 && paste(copyType) != copied; ++attempt) {
             xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)});
             xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
         }
-        ASSERT_EQ(paste("text/plain;charset=Shift_JIS"), kFace);
+        ASSERT_EQ(paste(copyType), copied);
     }
 
     // Menu "終了" > "終了", then OK in the confirmation.
@@ -344,6 +344,9 @@ protected:
     Process xvfb;
     Process program;
     std::string windowId;
+    // What the double-click must put on the clipboard, in that type.
+    std::string copyType = "text/plain;charset=Shift_JIS";
+    std::string copied = kFace;
     int left = 0;
     int top = 0;
 };
@@ -359,6 +362,23 @@ TEST_F(X11Clipboard, CopyOutlivesProgramUntilSomethingElseIsCopied)
     run({"xclip", "-i", "-selection", "clipboard"}, env, "something else", false);
     EXPECT_EQ(paste("UTF8_STRING"), "something else");
     EXPECT_TRUE(noProgramLeftWithin(5s)) << "the keeper did not end when the clipboard moved on";
+}
+
+TEST_F(X11Clipboard, AUnicodeFaceOutlivesProgramWithItsBytes)
+{
+    // A face code page 932 cannot hold, from a UTF-8 dictionary export.
+    const std::string face = "\u0295\u2022\u1D25\u2022\u0294";
+    writeBytes(dir.file("config/Kirinoha.conf"),
+               "[Nikoriba]\r\nBunruiFile=" + dir.file("k.bnr") + "\r\nKaoFile=" + dir.file("k.txt")
+                   + "\r\nFepKind=Mozc\r\n");
+    writeBytes(dir.file("k.txt"), "kao\t" + face + "\t\u9854\u6587\u5B57\t\n");
+    copyType = "UTF8_STRING";
+    copied = face;
+    startAndCopy();
+    endThroughConfirmation();
+    EXPECT_EQ(paste("UTF8_STRING"), face);
+    EXPECT_EQ(paste("text/plain;charset=utf-8"), face);
+    EXPECT_EQ(paste("TARGETS").find("Shift_JIS"), std::string::npos) << "a Shift_JIS form it cannot have";
 }
 
 TEST_F(X11Clipboard, NothingStaysWhenAnotherProgramOwnsTheClipboard)

@@ -1,11 +1,14 @@
 #include "ui/ClipboardKeeper.h"
 
+#include "core/Cp932.h"
 #include "ui/PathText.h"
 #include "ui/SjisCodec.h"
 
 #include <QClipboard>
+#include <QDataStream>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QIODevice>
 #include <QMimeData>
 #include <algorithm>
 #include <cerrno>
@@ -28,6 +31,7 @@ namespace {
 
 const char kKeeperVariable[] = "NIKORIBA_CLIPBOARD_KEEPER";
 const char kShiftJisType[] = "text/plain;charset=Shift_JIS";
+const char kUtf8Type[] = "text/plain;charset=utf-8";
 constexpr int kReadyTimeoutMs = 5000;
 
 [[nodiscard]] bool writeAll(int fd, const char* data, std::size_t size)
@@ -54,6 +58,44 @@ QMimeData* ClipboardKeeper::faceData(const std::string& face)
     return data;
 }
 
+QMimeData* ClipboardKeeper::utf8FaceData(const std::string& face)
+{
+    auto* data = new QMimeData;
+    data->setText(QString::fromStdString(face));
+    data->setData(QString::fromLatin1(kUtf8Type), QByteArray::fromStdString(face));
+    std::string shiftJis;
+    if (Utf8ToCp932(face, shiftJis))
+        data->setData(QString::fromLatin1(kShiftJisType), QByteArray::fromStdString(shiftJis));
+    return data;
+}
+
+QByteArray ClipboardKeeper::packFormats(const QMimeData& data)
+{
+    QByteArray packed;
+    QDataStream out(&packed, QIODevice::WriteOnly);
+    const QStringList formats = data.formats();
+    out << static_cast<quint32>(formats.size());
+    for (const QString& format : formats)
+        out << format << data.data(format);
+    return packed;
+}
+
+QMimeData* ClipboardKeeper::unpackFormats(const QByteArray& packed)
+{
+    auto* data = new QMimeData;
+    QDataStream in(packed);
+    quint32 count = 0;
+    in >> count;
+    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        QString format;
+        QByteArray bytes;
+        in >> format >> bytes;
+        if (in.status() == QDataStream::Ok)
+            data->setData(format, bytes);
+    }
+    return data;
+}
+
 bool ClipboardKeeper::isKeeper()
 {
     const char* value = std::getenv(kKeeperVariable);
@@ -65,7 +107,7 @@ int ClipboardKeeper::runKeeper(int& argc, char** argv)
     ::unsetenv(kKeeperVariable);
     QGuiApplication application(argc, argv);
 
-    std::string face;
+    QByteArray packed;
     char block[4096];
     for (;;) {
         const ssize_t n = ::read(STDIN_FILENO, block, sizeof block);
@@ -73,11 +115,11 @@ int ClipboardKeeper::runKeeper(int& argc, char** argv)
             continue;
         if (n <= 0)
             break;
-        face.append(block, static_cast<std::size_t>(n));
+        packed.append(block, n);
     }
 
     QClipboard* clipboard = QGuiApplication::clipboard();
-    clipboard->setMimeData(faceData(face));
+    clipboard->setMimeData(unpackFormats(packed));
     const bool owns = clipboard->ownsClipboard();
     // Tell the program it may end now: the copy is served from here. Should
     // it be gone already, there is no one left to tell.
@@ -119,9 +161,9 @@ ClipboardKeeper::Check ClipboardKeeper::handOver()
     if (!clipboard->ownsClipboard())
         return {};
     const QMimeData* data = clipboard->mimeData();
-    if (!data || !data->hasFormat(QString::fromLatin1(kShiftJisType)))
+    if (!data || !data->hasText())
         return {};
-    const std::string face = data->data(QString::fromLatin1(kShiftJisType)).toStdString();
+    const std::string formats = packFormats(*data).toStdString();
     const std::string text = data->text().toStdString();
     const std::string self = PathText::encode(QCoreApplication::applicationFilePath());
 
@@ -137,7 +179,7 @@ ClipboardKeeper::Check ClipboardKeeper::handOver()
     case Path::Nothing:
         return {};
     case Path::ManagerThenCheck:
-        return Check{face, self, text};
+        return Check{formats, self, text};
     case Path::WlCopy:
         if (startWlCopy(wlCopy, text)) {
             // wl-copy's server sets the selection a moment after it has
@@ -158,15 +200,15 @@ ClipboardKeeper::Check ClipboardKeeper::handOver()
         break;
     }
     // Without a keeper the copy ends with the program, as it would anyway.
-    (void)startKeeper(self, face);
+    (void)startKeeper(self, formats);
     return {};
 }
 
 void ClipboardKeeper::checkAfterApplication(const Check& check)
 {
-    if (check.face.empty() || x11ServesText(check.text))
+    if (check.formats.empty() || x11ServesText(check.text))
         return;
-    (void)startKeeper(check.self, check.face);
+    (void)startKeeper(check.self, check.formats);
 }
 
 std::string ClipboardKeeper::findOnPath(const std::string& name)
@@ -270,9 +312,9 @@ bool ClipboardKeeper::clipboardManagerRunning()
     return running;
 }
 
-bool ClipboardKeeper::startKeeper(const std::string& self, const std::string& face)
+bool ClipboardKeeper::startKeeper(const std::string& self, const std::string& formats)
 {
-    // The face goes through a pipe, never through a command line.
+    // The copy goes through a pipe, never through a command line.
     int input[2];
     int ready[2];
     if (::pipe2(input, O_CLOEXEC) != 0)
@@ -314,7 +356,7 @@ bool ClipboardKeeper::startKeeper(const std::string& self, const std::string& fa
     ::close(ready[1]);
 
     bool started = false;
-    if (spawned == 0 && writeAll(input[1], face.data(), face.size())) {
+    if (spawned == 0 && writeAll(input[1], formats.data(), formats.size())) {
         ::close(input[1]);
         input[1] = -1;
         // Wait until the keeper owns the clipboard, so there is no moment

@@ -36,15 +36,15 @@ public:
     // What is left to do once the application has ended: check that a
     // clipboard manager serves the face, else start the keeper.
     struct Check {
-        std::string face; // Shift_JIS; empty when nothing is left to do
-        std::string self; // this executable, started as the keeper
-        std::string text; // the face in UTF-8, as the manager serves it
+        std::string formats; // the copy's formats, packed; empty when nothing is left to do
+        std::string self;    // this executable, started as the keeper
+        std::string text;    // the face in UTF-8, as the manager serves it
     };
 
     // True in the process started as the keeper.
     static bool isKeeper();
 
-    // The keeper's whole life: the face's Shift_JIS bytes come on standard
+    // The keeper's whole life: the copy's formats come packed on standard
     // input; it owns the clipboard until another program does.
     static int runKeeper(int& argc, char** argv);
 
@@ -68,8 +68,17 @@ public:
     // its Shift_JIS bytes beside it, which keep the copy exact.
     static QMimeData* faceData(const std::string& face);
 
+    // A face the file holds as UTF-8: the text, the file's bytes beside it
+    // (they differ only where the bytes are not UTF-8), and the Shift_JIS
+    // form where the face has one, for programs that ask for it.
+    static QMimeData* utf8FaceData(const std::string& face);
+
+    // Every format of the copy, and back: how the keeper gets it.
+    static QByteArray packFormats(const QMimeData& data);
+    static QMimeData* unpackFormats(const QByteArray& packed);
+
 private:
     static bool clipboardManagerRunning();
     static bool x11ServesText(const std::string& text);
-    [[nodiscard]] static bool startKeeper(const std::string& self, const std::string& face);
+    [[nodiscard]] static bool startKeeper(const std::string& self, const std::string& formats);
 };

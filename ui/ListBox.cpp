@@ -50,6 +50,11 @@ void TListBox::addBytes(const std::string& bytes)
     addItem(makeItem(SjisCodec::decode(bytes), bytes));
 }
 
+void TListBox::addUtf8Bytes(const std::string& bytes)
+{
+    addItem(makeItem(QString::fromStdString(bytes), bytes));
+}
+
 void TListBox::clearItems()
 {
     clear();

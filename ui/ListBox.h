@@ -20,7 +20,10 @@ public:
 
     int count() const { return QListWidget::count(); }
     std::string bytesAt(int row) const;
+    // Shift_JIS bytes.
     void addBytes(const std::string& bytes);
+    // UTF-8 bytes; those that do not decode show as U+FFFD.
+    void addUtf8Bytes(const std::string& bytes);
     void clearItems();
     // Replaces every entry, in the order given; nothing is selected after.
     void setEntries(const std::vector<std::string>& entries);

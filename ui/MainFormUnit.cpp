@@ -211,7 +211,13 @@ void TMainForm::LoadKaoList(const std::string& path, const std::string& yomi)
     if (path.empty())
         return;
     KaoLB->clearItems();
-    FindKaoList(path, FepKind, yomi, [this](const std::string& kao) { KaoLB->addBytes(kao); });
+    m_kaoUtf8 = KaoIsUtf8(FepKind);
+    FindKaoList(path, FepKind, yomi, [this](const std::string& kao) {
+        if (m_kaoUtf8)
+            KaoLB->addUtf8Bytes(kao);
+        else
+            KaoLB->addBytes(kao);
+    });
     KaoLB->setItemIndex(0);
 }
 
@@ -223,7 +229,8 @@ void TMainForm::KaoLBDblClick(QObject*)
     const std::string kao = KaoLB->bytesAt(selected);
     if (kao.empty())
         return; // copying nothing would only empty the user's clipboard
-    QGuiApplication::clipboard()->setMimeData(ClipboardKeeper::faceData(kao));
+    QGuiApplication::clipboard()->setMimeData(m_kaoUtf8 ? ClipboardKeeper::utf8FaceData(kao)
+                                                        : ClipboardKeeper::faceData(kao));
 }
 
 bool TMainForm::askBunruiName(std::string& name)

@@ -109,6 +109,8 @@ private:
     bool m_activatedBefore = false;
     // The window lost the focus to another window of the program.
     bool m_awayInOwnWindow = false;
+    // The faces listed are UTF-8 text, not Shift_JIS bytes.
+    bool m_kaoUtf8 = false;
 };
 
 extern TMainForm* MainForm;

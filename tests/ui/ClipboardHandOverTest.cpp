@@ -124,4 +124,49 @@ TEST(ClipboardHandOver, ThePathFollowsTheSession)
               Path::Nothing);
 }
 
+// The keeper must serve every form the program offered, byte for byte.
+TEST(ClipboardHandOver, TheKeeperGetsEveryFormOfTheCopy)
+{
+    const std::string notUtf8 = "(\xFF\xE3\x81)";
+    const std::unique_ptr<QMimeData> faces[] = {
+        std::unique_ptr<QMimeData>(ClipboardKeeper::faceData(kFace)),
+        std::unique_ptr<QMimeData>(ClipboardKeeper::utf8FaceData(kFaceUtf8)),
+        std::unique_ptr<QMimeData>(ClipboardKeeper::utf8FaceData(notUtf8)),
+    };
+    for (const auto& face : faces) {
+        const std::unique_ptr<QMimeData> kept(
+            ClipboardKeeper::unpackFormats(ClipboardKeeper::packFormats(*face)));
+        ASSERT_EQ(kept->formats(), face->formats());
+        for (const QString& format : face->formats())
+            EXPECT_EQ(kept->data(format), face->data(format)) << format.toStdString();
+        EXPECT_EQ(kept->text(), face->text());
+    }
+    // A cut-off input gives what came whole, never garbage.
+    const QByteArray packed = ClipboardKeeper::packFormats(*faces[0]);
+    const std::unique_ptr<QMimeData> cut(ClipboardKeeper::unpackFormats(packed.left(packed.size() - 3)));
+    EXPECT_EQ(cut->formats().size(), faces[0]->formats().size() - 1);
+}
+
+TEST(ClipboardHandOver, UnicodeFacesCarryAShiftJisFormOnlyWhereTheyHaveOne)
+{
+    const QString shiftJis = QStringLiteral("text/plain;charset=Shift_JIS");
+    const QString utf8 = QStringLiteral("text/plain;charset=utf-8");
+    const std::unique_ptr<QMimeData> sjisFace(ClipboardKeeper::utf8FaceData(kFaceUtf8));
+    EXPECT_EQ(sjisFace->text().toStdString(), kFaceUtf8);
+    EXPECT_EQ(sjisFace->data(shiftJis).toStdString(), kFace);
+    EXPECT_EQ(sjisFace->data(utf8).toStdString(), kFaceUtf8);
+
+    const std::string bear = "\u0295\u2022\u1D25\u2022\u0294"; // no Shift_JIS form
+    const std::unique_ptr<QMimeData> unicodeFace(ClipboardKeeper::utf8FaceData(bear));
+    EXPECT_EQ(unicodeFace->text().toStdString(), bear);
+    EXPECT_FALSE(unicodeFace->hasFormat(shiftJis));
+    EXPECT_EQ(unicodeFace->data(utf8).toStdString(), bear);
+
+    // Bytes that are not UTF-8 show marks and still go with the copy.
+    const std::unique_ptr<QMimeData> broken(ClipboardKeeper::utf8FaceData("a\xFF"));
+    EXPECT_EQ(broken->text(), QStringLiteral("a\uFFFD"));
+    EXPECT_EQ(broken->data(utf8).toStdString(), "a\xFF");
+    EXPECT_FALSE(broken->hasFormat(shiftJis));
+}
+
 } // namespace

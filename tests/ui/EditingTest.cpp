@@ -104,19 +104,19 @@ TEST_P(RefusedNameTest, ChangesNothing)
     EXPECT_EQ(readBytes(bunruiPath), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, RefusedNameTest,
-                         testing::Values(RefusedName{"SameName", QStringLiteral("B"), true},
-                                         RefusedName{"OtherCase", QStringLiteral("b"), true},
-                                         RefusedName{"Sonota", QStringLiteral("その他"), true},
-                                         RefusedName{"Unencodable", QStringLiteral("犬🐶"), false},
-                                         RefusedName{"Equals", QStringLiteral("a=b"), false},
-                                         RefusedName{"Brackets", QStringLiteral("[x]"), false},
-                                         RefusedName{"Control", QStringLiteral("a\tb"), false},
-                                         RefusedName{"CommentMark", QStringLiteral(";x"), false},
-                                         RefusedName{"SectionsName", QStringLiteral("Sections"), false}),
-                         [](const testing::TestParamInfo<RefusedName>& test) {
-                             return std::string(test.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Names, RefusedNameTest,
+    testing::Values(RefusedName{"SameName", QStringLiteral("B"), true},
+                    RefusedName{"OtherCase", QStringLiteral("b"), true},
+                    RefusedName{"Sonota", QStringLiteral("その他"), true},
+                    RefusedName{"Unencodable", QStringLiteral("犬🐶"), false},
+                    RefusedName{"LookAlikeBesideUnencodable", QStringLiteral("ねこ〜♥"), false},
+                    RefusedName{"Equals", QStringLiteral("a=b"), false},
+                    RefusedName{"Brackets", QStringLiteral("[x]"), false},
+                    RefusedName{"Control", QStringLiteral("a\tb"), false},
+                    RefusedName{"CommentMark", QStringLiteral(";x"), false},
+                    RefusedName{"SectionsName", QStringLiteral("Sections"), false}),
+    [](const testing::TestParamInfo<RefusedName>& test) { return std::string(test.param.name); });
 
 TEST_F(EditingTest, DuplicateTestIgnoresCaseOnly)
 {
@@ -340,6 +340,28 @@ TEST_F(EditingTest, NamesWhoseBytesLookLikeBracketsAreTaken)
     EXPECT_EQ(entries(MainForm->BunruiLB), (Strings{"その他", "ゲーム", "ハート", "ゾウ", "B", "C"}));
     EXPECT_EQ(section("Sections"), (Strings{"その他", "ゲーム", "ハート", "ゾウ", "B", "C"}));
     EXPECT_EQ(section("ゾウ"), (Strings{"いぬ", "ねこ", "わらい"}));
+}
+
+TEST_F(EditingTest, LookAlikesInputMethodsTypeAreStoredAsTheirCodePage932Forms)
+{
+    start(kFile, kKao);
+    click(MainForm->BunruiLB, 3);
+    typeName(QStringLiteral("ねこ〜")); // WAVE DASH, as Mozc types "~"
+    MainForm->AddBtn->trigger();
+    typeName(QStringLiteral("−¢£¬‖")); // C, still selected, renamed
+    MainForm->RenameBtn->trigger();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(entries(MainForm->BunruiLB), (Strings{"その他", "A", "B", "ねこ～", "－￠￡￢∥"}));
+    const std::string bytes = readBytes(bunruiPath);
+    EXPECT_NE(bytes.find("\r\n\x82\xCB\x82\xB1\x81\x60=\r\n"), std::string::npos); // ねこ～
+    EXPECT_NE(bytes.find("\r\n\x81\x7C\x81\x91\x81\x92\x81\xCA\x81\x61=\r\n"), std::string::npos);
+
+    // The two spellings are one name.
+    typeName(QStringLiteral("ねこ～"));
+    MainForm->AddBtn->trigger();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QStringLiteral("既に登録されています。"));
+    EXPECT_EQ(readBytes(bunruiPath), bytes);
 }
 
 // With the face file missing, selecting その他 fails while loading faces;

@@ -168,6 +168,33 @@ TEST_F(MainFormTest, DoubleClickCopiesTheFaceBytes)
     EXPECT_EQ(data->data(QStringLiteral("text/plain;charset=Shift_JIS")).toStdString(), face);
 }
 
+// A UTF-8 dictionary export: faces as the file holds them, the reading
+// filed as ねこ～ listing those typed ねこ〜 too.
+TEST_F(MainFormTest, UnicodeFacesShowAsTheFileHoldsThemAndCopyAsUnicode)
+{
+    FepKind = "Mozc";
+    start("[Sections]\r\nS=\r\n\r\n[S]\r\nねこ～=\r\n", "");
+    const std::string bear = "\u0295\u2022\u1D25\u2022\u0294";
+    writeBytes(kaoPath,
+               "ねこ〜\t" + bear + "\t顔文字\t\nねこ～\t(=^・^=)\t顔文字\t\nねこ〜\t\xFF(x)\t顔文字\t\n");
+    MainForm->YomiLBClick(MainForm);
+    EXPECT_EQ(entries(MainForm->KaoLB), (Strings{bear, "(=^・^=)", "\uFFFD(x)"}));
+
+    const QString shiftJis = QStringLiteral("text/plain;charset=Shift_JIS");
+    const QString utf8 = QStringLiteral("text/plain;charset=utf-8");
+    doubleClick(MainForm->KaoLB, 0);
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    EXPECT_EQ(data->text().toStdString(), bear);
+    EXPECT_FALSE(data->hasFormat(shiftJis));
+    doubleClick(MainForm->KaoLB, 1);
+    data = QGuiApplication::clipboard()->mimeData();
+    EXPECT_EQ(data->text(), QStringLiteral("(=^・^=)"));
+    EXPECT_EQ(data->data(shiftJis).toStdString(), sjis("(=^・^=)"));
+    doubleClick(MainForm->KaoLB, 2);
+    data = QGuiApplication::clipboard()->mimeData();
+    EXPECT_EQ(data->data(utf8).toStdString(), "\xFF(x)");
+}
+
 TEST_F(MainFormTest, DoubleClickOnEmptyFaceListLeavesClipboard)
 {
     start("[Sections]\r\nS=\r\n", "");
