@@ -40,8 +40,8 @@ int main(int argc, char* argv[])
                          MainForm,
                          [](QSessionManager& manager) { MainForm->commitData(manager); });
         QObject::connect(
-            &instance, &SingleInstance::activationRequested, MainForm, [](const QByteArray& token) {
-                Application::guard([&] { SingleInstance::bringToFront(MainForm, token); });
+            &instance, &SingleInstance::activationRequested, MainForm, [&instance](const QByteArray& token) {
+                Application::guard([&] { instance.bringToFront(MainForm, token); });
             });
         // A start while the window goes away, or while the copy is handed
         // over, opens a window of its own.

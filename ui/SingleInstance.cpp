@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -20,6 +22,7 @@
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -28,6 +31,7 @@ constexpr int kConnectTimeoutMs = 1000;
 constexpr int kLockTimeoutMs = 2 * SingleInstance::AnswerTimeoutMs + 2000;
 constexpr qsizetype kMaxRequest = 4096;
 constexpr qsizetype kMaxDisplayPart = 48;
+constexpr int kServerTimeTimeoutMs = 500;
 const QByteArray kActivate = "activate";
 const QByteArray kAnswer = "ok\n";
 
@@ -229,8 +233,7 @@ void SingleInstance::readRequest(QLocalSocket* client)
     }
     line.chop(1);
     const QByteArray token = space < 0 ? QByteArray() : line.mid(space + 1);
-    // The answer comes once the window is in front, so the start that asked
-    // ends after that.
+    // The answer comes once the window has been shown and raised.
     emit activationRequested(token);
     client->write(kAnswer);
     client->disconnectFromServer();
@@ -258,6 +261,68 @@ void SingleInstance::bringToFront(QWidget* window, const QByteArray& activationT
     window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
     window->raise();
+    m_front = window;
+    if (!askServerTime(window)) {
+        activate();
+        return;
+    }
+    // Should the time not come, the input is asked for all the same.
+    QTimer::singleShot(kServerTimeTimeoutMs, this, [this] { activate(); });
+}
+
+bool SingleInstance::askServerTime(QWidget* window)
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return false;
+    if (!m_timeAtom) {
+        const char name[] = "_NIKORIBA_SERVER_TIME";
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+        m_timeAtom = atom ? atom->atom : 0;
+        std::free(atom);
+        if (!m_timeAtom)
+            return false;
+    }
+    if (!m_filtering) {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+        m_filtering = true;
+    }
+    // Appending nothing to a property of the window makes the server send a
+    // PropertyNotify with its time; Qt takes that time as it passes.
+    xcb_change_property(connection,
+                        XCB_PROP_MODE_APPEND,
+                        static_cast<xcb_window_t>(window->winId()),
+                        m_timeAtom,
+                        XCB_ATOM_INTEGER,
+                        32,
+                        0,
+                        nullptr);
+    xcb_flush(connection);
+    return true;
+}
+
+bool SingleInstance::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (!m_front || eventType != "xcb_generic_event_t")
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY
+        || static_cast<const xcb_property_notify_event_t*>(message)->atom != m_timeAtom)
+        return false;
+    // Qt handles the event after this filter; the input is asked for after
+    // that, with the new time.
+    QTimer::singleShot(0, this, [this] { activate(); });
+    return false;
+}
+
+void SingleInstance::activate()
+{
+    QWidget* window = m_front;
+    m_front = nullptr;
+    if (!window)
+        return;
     QWidget* modal = QApplication::activeModalWidget();
     if (modal && modal != window) {
         modal->raise();

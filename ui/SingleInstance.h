@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <cstdint>
 #include <sys/types.h>
 
 class QLocalServer;
@@ -13,7 +16,7 @@ class QWidget;
 // socket named after both; a later start asks it to come to the front and
 // ends, before it reads any file. A socket left by a copy that was killed is
 // taken over by the next start.
-class SingleInstance : public QObject
+class SingleInstance : public QObject, public QAbstractNativeEventFilter
 {
     Q_OBJECT
 
@@ -48,7 +51,12 @@ public:
 
     // Shows the window (out of its minimised state), raises it and gives it
     // the input; a modal dialog open over it stays in front and gets it.
-    static void bringToFront(QWidget* window, const QByteArray& activationToken);
+    // On X11 the input is asked for once Qt knows the server's time: Qt's
+    // own is that of the last event it saw, older than the start that asks,
+    // and the X server and window managers refuse a request that old.
+    void bringToFront(QWidget* window, const QByteArray& activationToken);
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
     // How long a start waits for a running copy to answer.
     static constexpr int AnswerTimeoutMs = 3000;
@@ -63,7 +71,12 @@ private:
     Claim takeName(const QByteArray& request);
     void acceptClients();
     void readRequest(QLocalSocket* client);
+    bool askServerTime(QWidget* window);
+    void activate();
 
     QString m_path;
     QLocalServer* m_server = nullptr;
+    QPointer<QWidget> m_front; // to be given the input
+    std::uint32_t m_timeAtom = 0;
+    bool m_filtering = false;
 };
