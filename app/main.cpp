@@ -26,6 +26,17 @@ int main(int argc, char* argv[])
         if (instance.claim(activationToken) == SingleInstance::Claim::Running)
             return 0;
 
+        // Until the main window exists, an error box over nothing is what
+        // comes to the front.
+        QObject::connect(
+            &instance, &SingleInstance::activationRequested, &instance, [&instance](const QByteArray& token) {
+                Application::guard([&] {
+                    QWidget* window = MainForm ? MainForm : QApplication::activeModalWidget();
+                    if (window)
+                        instance.bringToFront(window, token);
+                });
+            });
+
         // The settings are read before any window exists; a failure to read
         // them is shown like any other.
         Application::guard([] { LoadSettings(); });
@@ -39,14 +50,12 @@ int main(int argc, char* argv[])
                          &QGuiApplication::commitDataRequest,
                          MainForm,
                          [](QSessionManager& manager) { MainForm->commitData(manager); });
-        QObject::connect(
-            &instance, &SingleInstance::activationRequested, MainForm, [&instance](const QByteArray& token) {
-                Application::guard([&] { instance.bringToFront(MainForm, token); });
-            });
         // A start while the window goes away, or while the copy is handed
         // over, opens a window of its own.
-        QObject::connect(
-            &application, &QGuiApplication::lastWindowClosed, &instance, [&instance] { instance.close(); });
+        QObject::connect(&application, &QGuiApplication::lastWindowClosed, &instance, [&instance] {
+            if (!MainForm->isVisible())
+                instance.close();
+        });
 
         MainForm->show();
         MainForm->activateWindow();
