@@ -8,6 +8,7 @@
 #include "core/NikoribaError.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -51,7 +52,7 @@ std::string fileUrl(const std::string& path)
     std::filesystem::path absolute = std::filesystem::absolute(path, error);
     const std::string& bytes = error ? path : absolute.native();
     std::string url = "file://";
-    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
     const auto length = static_cast<int32_t>(bytes.size());
     for (int32_t at = 0; at < length;) {
         const int32_t start = at;
