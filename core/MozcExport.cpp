@@ -106,7 +106,10 @@ MozcExportResult ExportMozcDictionary(const std::string& bunruiFile, const std::
 {
     CheckExportTarget(outFile, bunruiFile, kaoFile);
     MozcExportResult result;
-    std::string out;
+    // Mozc's import guesses the encoding from the first 1 KiB, counting
+    // Japanese letters, and takes a file of long symbol faces for Shift_JIS;
+    // the byte order mark makes it UTF-8, and the import drops it.
+    std::string out = "\xEF\xBB\xBF";
     std::unordered_set<std::string> written; // "reading TAB face"
     // Faces come reading by reading: each name is converted once per run.
     std::optional<std::string> lastBunrui;

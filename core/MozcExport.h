@@ -5,7 +5,8 @@
 #include <string_view>
 
 // A user dictionary file for Mozc's import (fcitx5-mozc, ibus-mozc): one
-// line "reading TAB face TAB 顔文字 TAB category" per face, UTF-8 with LF.
+// line "reading TAB face TAB 顔文字 TAB category" per face, UTF-8 with LF,
+// after a byte order mark.
 // Rows Mozc would refuse are left out, each counted once, under the first
 // of these reasons that holds.
 struct MozcExportResult {

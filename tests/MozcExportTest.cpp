@@ -109,6 +109,10 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"RefusedReadingBeforeTooLong", "猫", k300 + "a", "c", MozcRowProblem::BadReading, ""}),
     [](const testing::TestParamInfo<RowCase>& test) { return std::string(test.param.name); });
 
+// Mozc's import takes the file for UTF-8 only by this mark when the faces
+// hold few Japanese letters.
+const std::string kBom = "\xEF\xBB\xBF";
+
 MozcExportResult exportIn(const TempDir& dir, const std::string& fepKind = "IME")
 {
     return ExportMozcDictionary(dir.file("k.bnr"), dir.file("k.txt"), fepKind, dir.file("out.txt"));
@@ -127,11 +131,12 @@ TEST(MozcExport, WritesEveryFiledFaceInOrder)
                         {"わらい", "ｗ"}}));
     const MozcExportResult result = exportIn(dir);
     EXPECT_EQ(readBytes(dir.file("out.txt")),
-              "わらい\t(＾ω＾)\t顔文字\t笑い\n"
-              "わらい\tｗ\t顔文字\t笑い\n"
-              "にこ\t(^^)\t顔文字\t笑い\n"
-              "ねこ\t(=^・^=)\t顔文字\t動物\n"
-              "ねこ\t=^_^=\t顔文字\t動物\n");
+              kBom
+                  + "わらい\t(＾ω＾)\t顔文字\t笑い\n"
+                    "わらい\tｗ\t顔文字\t笑い\n"
+                    "にこ\t(^^)\t顔文字\t笑い\n"
+                    "ねこ\t(=^・^=)\t顔文字\t動物\n"
+                    "ねこ\t=^_^=\t顔文字\t動物\n");
     EXPECT_EQ(result.written, 5u);
 }
 
@@ -148,7 +153,8 @@ TEST(MozcExport, CountsEachLeftOutRowOnce)
           + sjis("ながい") + "\t" + sjis(k300) + "\tn\r\n"; // exactly 300 bytes
     writeBytes(dir.file("k.txt"), kao);
     const MozcExportResult result = exportIn(dir);
-    EXPECT_EQ(readBytes(dir.file("out.txt")), "ねこ\tf1\t顔文字\tA\nながい\t" + k300 + "\t顔文字\tA\n");
+    EXPECT_EQ(readBytes(dir.file("out.txt")),
+              kBom + "ねこ\tf1\t顔文字\tA\nながい\t" + k300 + "\t顔文字\tA\n");
     EXPECT_EQ(result.written, 2u);
     // ねこ f1 again in A (twice, once as ネコ) and in B; C's name holds a TAB.
     EXPECT_EQ(result.repeated, 4u);
@@ -166,11 +172,11 @@ TEST(MozcExport, WxgFacesAndNoFiledFaces)
     writeBytes(dir.file("k.bnr"), bunruiText({{"A", {"か"}}, {"Empty", {}}}));
     writeBytes(dir.file("k.txt"), sjis("か") + "\t\"a:b\":n\r\n" + sjis("か") + "\t\\\\(^o^)/:n\r\n");
     EXPECT_EQ(exportIn(dir, "WXG").written, 2u);
-    EXPECT_EQ(readBytes(dir.file("out.txt")), "か\ta:b\t顔文字\tA\nか\t\\(^o^)/\t顔文字\tA\n");
+    EXPECT_EQ(readBytes(dir.file("out.txt")), kBom + "か\ta:b\t顔文字\tA\nか\t\\(^o^)/\t顔文字\tA\n");
 
     writeBytes(dir.file("k.bnr"), bunruiText({{"Empty", {}}}));
     EXPECT_EQ(exportIn(dir, "WXG").written, 0u);
-    EXPECT_EQ(readBytes(dir.file("out.txt")), "");
+    EXPECT_EQ(readBytes(dir.file("out.txt")), kBom);
 }
 
 } // namespace
