@@ -1,6 +1,8 @@
 #include "core/KaoLookup.h"
 
 #include "core/CommonUtil.h"
+#include "core/Cp932.h"
+#include "core/MozcFileReader.h"
 #include "core/TextFileReader.h"
 
 #include <cstdint>
@@ -58,7 +60,6 @@ inline const char* judgeStep(const char* data, std::size_t at, std::uint64_t can
     return ctrlZ ? data + end : nullptr;
 }
 
-#if defined(__SSE2__)
 // The byte of the needle compared besides its last: the second, as a
 // Shift_JIS reading's first bytes are nearly all 0x82.
 std::size_t firstCompared(std::string_view needle)
@@ -66,11 +67,13 @@ std::size_t firstCompared(std::string_view needle)
     return needle.size() >= 3 ? 1 : 0;
 }
 
+#if defined(__SSE2__)
 // Each scan takes steps of 64 positions while they fit in the data and
 // returns where it stopped, with found set when a step found something.
-std::size_t scanSse2(const char* data, std::size_t size, std::string_view needle, const char*& found)
+// first is the offset of the needle byte compared besides the last.
+std::size_t scanSse2(const char* data, std::size_t size, std::string_view needle, std::size_t first,
+                     const char*& found)
 {
-    const std::size_t first = firstCompared(needle);
     const std::size_t last = needle.size() - 1;
     const __m128i wantFirst = _mm_set1_epi8(needle[first]);
     const __m128i wantLast = _mm_set1_epi8(needle[last]);
@@ -106,10 +109,9 @@ std::size_t scanSse2(const char* data, std::size_t size, std::string_view needle
 #endif
 
 #if defined(NIKORIBA_WIDE_SCANS)
-__attribute__((target("avx2"))) std::size_t scanAvx2(const char* data, std::size_t size,
-                                                     std::string_view needle, const char*& found)
+__attribute__((target("avx2"))) std::size_t
+scanAvx2(const char* data, std::size_t size, std::string_view needle, std::size_t first, const char*& found)
 {
-    const std::size_t first = firstCompared(needle);
     const std::size_t last = needle.size() - 1;
     const __m256i wantFirst = _mm256_set1_epi8(needle[first]);
     const __m256i wantLast = _mm256_set1_epi8(needle[last]);
@@ -141,10 +143,9 @@ __attribute__((target("avx2"))) std::size_t scanAvx2(const char* data, std::size
     return at;
 }
 
-__attribute__((target("avx512bw"))) std::size_t scanAvx512(const char* data, std::size_t size,
-                                                           std::string_view needle, const char*& found)
+__attribute__((target("avx512bw"))) std::size_t
+scanAvx512(const char* data, std::size_t size, std::string_view needle, std::size_t first, const char*& found)
 {
-    const std::size_t first = firstCompared(needle);
     const std::size_t last = needle.size() - 1;
     const __m512i wantFirst = _mm512_set1_epi8(needle[first]);
     const __m512i wantLast = _mm512_set1_epi8(needle[last]);
@@ -190,11 +191,13 @@ KaoSearch& currentSearch()
 // The first Ctrl-Z or the first place the needle occurs, whichever comes
 // first, or null; the needle holds no Ctrl-Z. memmem hashes byte pairs, and in
 // Shift_JIS readings nearly every pair hashes like one of the needle's, so it
-// barely skips. Instead the scans compare two bytes of the needle, the second
-// and the closing TAB, at 64 positions per step and check the rare candidates
-// whole. The bytes loaded for the TAB are also compared with Ctrl-Z, which
-// saves the reader a pass over the block.
-const char* findNeedleOrCtrlZ(const char* data, std::size_t size, std::string_view needle)
+// barely skips. Instead the scans compare two bytes of the needle, the one at
+// first (for a Shift_JIS reading its second) and the last (the closing TAB),
+// at 64 positions per step and check the rare candidates whole. The bytes
+// loaded for the last are also compared with Ctrl-Z, which saves the reader a
+// pass over the block.
+const char* findNeedleOrCtrlZ(const char* data, std::size_t size, std::string_view needle,
+                              [[maybe_unused]] std::size_t first)
 {
     const std::size_t length = needle.size();
     if (length > size)
@@ -209,15 +212,15 @@ const char* findNeedleOrCtrlZ(const char* data, std::size_t size, std::string_vi
         switch (search) {
 #if defined(NIKORIBA_WIDE_SCANS)
         case KaoSearch::Avx512:
-            at = scanAvx512(data, size, needle, found);
+            at = scanAvx512(data, size, needle, first, found);
             break;
         case KaoSearch::Avx2:
-            at = scanAvx2(data, size, needle, found);
+            at = scanAvx2(data, size, needle, first, found);
             break;
 #endif
 #if defined(__SSE2__)
         case KaoSearch::Sse2:
-            at = scanSse2(data, size, needle, found);
+            at = scanSse2(data, size, needle, first, found);
             break;
 #endif
         default:
@@ -252,11 +255,139 @@ void addIfWanted(const std::string& fepKind, std::string_view line, const std::s
         addKao(kao);
 }
 
+// A "Mozc" file is UTF-8, while the reading comes in code page 932 as the
+// category file holds it. Converting every line's reading would cost far more
+// than the read, so the reading's text is searched for instead. A line may
+// spell each look-alike either way (～ or 〜), so the search looks for the
+// longest piece of the text that every matching line holds as it stands: the
+// text up to the first look-alike at a line start, a piece between two, or
+// the text after the last one together with the TAB ending the reading.
+struct MozcNeedle {
+    std::string bytes;
+    bool atLineStart = false;
+};
+
+MozcNeedle chooseMozcNeedle(std::string_view text)
+{
+    std::vector<std::string_view> pieces;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t lookAlike = 0;
+        for (const auto& [typed, filed] : Cp932LookAlikes()) {
+            if (text.substr(i, filed.size()) == filed)
+                lookAlike = filed.size();
+        }
+        if (lookAlike == 0) {
+            ++i;
+            continue;
+        }
+        pieces.push_back(text.substr(from, i - from));
+        i += lookAlike;
+        from = i;
+    }
+    pieces.push_back(text.substr(from));
+    if (pieces.size() == 1)
+        return {std::string(text) + '\t', true};
+    MozcNeedle best{std::string(pieces.front()), true};
+    for (std::size_t i = 1; i < pieces.size(); ++i) {
+        std::string bytes(pieces[i]);
+        if (i + 1 == pieces.size())
+            bytes += '\t';
+        if (bytes.size() > best.bytes.size())
+            best = {std::move(bytes), false};
+    }
+    return best;
+}
+
+// The byte compared besides the last: in UTF-8 kana and kanji the third
+// byte tells characters apart, the first two hardly.
+std::size_t mozcCompared(std::string_view needle)
+{
+    return needle.size() >= 4 ? 2 : firstCompared(needle);
+}
+
+bool isLineEnd(char c)
+{
+    return c == '\n' || c == '\r';
+}
+
+// Passes on the face of a "Mozc" entry whose reading is filed as text.
+void addIfFiledAs(std::string_view line, const std::string& text, std::string& lineYomi, std::string& kao,
+                  const std::function<void(const std::string&)>& addKao)
+{
+    bool kaoWritten = false;
+    // Mapping never makes a reading shorter.
+    if (ParseKaoLineView("Mozc", line, lineYomi, kao, &kaoWritten) == OtherLine && kaoWritten
+        && lineYomi.size() <= text.size() && MapToCp932Forms(lineYomi) == text)
+        addKao(kao);
+}
+
+void findMozcKaoList(const std::string& kaoFile, const std::string& yomi,
+                     const std::function<void(const std::string&)>& addKao)
+{
+    MozcFileReader reader(kaoFile);
+    std::string lineYomi;
+    std::string kao;
+
+    // A reading is filed as yomi exactly when it maps to yomi's text and that
+    // text converts back to yomi. Bytes that do not decode, or the second
+    // code of a character, are never written for a reading; a reading holds
+    // no TAB or line end. Such a yomi finds nothing, but the file is still
+    // read, so that it fails as it would for any reading.
+    const std::string text = Cp932ToUtf8(yomi);
+    std::string filed;
+    if (text.empty() || !Utf8ToCp932(text, filed) || filed != yomi || MapToCp932Forms(text) != text
+        || text.find_first_of("\t\r\n") != std::string::npos) {
+        while (!reader.readChunk().empty()) {}
+        return;
+    }
+
+    const MozcNeedle needle = chooseMozcNeedle(text);
+    // Too short to skip lines by (a text of look-alikes alone), or holding
+    // the byte the search stops at: every line is parsed.
+    if (needle.bytes.size() < 2 || needle.bytes.find(kCtrlZ) != std::string::npos) {
+        while (!reader.eof())
+            addIfFiledAs(reader.readLine(), text, lineYomi, kao, addKao);
+        return;
+    }
+
+    const std::size_t compared = mozcCompared(needle.bytes);
+    for (std::string_view chunk = reader.readChunk(); !chunk.empty(); chunk = reader.readChunk()) {
+        std::size_t from = 0;
+        while (from < chunk.size()) {
+            const char* hit
+                = findNeedleOrCtrlZ(chunk.data() + from, chunk.size() - from, needle.bytes, compared);
+            if (!hit)
+                break;
+            const std::size_t at = static_cast<std::size_t>(hit - chunk.data());
+            if (*hit == kCtrlZ) {
+                from = at + 1; // an ordinary byte here
+                continue;
+            }
+            std::size_t stop = at + needle.bytes.size();
+            while (stop < chunk.size() && !isLineEnd(chunk[stop]))
+                ++stop;
+            std::size_t start = at;
+            if (!needle.atLineStart) {
+                while (start > 0 && !isLineEnd(chunk[start - 1]))
+                    --start;
+            }
+            if (start == 0 || isLineEnd(chunk[start - 1]))
+                addIfFiledAs(chunk.substr(start, stop - start), text, lineYomi, kao, addKao);
+            from = stop; // no other line starts before the line end
+        }
+    }
+}
+
 } // namespace
 
 void FindKaoList(const std::string& kaoFile, const std::string& fepKind, const std::string& yomi,
                  const std::function<void(const std::string&)>& addKao)
 {
+    if (fepKind == "Mozc") {
+        findMozcKaoList(kaoFile, yomi, addKao);
+        return;
+    }
     TextFileReader reader(kaoFile);
     std::string lineYomi;
     std::string kao;
@@ -272,7 +403,8 @@ void FindKaoList(const std::string& kaoFile, const std::string& fepKind, const s
     for (std::string_view chunk = reader.readChunkUncut(); !chunk.empty(); chunk = reader.readChunkUncut()) {
         std::size_t from = 0;
         while (from < chunk.size()) {
-            const char* hit = findNeedleOrCtrlZ(chunk.data() + from, chunk.size() - from, needle);
+            const char* hit
+                = findNeedleOrCtrlZ(chunk.data() + from, chunk.size() - from, needle, firstCompared(needle));
             if (!hit)
                 break;
             if (*hit == kCtrlZ)
