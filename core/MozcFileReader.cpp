@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <unicode/ucnv.h>
 #include <unicode/ustring.h>
 #include <unistd.h>
 
@@ -21,12 +22,12 @@ bool isLineEnd(char c)
     return c == '\n' || c == '\r';
 }
 
-bool isHighSurrogate(char16_t unit)
-{
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
 } // namespace
+
+void MozcFileReader::ConverterCloser::operator()(UConverter* converter) const
+{
+    ucnv_close(converter);
+}
 
 MozcFileReader::MozcFileReader(const std::string& path)
     : m_path(path)
@@ -115,10 +116,17 @@ void MozcFileReader::detectEncoding()
         return m_end >= mark.size() && std::memcmp(base, mark.data(), mark.size()) == 0;
     };
     if (startsWith("\xFF\xFE") || startsWith("\xFE\xFF")) {
-        m_encoding = base[0] == '\xFF' ? Encoding::Utf16Le : Encoding::Utf16Be;
+        m_encoding = Encoding::Utf16;
+        UErrorCode error = U_ZERO_ERROR;
+        m_decoder.reset(ucnv_open(base[0] == '\xFF' ? "UTF-16LE" : "UTF-16BE", &error));
+        if (U_FAILURE(error))
+            throw NikoribaError("UTF-16 の変換器を開けません");
         m_raw = std::make_unique_for_overwrite<char[]>(kRawBlockSize);
         m_rawSize = m_end - 2;
         std::memcpy(m_raw.get(), base + 2, m_rawSize);
+        // A read gives at most one unit for every two bytes, besides a pair
+        // and a mark held over from the last one.
+        m_units.resize(kRawBlockSize / 2 + 4);
         m_end = 0;
         return;
     }
@@ -129,48 +137,45 @@ void MozcFileReader::detectEncoding()
 
 bool MozcFileReader::fillUtf16()
 {
-    const std::size_t n = readSome(m_raw.get() + m_rawSize, kRawBlockSize - m_rawSize);
-    const bool last = n == 0;
-    m_rawSize += n;
+    // The bytes after the mark were read with it; later ones are read here.
+    std::size_t size = m_rawSize;
+    m_rawSize = 0;
+    if (size == 0)
+        size = readSome(m_raw.get(), kRawBlockSize);
+    const bool last = size == 0;
 
-    const auto* bytes = reinterpret_cast<const unsigned char*>(m_raw.get());
-    const bool littleEndian = m_encoding == Encoding::Utf16Le;
-    std::size_t count = m_rawSize / 2;
-    m_units.resize(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const unsigned first = bytes[2 * i];
-        const unsigned second = bytes[2 * i + 1];
-        m_units[i] = static_cast<char16_t>(littleEndian ? (second << 8) | first : (first << 8) | second);
-    }
-    if (!last && count > 0 && isHighSurrogate(m_units[count - 1]))
-        --count; // its pair may come with the next read
-
-    const std::size_t before = m_end;
-    int32_t length = 0;
+    // The converter keeps a unit or pair cut off by the read for the next
+    // call, and at the end gives U+FFFD for what is left of one.
+    const char* source = m_raw.get();
+    char16_t* units = m_units.data();
     UErrorCode error = U_ZERO_ERROR;
+    ucnv_toUnicode(m_decoder.get(),
+                   &units,
+                   m_units.data() + m_units.size(),
+                   &source,
+                   source + size,
+                   nullptr,
+                   last,
+                   &error);
+    if (U_FAILURE(error))
+        throw NikoribaError("UTF-16 を変換できません");
+    const auto count = static_cast<int32_t>(units - m_units.data());
+
+    int32_t length = 0;
     u_strToUTF8WithSub(m_buffer.get() + m_end,
                        static_cast<int32_t>(m_capacity - m_end),
                        &length,
                        m_units.data(),
-                       static_cast<int32_t>(count),
+                       count,
                        0xFFFD,
                        nullptr,
                        &error);
     if (U_FAILURE(error))
         throw NikoribaError("UTF-16 を変換できません");
     m_end += static_cast<std::size_t>(length);
-
-    const std::size_t used = 2 * count;
-    std::memmove(m_raw.get(), m_raw.get() + used, m_rawSize - used);
-    m_rawSize -= used;
     if (last) {
-        if (m_rawSize > 0) {
-            std::memcpy(m_buffer.get() + m_end, "\xEF\xBF\xBD", 3); // an odd last byte
-            m_end += 3;
-            m_rawSize = 0;
-        }
         m_atEnd = true;
-        if (m_end == before)
+        if (length == 0)
             return false;
     }
     skipPendingLineFeed();

@@ -4,13 +4,15 @@
 #include <string>
 #include <string_view>
 
+struct UConverter;
+
 // Reads a "Mozc" face file line by line as UTF-8: LF, CR LF and a lone CR
 // each end a line, and Ctrl-Z is an ordinary byte. A UTF-8 byte order mark
 // at the start is skipped; a file that starts with a UTF-16 one (LE or BE,
-// as Windows writes "Unicode" text) is converted to UTF-8 as it is read,
-// with U+FFFD for a lone surrogate or an odd last byte. Other bytes are
-// passed on as they stand, valid UTF-8 or not. Reads in large blocks; lines
-// have no length limit.
+// as Windows writes "Unicode" text) is converted to UTF-8 as it is read, by
+// ICU, with U+FFFD for a lone surrogate or a cut-off unit at the end. Other
+// bytes are passed on as they stand, valid UTF-8 or not. Reads in large
+// blocks; lines have no length limit.
 class MozcFileReader
 {
 public:
@@ -34,7 +36,10 @@ public:
     std::string_view readChunk();
 
 private:
-    enum class Encoding { Unknown, Utf8, Utf16Le, Utf16Be };
+    enum class Encoding { Unknown, Utf8, Utf16 };
+    struct ConverterCloser {
+        void operator()(UConverter* converter) const;
+    };
 
     bool fill(); // false when the end was reached
     void makeRoom(std::size_t room);
@@ -53,8 +58,9 @@ private:
     std::size_t m_end = 0;
     bool m_atEnd = false;
     bool m_pendingLineFeed = false;
-    // UTF-16 bytes read but not yet converted; between two reads only an
-    // odd byte or a high surrogate waiting for its pair stays.
+    // UTF-16: the bytes of a read (those after the mark, at first), the
+    // converter, which keeps what a read cut off, and its output.
+    std::unique_ptr<UConverter, ConverterCloser> m_decoder;
     std::unique_ptr<char[]> m_raw;
     std::size_t m_rawSize = 0;
     std::u16string m_units;

@@ -112,6 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                            u"b\xD800\n\xD800"),
                  {"a\uFFFDb\uFFFD", "\uFFFD"}},
         LineCase{"Utf16OddLastByteMarked", utf16File(u"a\n") + "b", {"a", "\uFFFD"}},
+        LineCase{"Utf16PairCutOffAtTheEndMarkedOnce", utf16File(u"a\xD800") + "\x16", {"a\uFFFD"}},
         LineCase{"Utf16MarkThenOddByte", "\xFE\xFF\x30", {"\uFFFD"}},
         LineCase{"Utf16MarkInsideUtf8Stays", "a\n\xFF\xFE", {"a", "\xFF\xFE"}}),
     [](const testing::TestParamInfo<LineCase>& test) { return std::string(test.param.name); });
