@@ -67,16 +67,24 @@ std::size_t firstCompared(std::string_view needle)
     return needle.size() >= 3 ? 1 : 0;
 }
 
+// The two bytes of the needle the scans compare at every position, by
+// their offsets in the needle.
+struct Compared {
+    std::size_t first;
+    std::size_t second;
+};
+
 #if defined(__SSE2__)
 // Each scan takes steps of 64 positions while they fit in the data and
 // returns where it stopped, with found set when a step found something.
-// first is the offset of the needle byte compared besides the last.
-std::size_t scanSse2(const char* data, std::size_t size, std::string_view needle, std::size_t first,
+// With kStopAtCtrlZ, second must be the needle's last byte: the bytes loaded
+// for it are also compared with Ctrl-Z.
+template<bool kStopAtCtrlZ>
+std::size_t scanSse2(const char* data, std::size_t size, std::string_view needle, Compared compared,
                      const char*& found)
 {
-    const std::size_t last = needle.size() - 1;
-    const __m128i wantFirst = _mm_set1_epi8(needle[first]);
-    const __m128i wantLast = _mm_set1_epi8(needle[last]);
+    const __m128i wantFirst = _mm_set1_epi8(needle[compared.first]);
+    const __m128i wantSecond = _mm_set1_epi8(needle[compared.second]);
     const __m128i wantCtrlZ = _mm_set1_epi8(kCtrlZ);
     __m128i candidates[4];
     __m128i ctrlZ[4];
@@ -90,10 +98,11 @@ std::size_t scanSse2(const char* data, std::size_t size, std::string_view needle
     std::size_t at = 0;
     for (; at + 64 <= size - needle.size() + 1; at += 64) {
         for (int i = 0; i < 4; ++i) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + 16 * i + first));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + 16 * i + last));
-            candidates[i] = _mm_and_si128(_mm_cmpeq_epi8(a, wantFirst), _mm_cmpeq_epi8(b, wantLast));
-            ctrlZ[i] = _mm_cmpeq_epi8(b, wantCtrlZ);
+            const char* from = data + at + 16 * i;
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + compared.first));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + compared.second));
+            candidates[i] = _mm_and_si128(_mm_cmpeq_epi8(a, wantFirst), _mm_cmpeq_epi8(b, wantSecond));
+            ctrlZ[i] = kStopAtCtrlZ ? _mm_cmpeq_epi8(b, wantCtrlZ) : _mm_setzero_si128();
         }
         const __m128i any
             = _mm_or_si128(_mm_or_si128(_mm_or_si128(candidates[0], candidates[1]),
@@ -109,12 +118,12 @@ std::size_t scanSse2(const char* data, std::size_t size, std::string_view needle
 #endif
 
 #if defined(NIKORIBA_WIDE_SCANS)
+template<bool kStopAtCtrlZ>
 __attribute__((target("avx2"))) std::size_t
-scanAvx2(const char* data, std::size_t size, std::string_view needle, std::size_t first, const char*& found)
+scanAvx2(const char* data, std::size_t size, std::string_view needle, Compared compared, const char*& found)
 {
-    const std::size_t last = needle.size() - 1;
-    const __m256i wantFirst = _mm256_set1_epi8(needle[first]);
-    const __m256i wantLast = _mm256_set1_epi8(needle[last]);
+    const __m256i wantFirst = _mm256_set1_epi8(needle[compared.first]);
+    const __m256i wantSecond = _mm256_set1_epi8(needle[compared.second]);
     const __m256i wantCtrlZ = _mm256_set1_epi8(kCtrlZ);
     const auto mask = [](__m256i low, __m256i high) __attribute__((target("avx2")))
     {
@@ -124,16 +133,16 @@ scanAvx2(const char* data, std::size_t size, std::string_view needle, std::size_
     std::size_t at = 0;
     for (; at + 64 <= size - needle.size() + 1; at += 64) {
         const char* step = data + at;
-        const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(step + first));
-        const __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(step + 32 + first));
-        const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(step + last));
-        const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(step + 32 + last));
+        const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(step + compared.first));
+        const __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(step + 32 + compared.first));
+        const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(step + compared.second));
+        const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(step + 32 + compared.second));
         const __m256i c0
-            = _mm256_and_si256(_mm256_cmpeq_epi8(a0, wantFirst), _mm256_cmpeq_epi8(b0, wantLast));
+            = _mm256_and_si256(_mm256_cmpeq_epi8(a0, wantFirst), _mm256_cmpeq_epi8(b0, wantSecond));
         const __m256i c1
-            = _mm256_and_si256(_mm256_cmpeq_epi8(a1, wantFirst), _mm256_cmpeq_epi8(b1, wantLast));
-        const __m256i z0 = _mm256_cmpeq_epi8(b0, wantCtrlZ);
-        const __m256i z1 = _mm256_cmpeq_epi8(b1, wantCtrlZ);
+            = _mm256_and_si256(_mm256_cmpeq_epi8(a1, wantFirst), _mm256_cmpeq_epi8(b1, wantSecond));
+        const __m256i z0 = kStopAtCtrlZ ? _mm256_cmpeq_epi8(b0, wantCtrlZ) : _mm256_setzero_si256();
+        const __m256i z1 = kStopAtCtrlZ ? _mm256_cmpeq_epi8(b1, wantCtrlZ) : _mm256_setzero_si256();
         const __m256i any = _mm256_or_si256(_mm256_or_si256(c0, c1), _mm256_or_si256(z0, z1));
         if (_mm256_testz_si256(any, any))
             continue;
@@ -143,20 +152,20 @@ scanAvx2(const char* data, std::size_t size, std::string_view needle, std::size_
     return at;
 }
 
+template<bool kStopAtCtrlZ>
 __attribute__((target("avx512bw"))) std::size_t
-scanAvx512(const char* data, std::size_t size, std::string_view needle, std::size_t first, const char*& found)
+scanAvx512(const char* data, std::size_t size, std::string_view needle, Compared compared, const char*& found)
 {
-    const std::size_t last = needle.size() - 1;
-    const __m512i wantFirst = _mm512_set1_epi8(needle[first]);
-    const __m512i wantLast = _mm512_set1_epi8(needle[last]);
+    const __m512i wantFirst = _mm512_set1_epi8(needle[compared.first]);
+    const __m512i wantSecond = _mm512_set1_epi8(needle[compared.second]);
     const __m512i wantCtrlZ = _mm512_set1_epi8(kCtrlZ);
     std::size_t at = 0;
     for (; at + 64 <= size - needle.size() + 1; at += 64) {
-        const __m512i a = _mm512_loadu_si512(data + at + first);
-        const __m512i b = _mm512_loadu_si512(data + at + last);
+        const __m512i a = _mm512_loadu_si512(data + at + compared.first);
+        const __m512i b = _mm512_loadu_si512(data + at + compared.second);
         const __mmask64 candidates
-            = _mm512_mask_cmpeq_epi8_mask(_mm512_cmpeq_epi8_mask(a, wantFirst), b, wantLast);
-        const __mmask64 ctrlZ = _mm512_cmpeq_epi8_mask(b, wantCtrlZ);
+            = _mm512_mask_cmpeq_epi8_mask(_mm512_cmpeq_epi8_mask(a, wantFirst), b, wantSecond);
+        const __mmask64 ctrlZ = kStopAtCtrlZ ? _mm512_cmpeq_epi8_mask(b, wantCtrlZ) : 0;
         if ((candidates | ctrlZ) == 0)
             continue;
         if ((found = judgeStep(data, at, candidates, ctrlZ, needle)))
@@ -188,6 +197,29 @@ KaoSearch& currentSearch()
     return search;
 }
 
+// Runs the steps of the search chosen; returns where they stopped, 0 when
+// none ran.
+template<bool kStopAtCtrlZ>
+std::size_t scanSteps(const char* data, std::size_t size, std::string_view needle,
+                      [[maybe_unused]] Compared compared, const char*& found)
+{
+    found = nullptr;
+    switch (currentSearch()) {
+#if defined(NIKORIBA_WIDE_SCANS)
+    case KaoSearch::Avx512:
+        return scanAvx512<kStopAtCtrlZ>(data, size, needle, compared, found);
+    case KaoSearch::Avx2:
+        return scanAvx2<kStopAtCtrlZ>(data, size, needle, compared, found);
+#endif
+#if defined(__SSE2__)
+    case KaoSearch::Sse2:
+        return scanSse2<kStopAtCtrlZ>(data, size, needle, compared, found);
+#endif
+    default:
+        return 0;
+    }
+}
+
 // The first Ctrl-Z or the first place the needle occurs, whichever comes
 // first, or null; the needle holds no Ctrl-Z. memmem hashes byte pairs, and in
 // Shift_JIS readings nearly every pair hashes like one of the needle's, so it
@@ -196,39 +228,18 @@ KaoSearch& currentSearch()
 // at 64 positions per step and check the rare candidates whole. The bytes
 // loaded for the last are also compared with Ctrl-Z, which saves the reader a
 // pass over the block.
-const char* findNeedleOrCtrlZ(const char* data, std::size_t size, std::string_view needle,
-                              [[maybe_unused]] std::size_t first)
+const char* findNeedleOrCtrlZ(const char* data, std::size_t size, std::string_view needle, std::size_t first)
 {
     const std::size_t length = needle.size();
     if (length > size)
         return static_cast<const char*>(std::memchr(data, kCtrlZ, size));
-    std::size_t at = 0;
-    const KaoSearch search = currentSearch();
-    if (search != KaoSearch::Portable) {
-        // The steps look for Ctrl-Z from the offset of the needle's last byte on.
-        if (const void* ctrlZ = std::memchr(data, kCtrlZ, length - 1))
-            return static_cast<const char*>(ctrlZ);
-        const char* found = nullptr;
-        switch (search) {
-#if defined(NIKORIBA_WIDE_SCANS)
-        case KaoSearch::Avx512:
-            at = scanAvx512(data, size, needle, first, found);
-            break;
-        case KaoSearch::Avx2:
-            at = scanAvx2(data, size, needle, first, found);
-            break;
-#endif
-#if defined(__SSE2__)
-        case KaoSearch::Sse2:
-            at = scanSse2(data, size, needle, first, found);
-            break;
-#endif
-        default:
-            break;
-        }
-        if (found)
-            return found;
-    }
+    // The steps look for Ctrl-Z from the offset of the needle's last byte on.
+    if (const void* ctrlZ = std::memchr(data, kCtrlZ, length - 1))
+        return static_cast<const char*>(ctrlZ);
+    const char* found = nullptr;
+    const std::size_t at = scanSteps<true>(data, size, needle, {first, length - 1}, found);
+    if (found)
+        return found;
     // The positions left, fewer than a step unless no scan ran. Looking for
     // Ctrl-Z only before the needle keeps repeated calls on one chunk linear.
     const auto* hit = static_cast<const char*>(::memmem(data + at, size - at, needle.data(), length));
@@ -236,6 +247,19 @@ const char* findNeedleOrCtrlZ(const char* data, std::size_t size, std::string_vi
     if (const void* ctrlZ = std::memchr(data + at, kCtrlZ, stop - at))
         return static_cast<const char*>(ctrlZ);
     return hit;
+}
+
+// The first place the needle occurs, or null; the same steps with any two
+// bytes compared and no Ctrl-Z.
+const char* findNeedle(const char* data, std::size_t size, std::string_view needle, Compared compared)
+{
+    if (needle.size() > size)
+        return nullptr;
+    const char* found = nullptr;
+    const std::size_t at = scanSteps<false>(data, size, needle, compared, found);
+    if (found)
+        return found;
+    return static_cast<const char*>(::memmem(data + at, size - at, needle.data(), needle.size()));
 }
 
 bool startsLine(std::string_view chunk, std::size_t at)
@@ -299,11 +323,16 @@ MozcNeedle chooseMozcNeedle(std::string_view text)
     return best;
 }
 
-// The byte compared besides the last: in UTF-8 kana and kanji the third
-// byte tells characters apart, the first two hardly.
-std::size_t mozcCompared(std::string_view needle)
+// In UTF-8 kana and kanji the third byte tells characters apart, the first
+// two hardly; and a TAB follows the reading and the face of every line. So
+// the scan compares the third byte and the last byte of the text, where the
+// needle is long enough to have them apart, else its last byte.
+Compared mozcCompared(std::string_view needle)
 {
-    return needle.size() >= 4 ? 2 : firstCompared(needle);
+    const std::size_t last = needle.size() - 1;
+    const std::size_t first = needle.size() >= 4 ? 2 : firstCompared(needle);
+    const bool endsWithTab = needle.back() == '\t';
+    return {first, endsWithTab && last - 1 > first ? last - 1 : last};
 }
 
 bool isLineEnd(char c)
@@ -343,27 +372,22 @@ void findMozcKaoList(const std::string& kaoFile, const std::string& yomi,
     }
 
     const MozcNeedle needle = chooseMozcNeedle(text);
-    // Too short to skip lines by (a text of look-alikes alone), or holding
-    // the byte the search stops at: every line is parsed.
-    if (needle.bytes.size() < 2 || needle.bytes.find(kCtrlZ) != std::string::npos) {
+    // Too short to skip lines by (a text of look-alikes alone): every line
+    // is parsed.
+    if (needle.bytes.size() < 2) {
         while (!reader.eof())
             addIfFiledAs(reader.readLine(), text, lineYomi, kao, addKao);
         return;
     }
 
-    const std::size_t compared = mozcCompared(needle.bytes);
+    const Compared compared = mozcCompared(needle.bytes);
     for (std::string_view chunk = reader.readChunk(); !chunk.empty(); chunk = reader.readChunk()) {
         std::size_t from = 0;
         while (from < chunk.size()) {
-            const char* hit
-                = findNeedleOrCtrlZ(chunk.data() + from, chunk.size() - from, needle.bytes, compared);
+            const char* hit = findNeedle(chunk.data() + from, chunk.size() - from, needle.bytes, compared);
             if (!hit)
                 break;
             const std::size_t at = static_cast<std::size_t>(hit - chunk.data());
-            if (*hit == kCtrlZ) {
-                from = at + 1; // an ordinary byte here
-                continue;
-            }
             std::size_t stop = at + needle.bytes.size();
             while (stop < chunk.size() && !isLineEnd(chunk[stop]))
                 ++stop;
