@@ -65,10 +65,12 @@ void ForEachFiledFace(const std::string& bunruiFile, const std::string& kaoFile,
     } else {
         // Formats with a reader of their own are left to FindKaoList, at one
         // pass over the file per reading.
-        for (auto& [yomi, found] : faces)
-            FindKaoList(kaoFile, fepKind, std::string(yomi), [&found](const std::string& kao) {
+        for (auto& entry : faces) {
+            auto& found = entry.second;
+            FindKaoList(kaoFile, fepKind, std::string(entry.first), [&found](const std::string& kao) {
                 found.push_back(kao);
             });
+        }
     }
 
     for (const auto& [bunrui, yomis] : filed) {
