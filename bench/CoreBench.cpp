@@ -426,6 +426,14 @@ int main(int argc, char** argv)
          "IniWriteStringBurst/100",
          1.5,
          0.1},
+        {"find bar, first query / plain read, 1,000,000 lines",
+         "FindFirstQuery/1000000",
+         "PlainRead/1000000",
+         3.0},
+        {"find bar, narrowing keystroke / plain read, 1,000,000 lines",
+         "FindRefine/1000000",
+         "PlainRead/1000000"},
+        {"find bar, faces only / plain read, 1,000,000 lines", "FindFaceOnly/1000000", "PlainRead/1000000"},
     };
     for (const KaoSearch search : AvailableKaoSearches()) {
         ratios.emplace_back(std::string("face lookup (") + searchName(search)
