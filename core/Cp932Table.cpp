@@ -5,12 +5,11 @@
 #include "core/SearchFold.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unicode/normalizer2.h>
 #include <unicode/ustring.h>
 
 namespace {
-
-constexpr std::size_t kSingles = 256;
 
 // The one UTF-16 unit a code decodes to, or false for U+FFFD (the mark of
 // bytes that are not a code) and for anything longer.
@@ -26,18 +25,19 @@ bool singleUnit(const std::string& utf8, char16_t& unit)
     return true;
 }
 
-void appendUtf8(char16_t unit, std::string& out)
+inline char* putUtf8(char16_t unit, char* to)
 {
     if (unit < 0x80) {
-        out.push_back(static_cast<char>(unit));
+        *to++ = static_cast<char>(unit);
     } else if (unit < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (unit >> 6)));
-        out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+        *to++ = static_cast<char>(0xC0 | (unit >> 6));
+        *to++ = static_cast<char>(0x80 | (unit & 0x3F));
     } else {
-        out.push_back(static_cast<char>(0xE0 | (unit >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((unit >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+        *to++ = static_cast<char>(0xE0 | (unit >> 12));
+        *to++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+        *to++ = static_cast<char>(0x80 | (unit & 0x3F));
     }
+    return to;
 }
 
 } // namespace
@@ -49,7 +49,7 @@ const Cp932Table& Cp932Table::instance()
 }
 
 Cp932Table::Cp932Table()
-    : m_codes(kSingles + 128 * 256)
+    : m_codes(256)
 {
     UErrorCode error = U_ZERO_ERROR;
     const UNormalizer2* nfkc = unorm2_getNFKCInstance(&error);
@@ -62,48 +62,41 @@ Cp932Table::Cp932Table()
             return false;
         Code& code = m_codes[index];
         code.unit = unit;
-        code.joins = !unorm2_hasBoundaryBefore(nfkc, unit);
-        std::string text;
-        appendUtf8(unit, text);
-        const std::string folded = FoldForSearch(text);
-        code.foldAt = static_cast<std::uint32_t>(m_folds.size());
-        code.foldLength = static_cast<std::uint8_t>(folded.size());
-        m_folds += folded;
+        char text[3];
+        const std::string folded = FoldForSearch(std::string_view(text, putUtf8(unit, text) - text));
+        // A character without a boundary before it may join the one before.
+        code.quick = unorm2_hasBoundaryBefore(nfkc, unit) && folded.size() <= kFoldRoom;
+        if (code.quick) {
+            std::memcpy(code.fold.data(), folded.data(), folded.size());
+            code.foldLength = static_cast<std::uint8_t>(folded.size());
+        }
         m_byUnit.emplace_back(unit, static_cast<std::uint16_t>(index));
         return true;
     };
     for (std::size_t byte = 0; byte < 256; ++byte) {
         if (add(byte, std::string(1, static_cast<char>(byte))) || byte < 0x80)
             continue;
-        for (std::size_t trail = 0; trail < 256; ++trail) {
-            add(kSingles + (byte - 0x80) * 256 + trail,
-                std::string{static_cast<char>(byte), static_cast<char>(trail)});
-        }
+        const std::size_t row = m_codes.size() / 256;
+        m_codes.resize(m_codes.size() + 256);
+        bool any = false;
+        for (std::size_t trail = 0; trail < 256; ++trail)
+            any |= add(row * 256 + trail, std::string{static_cast<char>(byte), static_cast<char>(trail)});
+        if (any)
+            m_rows[byte] = static_cast<std::uint16_t>(row);
+        else
+            m_codes.resize(m_codes.size() - 256);
     }
     std::sort(m_byUnit.begin(), m_byUnit.end());
-}
-
-const Cp932Table::Code* Cp932Table::codeAt(std::string_view bytes, std::size_t at, std::size_t& length) const
-{
-    const auto byte = static_cast<unsigned char>(bytes[at]);
-    const Code* code = &m_codes[byte];
-    if (code->unit != kNone) {
-        length = 1;
-        return code;
-    }
-    if (byte < 0x80 || at + 1 == bytes.size())
-        return nullptr;
-    code = &m_codes[kSingles + (byte - 0x80) * 256 + static_cast<unsigned char>(bytes[at + 1])];
-    length = 2;
-    return code->unit != kNone ? code : nullptr;
 }
 
 bool Cp932Table::decode(std::string_view bytes, std::u16string& out) const
 {
     const std::size_t before = out.size();
+    const char* at = bytes.data();
+    const char* const end = at + bytes.size();
     std::size_t length = 0;
-    for (std::size_t at = 0; at < bytes.size(); at += length) {
-        const Code* code = codeAt(bytes, at, length);
+    for (; at < end; at += length) {
+        const Code* code = codeAt(at, end, length);
         if (!code) {
             out.resize(before);
             return false;
@@ -116,32 +109,47 @@ bool Cp932Table::decode(std::string_view bytes, std::u16string& out) const
 bool Cp932Table::decodeUtf8(std::string_view bytes, std::string& out) const
 {
     const std::size_t before = out.size();
+    // Three bytes of UTF-8 at most for each byte.
+    out.resize(before + bytes.size() * 3);
+    char* to = out.data() + before;
+    const char* at = bytes.data();
+    const char* const end = at + bytes.size();
     std::size_t length = 0;
-    for (std::size_t at = 0; at < bytes.size(); at += length) {
-        const Code* code = codeAt(bytes, at, length);
+    for (; at < end; at += length) {
+        const Code* code = codeAt(at, end, length);
         if (!code) {
             out.resize(before);
             return false;
         }
-        appendUtf8(code->unit, out);
+        to = putUtf8(code->unit, to);
     }
+    out.resize(static_cast<std::size_t>(to - out.data()));
     return true;
+}
+
+char* Cp932Table::fold(std::string_view bytes, char* to) const
+{
+    const char* at = bytes.data();
+    const char* const end = at + bytes.size();
+    std::size_t length = 0;
+    for (; at < end; at += length) {
+        const Code* code = codeAt(at, end, length);
+        if (!code || !code->quick)
+            return nullptr;
+        // Whole, as one copy: foldRoom leaves room behind the last.
+        std::memcpy(to, code->fold.data(), kFoldRoom);
+        to += code->foldLength;
+    }
+    return to;
 }
 
 bool Cp932Table::fold(std::string_view bytes, std::string& out) const
 {
     const std::size_t before = out.size();
-    std::size_t length = 0;
-    for (std::size_t at = 0; at < bytes.size(); at += length) {
-        const Code* code = codeAt(bytes, at, length);
-        // A joining character may change the fold of the one before it.
-        if (!code || (code->joins && at > 0)) {
-            out.resize(before);
-            return false;
-        }
-        out.append(m_folds, code->foldAt, code->foldLength);
-    }
-    return true;
+    out.resize(before + foldRoom(bytes.size()));
+    char* const end = fold(bytes, out.data() + before);
+    out.resize(end ? static_cast<std::size_t>(end - out.data()) : before);
+    return end != nullptr;
 }
 
 std::vector<std::string> Cp932Table::codesOf(char16_t character) const
@@ -153,12 +161,12 @@ std::vector<std::string> Cp932Table::codesOf(char16_t character) const
                                              [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto it = from; it != to; ++it) {
         const std::size_t index = it->second;
-        if (index < kSingles) {
+        if (index < 256) {
             codes.emplace_back(1, static_cast<char>(index));
-        } else {
-            const std::size_t pair = index - kSingles;
-            codes.push_back({static_cast<char>(0x80 + pair / 256), static_cast<char>(pair % 256)});
+            continue;
         }
+        const auto lead = std::find(m_rows.begin(), m_rows.end(), index / 256);
+        codes.push_back({static_cast<char>(lead - m_rows.begin()), static_cast<char>(index % 256)});
     }
     return codes;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -26,6 +27,11 @@ public:
     // out as it was.
     bool fold(std::string_view bytes, std::string& out) const;
 
+    // The same into a buffer with foldRoom(bytes.size()) bytes free at to:
+    // returns the end of what was written, or null.
+    static constexpr std::size_t foldRoom(std::size_t bytes) { return (bytes + 1) * kFoldRoom; }
+    char* fold(std::string_view bytes, char* to) const;
+
     // The bytes of every code whose text is the character: more than one
     // for the characters code page 932 holds twice (∵, ¬, some kanji).
     std::vector<std::string> codesOf(char16_t character) const;
@@ -36,20 +42,35 @@ public:
 private:
     Cp932Table();
 
+    static constexpr char16_t kNone = 0xFFFF; // no code decodes to it
+    static constexpr std::size_t kFoldRoom = 16;
+
     struct Code {
         char16_t unit = kNone;
-        bool joins = false; // no normalisation boundary before it
+        bool quick = false; // folds alone: no boundary is lost before it, and the fold fits
         std::uint8_t foldLength = 0;
-        std::uint32_t foldAt = 0;
+        std::array<char, kFoldRoom> fold{};
     };
-    static constexpr char16_t kNone = 0xFFFF; // no code decodes to it
 
     // The code at the start of bytes, or null; sets its length.
-    const Code* codeAt(std::string_view bytes, std::size_t at, std::size_t& length) const;
+    const Code* codeAt(const char* bytes, const char* end, std::size_t& length) const
+    {
+        const auto byte = static_cast<unsigned char>(*bytes);
+        const Code* code = &m_codes[byte];
+        length = 1;
+        if (code->unit != kNone)
+            return code;
+        const std::uint16_t row = m_rows[byte];
+        if (row == 0 || bytes + 1 == end)
+            return nullptr;
+        code = &m_codes[row * 256u + static_cast<unsigned char>(bytes[1])];
+        length = 2;
+        return code->unit != kNone ? code : nullptr;
+    }
 
-    // The single bytes, then a row of 256 per lead byte 0x80..0xFF.
+    // The single bytes, then a row of 256 for each lead byte.
     std::vector<Code> m_codes;
-    std::string m_folds;
-    // Each decoded character beside its index in m_codes, sorted.
+    std::array<std::uint16_t, 256> m_rows{}; // the row of a lead byte, 0 for none
+    // Each decoded character beside its code's bytes, sorted.
     std::vector<std::pair<char16_t, std::uint16_t>> m_byUnit;
 };

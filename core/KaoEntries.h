@@ -1,21 +1,42 @@
 #pragma once
 
+#include "core/CommonUtil.h"
+#include "core/ImeLineScanner.h"
+#include "core/TextFileReader.h"
+
 #include <string>
 #include <string_view>
 
-// Takes the entries of a face file one by one.
-class KaoEntrySink
+// Passes every entry line of the face file to take(yomi, kao, sameYomi), in
+// file order: the (reading, face) pairs FindKaoList gives for each reading,
+// and only those, as the file's bytes. The views are valid during the call
+// only. sameYomi tells that the reading is the one of the entry before;
+// false tells nothing. An unknown format has no entries. Throws FileError.
+//
+// The one place that knows how each format's files are read: whatever reads
+// all entries of a face file goes through it.
+template<typename Take>
+void ForEachKaoEntry(const std::string& kaoFile, const std::string& fepKind, Take&& take)
 {
-public:
-    // One entry line: its reading and face, bytes as the file holds them.
-    // The views are valid during the call only.
-    virtual void entry(std::string_view yomi, std::string_view kao) = 0;
-
-protected:
-    ~KaoEntrySink() = default;
-};
-
-// Passes every entry line of the face file to the sink, in file order: the
-// (reading, face) pairs FindKaoList gives for each reading, and only those.
-// An unknown format has none. Throws FileError.
-void ForEachKaoEntry(const std::string& kaoFile, const std::string& fepKind, KaoEntrySink& sink);
+    TextFileReader reader(kaoFile);
+    if (fepKind == "IME") {
+        // The scanner looks at every byte anyway, Ctrl-Z among them.
+        ImeLineScanner<Take> scanner(take);
+        for (std::string_view block = reader.readChunkUncut(); !block.empty();
+             block = reader.readChunkUncut()) {
+            if (!scanner.block(block))
+                break;
+        }
+        return;
+    }
+    // "Mozc" comes with a reader of its own, which the line rules of its
+    // UTF-8 files need; until it is there, it goes this way and gives no
+    // entries. "WXG" goes this way: its escapes need the parser.
+    std::string yomi;
+    std::string kao;
+    while (!reader.eof()) {
+        bool kaoWritten = false;
+        if (ParseKaoLineView(fepKind, reader.readLine(), yomi, kao, &kaoWritten) == OtherLine && kaoWritten)
+            take(std::string_view(yomi), std::string_view(kao), false);
+    }
+}

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/BunruiIndex.h"
+#include "core/ByteArena.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -19,8 +21,8 @@ struct FoundKao {
     std::string bunrui;   // its category from the category file; empty when filed nowhere
 };
 
-// A search over every entry of a face file, for a find bar. The file is read
-// once; each query then looks only at what is kept in memory.
+// A search over every entry of a face file, for a find bar. The files are
+// read once; each query then looks only at what was kept in memory.
 class KaoFinder
 {
 public:
@@ -44,7 +46,8 @@ public:
     // finds nothing.
     std::vector<FoundKao> Find(std::string_view query, std::size_t limit) const;
 
-    // The bytes the search keeps in memory.
+    // The bytes the search keeps in memory, the sort keys made so far
+    // among them.
     std::size_t MemoryBytes() const;
 
 private:
@@ -52,38 +55,37 @@ private:
         void operator()(UCollator* collator) const;
     };
     class Builder;
-    using ReadingEntry = std::pair<std::uint32_t, std::uint32_t>;
+    struct KeyCache;
+    // A run and the place of one of its faces in m_faces.
+    using RunFace = std::pair<std::uint32_t, std::uint32_t>;
 
-    // The readings in the order of the reading list, each with its faces in
-    // file order (or, given entries sorted by reading, those of them), until
-    // found holds limit faces.
-    void appendSorted(const std::vector<std::uint32_t>& readings, const std::vector<ReadingEntry>* entries,
-                      std::size_t limit, std::vector<FoundKao>& found) const;
-    void findFaces(std::string_view query, std::vector<std::uint32_t>& entries) const;
-    bool faceHolds(std::uint32_t entry, std::string_view query) const;
-    std::string_view reading(std::uint32_t index) const;
-    std::string_view face(std::uint32_t entry) const;
-    FoundKao found(std::uint32_t entry) const;
+    // The runs in the order of the reading list, and a reading's runs in
+    // file order, each with its faces in file order (or only the given
+    // ones, sorted), until found holds limit faces.
+    void appendSorted(const std::vector<std::uint32_t>& runs, const std::vector<RunFace>* faces,
+                      std::size_t limit, std::vector<RunFace>& found) const;
+    std::uint32_t makeKey(std::uint32_t run, ByteArena& keys) const;
+    std::vector<std::uint32_t> facesHolding(std::string_view query) const;
+    std::vector<std::uint32_t> facesWithBytes(const std::vector<std::string>& patterns) const;
+    std::string_view reading(std::uint32_t run) const;
+    std::string_view folded(std::uint32_t run) const;
+    std::string_view faceAt(std::uint32_t at) const;
+    std::vector<FoundKao> results(const std::vector<RunFace>& picked) const;
 
     bool m_utf8 = false;
 
-    // The distinct readings, in the order first met: their bytes, and their
-    // folded text each followed by 0xFF, which UTF-8 never holds.
+    // The entries in runs of one reading, in file order: the reading's
+    // bytes, its folded text followed by 0xFF (which UTF-8 never holds),
+    // and where its faces start in m_faces, which holds every face followed
+    // by CR (which no face holds).
     std::string m_readings;
     std::vector<std::uint32_t> m_readingAt;
-    std::string m_folded;
+    ByteArena m_folded;
     std::vector<std::uint32_t> m_foldedAt;
-    std::vector<std::uint32_t> m_firstEntry;
+    ByteArena m_faces;
+    std::vector<std::uint32_t> m_runFacesAt;
 
-    // The entries in file order: face bytes, reading, and the next entry of
-    // the same reading.
-    std::string m_faces;
-    std::vector<std::uint32_t> m_faceAt;
-    std::vector<std::uint32_t> m_entryReading;
-    std::vector<std::uint32_t> m_nextEntry;
-
-    std::vector<std::string> m_bunruis;
-    std::unordered_map<std::string, std::uint32_t> m_filedUnder;
-
+    BunruiIndex m_bunruis;
     std::unique_ptr<UCollator, CollatorCloser> m_collator;
+    std::unique_ptr<KeyCache> m_keyCache;
 };

@@ -4,6 +4,7 @@
 #include "core/Cp932.h"
 #include "core/Cp932Table.h"
 #include "core/FileError.h"
+#include "core/KaoEntries.h"
 #include "core/KaoLookup.h"
 #include "core/SearchFold.h"
 #include "core/TextFileReader.h"
@@ -287,12 +288,13 @@ TEST(KaoFinder, GivesEachFaceItsReadingAndCategory)
     const std::string kao = files.write("kao.txt",
                                         imeLine("ねこ", "n1") + imeLine("ねこ", "n2")
                                             + imeLine("ねこまた", "m") + imeLine("ねこぜ", "z"));
-    // ねこ is filed under two categories and counts under the first one
-    // listed; ねこぜ sits in a section "Sections" does not list.
+    // ねこ is filed under two categories and counts under the one listed
+    // first, which holds it in its second section; ねこぜ is only in a
+    // comment line and in a section "Sections" does not list.
     const std::string bunrui = files.write(
         "kao.bnr",
-        sjis("[Sections]\r\n動物=\r\nその他=\r\n\r\n[その他]\r\nねこ=\r\nねこまた=\r\n\r\n[動物]\r\n"
-             "ねこ=\r\n\r\n[植物]\r\nねこぜ=\r\n"));
+        sjis("[Sections]\r\n動物=\r\nその他=\r\n\r\n[その他]\r\nねこ=\r\nねこまた="
+             "\r\n;ねこぜ=\r\n\r\n[動物]\r\nいぬ=\r\n[植物]\r\nねこぜ=\r\n[動物]\r\nねこ=\r\n"));
     const auto found = KaoFinder(kao, "IME", bunrui, "ja_JP").Find("ねこ", 10);
     struct Expected {
         const char* kao;
@@ -324,6 +326,57 @@ TEST(KaoFinder, MissingFaceFileThrowsFileError)
 {
     FaceFiles files;
     EXPECT_THROW(KaoFinder(files.missing(), "IME", files.missing(), "ja_JP"), FileError);
+}
+
+// The scanner against the line-by-line reading: random files over the
+// bytes the rules care about, long enough to span the reader's blocks and
+// the scanner's words at any offset.
+TEST(KaoEntries, GivesWhatParsingEachLineGives)
+{
+    const std::vector<std::string> pieces{"a",
+                                          "bb",
+                                          "\t",
+                                          "\r",
+                                          "\n",
+                                          "\r\n",
+                                          ";",
+                                          "\x1A",
+                                          sjis("ネコ"),
+                                          std::string(130, 'f'),
+                                          std::string(70, 'g')};
+    std::mt19937 random(7);
+    FaceFiles files;
+    for (int round = 0; round < 2000; ++round) {
+        std::string bytes;
+        const int count = static_cast<int>(random() % (round % 100 == 0 ? 120000 : 80));
+        for (int i = 0; i < count; ++i) {
+            const std::size_t piece = random() % pieces.size();
+            // Ctrl-Z ends the file: rare, so that most files run long.
+            if (piece != 7 || random() % 20 == 0)
+                bytes += pieces[piece];
+        }
+        const std::string path = files.write("kao.txt", bytes);
+        for (const std::string fepKind : {"IME", "WXG"}) {
+            std::vector<std::pair<std::string, std::string>> expected;
+            TextFileReader reader(path);
+            std::string yomi;
+            std::string kao;
+            while (!reader.eof()) {
+                bool written = false;
+                if (ParseKaoLineView(fepKind, reader.readLine(), yomi, kao, &written) == OtherLine && written)
+                    expected.emplace_back(yomi, kao);
+            }
+            std::vector<std::pair<std::string, std::string>> taken;
+            bool sameWasRight = true;
+            ForEachKaoEntry(path, fepKind, [&](std::string_view y, std::string_view k, bool sameYomi) {
+                if (sameYomi && (taken.empty() || taken.back().first != y))
+                    sameWasRight = false;
+                taken.emplace_back(y, k);
+            });
+            ASSERT_EQ(taken, expected) << "round " << round << " " << fepKind;
+            ASSERT_TRUE(sameWasRight) << "round " << round << " " << fepKind;
+        }
+    }
 }
 
 // The entries of random files against FindKaoList: comments, escapes, line
