@@ -29,22 +29,74 @@ public:
     // without its CR). False once the Ctrl-Z that ends the file was met.
     bool block(std::string_view block)
     {
-        m_data = block.data();
-        m_haveLast = false; // the block before is gone
+        const char* const data = block.data();
         const std::size_t size = m_marker.mark(block);
         const std::size_t words = (size + 63) / 64;
         const ImeLineMarker::Marks* const marks = m_marker.marks().data();
-        // The reader has passed over the LF of a CR LF split between blocks.
-        startLine(0, size);
+
+        // The walk keeps its state in locals, which stay in registers.
+        // A comment line is passed over up to its CR. The reader has passed
+        // over the LF of a CR LF split between blocks.
+        const auto lineState
+            = [&](std::size_t at) { return at < size && data[at] == ';' ? State::Rest : State::Reading; };
+        State state = lineState(0);
+        std::size_t lineStart = 0;
+        std::size_t tab = 0;
+        const char* last = nullptr; // the reading of the entry before, in this block
+        std::size_t lastSize = 0;
+        const auto emit = [&](std::string_view yomi, std::string_view kao) {
+            const bool same = last && yomi.size() == lastSize && sameBytes(yomi.data(), last, lastSize);
+            m_take(yomi, kao, same);
+            last = yomi.data();
+            lastSize = yomi.size();
+        };
+        // A TAB, or a CR (or the end) at: true when it ends the line.
+        const auto stop = [&](std::size_t at, bool lineEnd) {
+            switch (state) {
+            case State::Reading:
+                if (!lineEnd) {
+                    tab = at;
+                    state = State::Face;
+                } else if (at > lineStart) { // else an empty line
+                    emit(std::string_view(), std::string_view());
+                }
+                return lineEnd;
+            case State::Face:
+                if (lineEnd) {
+                    emit(std::string_view(data + lineStart, tab - lineStart), std::string_view());
+                } else if (at - tab - 1 >= kShortFace) {
+                    state = State::LongFace;
+                } else {
+                    emit(std::string_view(data + lineStart, tab - lineStart),
+                         std::string_view(data + tab + 1, at - tab - 1));
+                    state = State::Rest;
+                }
+                return lineEnd;
+            case State::LongFace:
+                if (lineEnd) {
+                    parsed(std::string_view(data + lineStart, at - lineStart));
+                    last = nullptr;
+                }
+                return lineEnd;
+            case State::Rest:
+                return lineEnd;
+            }
+            return lineEnd;
+        };
         for (std::size_t word = 0; word < words; ++word) {
             const std::uint64_t crs = marks[word].crs;
             for (std::uint64_t stops = marks[word].stops; stops != 0; stops &= stops - 1) {
                 const auto bit = static_cast<unsigned>(__builtin_ctzll(stops));
-                stop(word * 64 + bit, (crs >> bit) & 1, size);
+                const std::size_t at = word * 64 + bit;
+                if (stop(at, (crs >> bit) & 1)) {
+                    // The LF of a CR LF belongs to the line end.
+                    lineStart = at + 1 < size && data[at + 1] == '\n' ? at + 2 : at + 1;
+                    state = lineState(lineStart);
+                }
             }
         }
-        if (m_lineStart < size)
-            stop(size, true, size); // a last line without its CR
+        if (lineStart < size)
+            stop(size, true); // a last line without its CR
         return !m_marker.sawCtrlZ();
     }
 
@@ -55,69 +107,11 @@ private:
 
     enum class State : std::uint8_t { Reading, Face, Rest, LongFace };
 
-    void startLine(std::size_t at, std::size_t size)
-    {
-        m_lineStart = at;
-        // A comment line is passed over up to its CR.
-        m_state = at < size && m_data[at] == ';' ? State::Rest : State::Reading;
-    }
-
-    // A TAB, or a CR (or the end) at.
-    void stop(std::size_t at, bool lineEnd, std::size_t size)
-    {
-        switch (m_state) {
-        case State::Reading:
-            if (!lineEnd) {
-                m_tab = at;
-                m_state = State::Face;
-                return;
-            }
-            if (at > m_lineStart) // else an empty line
-                emit({}, {});
-            break;
-        case State::Face:
-            if (lineEnd) {
-                emit(std::string_view(m_data + m_lineStart, m_tab - m_lineStart), {});
-                break;
-            }
-            if (at - m_tab - 1 >= kShortFace) {
-                m_state = State::LongFace;
-                return;
-            }
-            emit(std::string_view(m_data + m_lineStart, m_tab - m_lineStart),
-                 std::string_view(m_data + m_tab + 1, at - m_tab - 1));
-            m_state = State::Rest;
-            return;
-        case State::LongFace:
-            if (!lineEnd)
-                return;
-            parsed(std::string_view(m_data + m_lineStart, at - m_lineStart));
-            break;
-        case State::Rest:
-            if (!lineEnd)
-                return;
-            break;
-        }
-        // The LF of a CR LF belongs to the line end.
-        startLine(at + 1 < size && m_data[at + 1] == '\n' ? at + 2 : at + 1, size);
-    }
-
-    void emit(std::string_view yomi, std::string_view kao)
-    {
-        const bool same
-            = yomi.size() == m_lastSize && m_haveLast && sameBytes(yomi.data(), m_last, yomi.size());
-        m_take(yomi, kao, same);
-        m_haveLast = true;
-        m_last = yomi.data();
-        m_lastSize = yomi.size();
-    }
-
     void parsed(std::string_view line)
     {
         bool kaoWritten = false;
         if (ParseKaoLineView("IME", line, m_yomi, m_kao, &kaoWritten) == OtherLine && kaoWritten)
-            m_take(m_yomi, m_kao, false);
-        m_haveLast = false;
+            m_take(std::string_view(m_yomi), std::string_view(m_kao), false);
     }
 
     // Short byte strings compared in two overlapping words, without a call.
@@ -142,14 +136,6 @@ private:
 
     Take& m_take;
     ImeLineMarker m_marker;
-    const char* m_data = nullptr;
-    State m_state = State::Reading;
-    std::size_t m_lineStart = 0;
-    std::size_t m_tab = 0;
-    // The reading of the entry before, while its block is there.
-    bool m_haveLast = false;
-    const char* m_last = nullptr;
-    std::size_t m_lastSize = 0;
     std::string m_yomi;
     std::string m_kao;
 };

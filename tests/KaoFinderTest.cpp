@@ -1,5 +1,6 @@
 #include "core/KaoFinder.h"
 
+#include "core/ByteSearch.h"
 #include "core/CommonUtil.h"
 #include "core/Cp932.h"
 #include "core/Cp932Table.h"
@@ -91,6 +92,33 @@ TEST(SearchFold, FoldsWidthKanaAndCase)
     };
     for (const Case& c : cases)
         EXPECT_EQ(FoldForSearch(c.typed), c.folded) << c.typed;
+}
+
+// Needles at every offset of the vector steps and across their ends, in
+// bytes where the first and last bytes of the needle are common.
+TEST(ByteSearch, FindsWhatFindFinds)
+{
+    std::mt19937 random(11);
+    const std::string alphabet = "\x82\xA9\xE3\x81"
+                                 "ab";
+    for (int round = 0; round < 20000; ++round) {
+        std::string haystack;
+        const int length = static_cast<int>(random() % 200);
+        for (int i = 0; i < length; ++i)
+            haystack.push_back(alphabet[random() % alphabet.size()]);
+        std::string needle;
+        if (!haystack.empty() && random() % 2) {
+            const std::size_t from = random() % haystack.size();
+            needle = haystack.substr(from, 1 + random() % 5);
+        } else {
+            for (int i = static_cast<int>(random() % 5); i >= 0; --i)
+                needle.push_back(alphabet[random() % alphabet.size()]);
+        }
+        const char* found = FindBytes(haystack.data(), haystack.size(), needle);
+        const std::size_t expected = haystack.find(needle);
+        ASSERT_EQ(found ? static_cast<std::size_t>(found - haystack.data()) : std::string::npos, expected)
+            << testing::PrintToString(haystack) << " " << testing::PrintToString(needle);
+    }
 }
 
 TEST(Cp932Table, DecodesAndFoldsEveryCodeAsTheConverterDoes)
@@ -256,6 +284,10 @@ TEST(KaoFinder, OrdersByGroupThenReadingListThenFile)
     // nekoa before nekoB although "B" < "a" as bytes.
     const std::vector<Hit> latin{{"NEKOA", "A1"}, {"nekoa", "a2"}, {"nekoB", "B1"}};
     EXPECT_EQ(hits(finder, "NeKo"), latin);
+
+    // A bare C locale sorts as Japanese, as the reading list does.
+    const KaoFinder inC(files.write("kao.txt", file), "IME", files.missing(), "C");
+    EXPECT_EQ(hits(inC, "ねこ"), neko);
 
     // Fewer wanted: the best ones, in the same order.
     for (std::size_t limit = 0; limit <= neko.size() + 1; ++limit) {
