@@ -45,7 +45,7 @@ public:
         } else if (count >= 4 && count < 8) {
             std::memcpy(to, bytes, 4);
             std::memcpy(to + count - 4, bytes + count - 4, 4);
-        } else {
+        } else if (count > 0) { // an empty view may have no bytes at all
             std::memcpy(to, bytes, count);
         }
         to[count] = end;

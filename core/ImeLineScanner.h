@@ -58,7 +58,7 @@ public:
                     tab = at;
                     state = State::Face;
                 } else if (at > lineStart) { // else an empty line
-                    emit(std::string_view(), std::string_view());
+                    emit(std::string_view(data + lineStart, 0), std::string_view());
                 }
                 return lineEnd;
             case State::Face:
@@ -117,6 +117,8 @@ private:
     // Short byte strings compared in two overlapping words, without a call.
     static bool sameBytes(const char* a, const char* b, std::size_t count)
     {
+        if (count == 0)
+            return true;
         if (count >= 8 && count <= 16)
             return word<std::uint64_t>(a, 0) == word<std::uint64_t>(b, 0)
                    && word<std::uint64_t>(a, count - 8) == word<std::uint64_t>(b, count - 8);

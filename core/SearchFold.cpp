@@ -1,5 +1,6 @@
 #include "core/SearchFold.h"
 
+#include "core/Cp932.h"
 #include "core/NikoribaError.h"
 
 #include <unicode/normalizer2.h>
@@ -34,9 +35,8 @@ void intoUtf16(std::u16string& out, std::size_t guess, Call&& call)
     out.resize(static_cast<std::size_t>(length));
 }
 
-} // namespace
-
-void FoldForSearchUtf16(std::u16string& text)
+// NFKC, kana, case, on UTF-16 text in place.
+void foldUtf16(std::u16string& text)
 {
     if (text.empty())
         return;
@@ -55,10 +55,13 @@ void FoldForSearchUtf16(std::u16string& text)
     });
 }
 
-std::string FoldForSearch(std::string_view text)
+} // namespace
+
+std::string FoldForSearch(std::string_view typed)
 {
-    if (text.empty())
+    if (typed.empty())
         return {};
+    const std::string text = MapToCp932Forms(typed);
     std::u16string units;
     intoUtf16(units, text.size(), [&](UChar* to, int32_t room, UErrorCode& error) {
         int32_t length = 0;
@@ -66,7 +69,7 @@ std::string FoldForSearch(std::string_view text)
             to, room, &length, text.data(), static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &error);
         return length;
     });
-    FoldForSearchUtf16(units);
+    foldUtf16(units);
     std::string folded;
     folded.resize(units.size() * 3);
     int32_t length = 0;

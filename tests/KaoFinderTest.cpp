@@ -86,7 +86,10 @@ TEST(SearchFold, FoldsWidthKanaAndCase)
         {"KaO", "kao"},
         {"Straße", "strasse"}, // full case folding
         {"ﾈｺＮｅｋｏ ﾈｺ!", "ねこneko ねこ!"},
-        {"㌔", "きろ"}, // a square word is its letters
+        {"㌔", "きろ"},      // a square word is its letters
+        {"ねこ〜", "ねこ~"}, // as input methods type it
+        {"ねこ～", "ねこ~"}, // as code page 932 holds it
+        {"−１", "-1"},
         {"猫", "猫"},
         {"", ""},
     };
@@ -235,6 +238,8 @@ TEST(KaoFinder, MatchesReadingsAfterFoldingBoth)
         {"ヴァ", "ゔぁ", true},
         {"きろ", "㌔", true},
         {"ねこ", "ねこー", false},
+        {"ねこ～", "ねこ〜", true}, // typed look-alikes find what the file holds
+        {"ー１", "−１", false},
     };
     FaceFiles files;
     for (const Case& c : cases) {
