@@ -5,10 +5,12 @@
 
 #include "bench/BenchData.h"
 #include "core/Cp932.h"
+#include "core/Cp932Table.h"
 #include "core/KaoFinder.h"
 #include "core/KaoLookup.h"
 #include "core/TextFileReader.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <exception>
@@ -103,6 +105,26 @@ bool plausible(const std::vector<FoundKao>& found, const FaceFile& file, const s
     return true;
 }
 
+// The table of code page 932 is built once per process, by the first finder
+// made; every benchmark here asks for it before making one, so the first
+// that runs times it.
+double tableMs()
+{
+    static const double ms = [] {
+        const auto start = std::chrono::steady_clock::now();
+        Cp932Table::instance();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }();
+    return ms;
+}
+
+bool sameFound(const std::vector<FoundKao>& a, const std::vector<FoundKao>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const FoundKao& x, const FoundKao& y) {
+        return x.kao == y.kao && x.yomi == y.yomi && x.yomiText == y.yomiText && x.bunrui == y.bunrui;
+    });
+}
+
 void reportMemory(benchmark::State& state, const KaoFinder& finder, const FaceFile& file)
 {
     state.counters["memory_MB"] = static_cast<double>(finder.MemoryBytes()) / 1e6;
@@ -118,12 +140,8 @@ void FindFirstQuery(benchmark::State& state)
     try {
         const std::string& bunrui = categoryFileFor(file);
         const std::string query = "か";
-        // The table of code page 932 is built once per process; its cost
-        // is shown apart.
-        const auto start = std::chrono::steady_clock::now();
+        state.counters["table_ms"] = tableMs();
         const KaoFinder first(file.path, kFepKind, bunrui, "ja_JP");
-        state.counters["first_build_ms"]
-            = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         const std::vector<FoundKao> expected = first.Find(query, kLimit);
         if (!plausible(expected, file, sjis("か"))) {
             state.SkipWithError("the search did not find the faces of the query");
@@ -133,8 +151,7 @@ void FindFirstQuery(benchmark::State& state)
         for (auto _ : state) {
             const KaoFinder finder(file.path, kFepKind, bunrui, "ja_JP");
             const std::vector<FoundKao> found = finder.Find(query, kLimit);
-            if (found.size() != expected.size() || found.back().kao != expected.back().kao
-                || found.front().bunrui != expected.front().bunrui) {
+            if (!sameFound(found, expected)) {
                 state.SkipWithError("the search found other faces");
                 break;
             }
@@ -147,19 +164,27 @@ void FindFirstQuery(benchmark::State& state)
 
 // One more query on the finder made for the first: a keystroke that
 // narrows the query ("か", then "かな").
-void runQuery(benchmark::State& state, const char* query, bool checkReadings)
+void runQuery(benchmark::State& state, const char* before, const char* query, bool checkReadings)
 {
     const FaceFile& file = BenchData::instance().faceFile(static_cast<int>(state.range(0)));
     try {
+        tableMs();
         const KaoFinder finder(file.path, kFepKind, categoryFileFor(file), "ja_JP");
+        if (before)
+            finder.Find(before, kLimit);
+        // The first time a query is asked it also makes the sort keys of
+        // readings no query before needed; later ones find them made.
+        const auto start = std::chrono::steady_clock::now();
         const std::vector<FoundKao> expected = finder.Find(query, kLimit);
+        state.counters["first_query_ms"]
+            = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         if (expected.size() != kLimit || (checkReadings && !plausible(expected, file, sjis(query)))) {
             state.SkipWithError("the search did not find the faces of the query");
             return;
         }
         for (auto _ : state) {
             const std::vector<FoundKao> found = finder.Find(query, kLimit);
-            if (found.size() != expected.size() || found.back().kao != expected.back().kao) {
+            if (!sameFound(found, expected)) {
                 state.SkipWithError("the search found other faces");
                 break;
             }
@@ -171,14 +196,14 @@ void runQuery(benchmark::State& state, const char* query, bool checkReadings)
 
 void FindRefine(benchmark::State& state)
 {
-    runQuery(state, "かな", true);
+    runQuery(state, "か", "かな", true);
 }
 
 // A query no reading holds, so that every face is searched: "ω" is in about
 // one face in eleven.
 void FindFaceOnly(benchmark::State& state)
 {
-    runQuery(state, "ω", false);
+    runQuery(state, nullptr, "ω", false);
 }
 
 } // namespace

@@ -1,16 +1,14 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string_view>
 
 // Bytes appended at the end of one block, which grows without clearing what
 // it adds (a std::string would clear it first): for the many short pieces a
-// whole file is taken apart into. Big blocks ask for huge pages, as a fault
-// per 4 KiB page costs more than filling it.
+// whole file is taken apart into.
 class ByteArena
 {
 public:
@@ -53,13 +51,9 @@ public:
     }
 
 private:
-    struct Free {
-        void operator()(char* block) const { std::free(block); }
-    };
-
     void reallocate(std::size_t capacity);
 
-    std::unique_ptr<char[], Free> m_data;
+    std::unique_ptr<char[]> m_data;
     std::size_t m_size = 0;
     std::size_t m_capacity = 0;
 };
