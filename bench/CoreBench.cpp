@@ -434,6 +434,9 @@ int main(int argc, char** argv)
          "FindRefine/1000000",
          "PlainRead/1000000"},
         {"find bar, faces only / plain read, 1,000,000 lines", "FindFaceOnly/1000000", "PlainRead/1000000"},
+        {"every line split at its CR / plain read, 1,000,000 lines",
+         "SplitLines/1000000",
+         "PlainRead/1000000"},
     };
     for (const KaoSearch search : AvailableKaoSearches()) {
         ratios.emplace_back(std::string("face lookup (") + searchName(search)

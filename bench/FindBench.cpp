@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <unordered_set>
@@ -206,8 +207,40 @@ void FindFaceOnly(benchmark::State& state)
     runQuery(state, nullptr, "ω", false);
 }
 
+// What any pass that looks at each line costs at least: the reader's blocks
+// split at every CR with memchr, nothing else.
+void SplitLines(benchmark::State& state)
+{
+    const FaceFile& file = BenchData::instance().faceFile(static_cast<int>(state.range(0)));
+    std::size_t expected = 0;
+    try {
+        for (auto _ : state) {
+            TextFileReader reader(file.path);
+            std::size_t lines = 0;
+            for (std::string_view block = reader.readChunk(); !block.empty(); block = reader.readChunk()) {
+                const char* at = block.data();
+                const char* const end = at + block.size();
+                while (const void* cr = std::memchr(at, '\r', static_cast<std::size_t>(end - at))) {
+                    ++lines;
+                    at = static_cast<const char*>(cr) + 1;
+                }
+            }
+            if (expected == 0)
+                expected = lines;
+            if (lines != expected || lines < static_cast<std::size_t>(state.range(0))) {
+                state.SkipWithError("the lines were not all split");
+                break;
+            }
+        }
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.bytes));
+}
+
 } // namespace
 
+BENCHMARK(SplitLines)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(FindFirstQuery)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(FindRefine)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(FindFaceOnly)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -441,6 +441,7 @@ std::vector<std::uint32_t> KaoFinder::facesHolding(std::string_view query) const
 
 std::size_t KaoFinder::MemoryBytes() const
 {
+    const std::lock_guard lock(m_keyCache->mutex);
     return m_readings.capacity() + m_readingAt.capacity() * sizeof(std::uint32_t) + m_folded.capacity()
            + m_foldedAt.capacity() * sizeof(std::uint32_t) + m_faces.capacity()
            + m_runFacesAt.capacity() * sizeof(std::uint32_t) + m_bunruis.memoryBytes()
