@@ -22,7 +22,8 @@ struct FoundKao {
 };
 
 // A search over every entry of a face file, for a find bar. The files are
-// read once; each query then looks only at what was kept in memory.
+// read once; each query then looks only at what was kept in memory. Find may
+// run on several threads at once.
 class KaoFinder
 {
 public:
