@@ -3,6 +3,7 @@
 #include "ui/ClipboardKeeper.h"
 #include "ui/Forms.h"
 #include "ui/MainFormUnit.h"
+#include "ui/SingleInstance.h"
 
 #include <QSessionManager>
 
@@ -11,10 +12,30 @@ int main(int argc, char* argv[])
     if (ClipboardKeeper::isKeeper())
         return ClipboardKeeper::runKeeper(argc, argv);
 
+    // Taken before Qt may use it: a running copy needs it to come forward.
+    const QByteArray activationToken = qgetenv("XDG_ACTIVATION_TOKEN");
+
     int result = 0;
     ClipboardKeeper::Check check;
     {
         Application application(argc, argv);
+
+        // One window per user and display: a copy already running comes to
+        // the front instead, and this start ends before it reads any file.
+        SingleInstance instance(SingleInstance::defaultPath());
+        if (instance.claim(activationToken) == SingleInstance::Claim::Running)
+            return 0;
+
+        // Until the main window exists, an error box over nothing is what
+        // comes to the front.
+        QObject::connect(
+            &instance, &SingleInstance::activationRequested, &instance, [&instance](const QByteArray& token) {
+                Application::guard([&] {
+                    QWidget* window = MainForm ? MainForm : QApplication::activeModalWidget();
+                    if (window)
+                        instance.bringToFront(window, token);
+                });
+            });
 
         // The settings are read before any window exists; a failure to read
         // them is shown like any other.
@@ -29,12 +50,19 @@ int main(int argc, char* argv[])
                          &QGuiApplication::commitDataRequest,
                          MainForm,
                          [](QSessionManager& manager) { MainForm->commitData(manager); });
+        // A start while the window goes away, or while the copy is handed
+        // over, opens a window of its own.
+        QObject::connect(&application, &QGuiApplication::lastWindowClosed, &instance, [&instance] {
+            if (!MainForm->isVisible())
+                instance.close();
+        });
 
         MainForm->show();
         MainForm->activateWindow();
         // Nothing is written at exit: the settings are stored only from the
         // file settings dialog.
         result = application.exec();
+        instance.close();
         check = ClipboardKeeper::handOver();
         DestroyForms();
     }

@@ -1,5 +1,7 @@
 #include "bench/BenchData.h"
 
+#include "core/Cp932.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -99,19 +101,25 @@ std::string randomFace(std::mt19937& rng)
     return face;
 }
 
-FaceFile generateFaceFile(const std::string& path, int entryLines)
+// A face file in the IME layout (Shift_JIS, CR LF, ";" comments) or the
+// same lines, with the same draws, in the Mozc one (UTF-8, LF, "#").
+FaceFile generateFaceFile(const std::string& path, int entryLines, bool mozc)
 {
     static const std::string kMark = "\x8A\xE7\x95\xB6\x8E\x9A"; // 顔文字
     std::mt19937 rng(kSeed + static_cast<std::uint32_t>(entryLines));
     std::unordered_set<std::string> used;
     FaceFile result;
     result.path = path;
+    const auto text = [mozc](const std::string& sjis) { return mozc ? Cp932ToUtf8(sjis) : sjis; };
+    const std::string lineEnd = mozc ? "\n" : "\r\n";
+    const std::string comment = mozc ? "# " : "; ";
 
     std::string out;
-    out.reserve(static_cast<std::size_t>(entryLines) * 32);
-    out += "; \x8A\xE7\x95\xB6\x8E\x9A bench data, IME\r\n";
+    out.reserve(static_cast<std::size_t>(entryLines) * (mozc ? 40 : 32));
+    out += comment + text(kMark) + " bench data, " + (mozc ? "Mozc" : "IME") + lineEnd;
     const int probeLine = entryLines / 2;
     int written = 0;
+    std::string line;
     while (written < entryLines) {
         // Readings are distinct, so the probe's faces are exactly its group.
         const std::string yomi = distinctReading(rng, used);
@@ -121,15 +129,16 @@ FaceFile generateFaceFile(const std::string& path, int entryLines)
             result.yomi = yomi;
         for (int i = 0; i < group; ++i) {
             const std::string face = randomFace(rng);
-            out.append(yomi).append("\t").append(face).append("\t").append(kMark).append("\r\n");
+            line.assign(yomi).append("\t").append(face).append("\t").append(kMark);
+            out.append(text(line)).append(lineEnd);
             if (probe)
-                result.faces.push_back(face);
+                result.faces.push_back(text(face));
         }
         written += group;
         if (pick(rng, 150) == 0)
-            out += "; \x82\xA9\x82\xA8 group " + std::to_string(written) + "\r\n";
+            out += comment + text("\x82\xA9\x82\xA8") + " group " + std::to_string(written) + lineEnd;
         if (pick(rng, 100) == 0)
-            out += "\r\n";
+            out += lineEnd;
     }
     replaceDurably(path, out);
     result.bytes = out.size();
@@ -252,13 +261,24 @@ std::string BenchData::file(std::string_view name) const
 
 const FaceFile& BenchData::faceFile(int entryLines)
 {
-    for (const auto& [lines, face] : m_faceFiles) {
+    return cachedFaceFile(m_faceFiles, entryLines, false);
+}
+
+const FaceFile& BenchData::mozcFaceFile(int entryLines)
+{
+    return cachedFaceFile(m_mozcFaceFiles, entryLines, true);
+}
+
+const FaceFile& BenchData::cachedFaceFile(std::vector<std::pair<int, FaceFile>>& files, int entryLines,
+                                          bool mozc)
+{
+    for (const auto& [lines, face] : files) {
         if (lines == entryLines)
             return face;
     }
-    m_faceFiles.emplace_back(
-        entryLines, generateFaceFile(file("kao-" + std::to_string(entryLines) + ".txt"), entryLines));
-    return m_faceFiles.back().second;
+    const std::string name = (mozc ? "mozc-" : "kao-") + std::to_string(entryLines) + ".txt";
+    files.emplace_back(entryLines, generateFaceFile(file(name), entryLines, mozc));
+    return files.back().second;
 }
 
 const CategoryFile& BenchData::categoryFile()

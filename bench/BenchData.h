@@ -43,6 +43,11 @@ public:
     // A face file of that many entry lines, besides comments and empty lines.
     const FaceFile& faceFile(int entryLines);
 
+    // The same readings and faces as a "Mozc" file: UTF-8, LF, "#" comments.
+    // Its reading is still Shift_JIS, as the category file holds it; its
+    // faces are UTF-8, as the lookup returns them.
+    const FaceFile& mozcFaceFile(int entryLines);
+
     const CategoryFile& categoryFile();
 
     // Its first category holds that many readings.
@@ -55,8 +60,11 @@ private:
     BenchData();
     ~BenchData();
 
+    const FaceFile& cachedFaceFile(std::vector<std::pair<int, FaceFile>>& files, int entryLines, bool mozc);
+
     std::string m_folder;
     std::vector<std::pair<int, FaceFile>> m_faceFiles;
+    std::vector<std::pair<int, FaceFile>> m_mozcFaceFiles;
     bool m_haveCategoryFile = false;
     CategoryFile m_categoryFile;
     std::vector<std::pair<int, ReadingsFile>> m_readingsFiles;

@@ -57,16 +57,14 @@ void failLookup(benchmark::State& state)
     state.SkipWithError("the lookup did not return the faces of the reading");
 }
 
-// What a click on a reading costs.
-void FaceLookup(benchmark::State& state)
+void runLookup(benchmark::State& state, const FaceFile& file, const std::string& fepKind)
 {
-    const FaceFile& file = BenchData::instance().faceFile(static_cast<int>(state.range(0)));
     FaceCheck check(file);
     const std::function<void(const std::string&)> addKao = [&](const std::string& kao) { check.add(kao); };
     try {
         for (auto _ : state) {
             check.reset();
-            FindKaoList(file.path, kFepKind, file.yomi, addKao);
+            FindKaoList(file.path, fepKind, file.yomi, addKao);
             if (!check.ok()) {
                 failLookup(state);
                 break;
@@ -78,6 +76,19 @@ void FaceLookup(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.bytes));
 }
 
+// What a click on a reading costs.
+void FaceLookup(benchmark::State& state)
+{
+    runLookup(state, BenchData::instance().faceFile(static_cast<int>(state.range(0))), kFepKind);
+}
+
+// The same for a "Mozc" file of the same entries: UTF-8, so more bytes, and
+// the reading converted before the search.
+void MozcFaceLookup(benchmark::State& state)
+{
+    runLookup(state, BenchData::instance().mozcFaceFile(static_cast<int>(state.range(0))), "Mozc");
+}
+
 // The same with each way the search can run on this CPU, the fastest of
 // which FaceLookup uses: what a CPU without the wider ones would get.
 void FaceLookupBySearch(benchmark::State& state)
@@ -85,6 +96,13 @@ void FaceLookupBySearch(benchmark::State& state)
     const auto search = static_cast<KaoSearch>(state.range(1));
     UseKaoSearch(search);
     FaceLookup(state);
+    UseKaoSearch(AvailableKaoSearches().back());
+}
+
+void MozcFaceLookupBySearch(benchmark::State& state)
+{
+    UseKaoSearch(static_cast<KaoSearch>(state.range(1)));
+    MozcFaceLookup(state);
     UseKaoSearch(AvailableKaoSearches().back());
 }
 
@@ -104,9 +122,8 @@ const char* searchName(KaoSearch search)
 }
 
 // The floor: the same bytes read into a reused 1 MiB block, nothing else.
-void PlainRead(benchmark::State& state)
+void runPlainRead(benchmark::State& state, const FaceFile& file)
 {
-    const FaceFile& file = BenchData::instance().faceFile(static_cast<int>(state.range(0)));
     std::vector<char> block(1 << 20);
     for (auto _ : state) {
         const int fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -128,6 +145,16 @@ void PlainRead(benchmark::State& state)
         }
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.bytes));
+}
+
+void PlainRead(benchmark::State& state)
+{
+    runPlainRead(state, BenchData::instance().faceFile(static_cast<int>(state.range(0))));
+}
+
+void MozcPlainRead(benchmark::State& state)
+{
+    runPlainRead(state, BenchData::instance().mozcFaceFile(static_cast<int>(state.range(0))));
 }
 
 // A hasty lookup: iostreams, a copied line and a copying parser per line.
@@ -384,6 +411,15 @@ BENCHMARK(FaceLookupBySearch)
     })
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(MozcPlainRead)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(MozcFaceLookup)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(MozcFaceLookupBySearch)
+    ->Apply([](benchmark::internal::Benchmark* bench) {
+        for (const KaoSearch search : AvailableKaoSearches())
+            bench->Args({1000000, static_cast<std::int64_t>(search)});
+    })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(PerLineReaderLookup)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(NaiveGetlineLookup)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -404,6 +440,14 @@ int main(int argc, char** argv)
     std::vector<Ratio> ratios = {
         {"face lookup / plain read, 1,000,000 lines", "FaceLookup/1000000", "PlainRead/1000000", 2.0},
         {"face lookup / plain read, 100,000 lines", "FaceLookup/100000", "PlainRead/100000"},
+        {"Mozc face lookup / plain read, 1,000,000 lines",
+         "MozcFaceLookup/1000000",
+         "PlainRead/1000000",
+         2.0},
+        {"Mozc face lookup / plain read, 100,000 lines", "MozcFaceLookup/100000", "PlainRead/100000"},
+        {"Mozc face lookup / plain read of the Mozc file, 1,000,000 lines",
+         "MozcFaceLookup/1000000",
+         "MozcPlainRead/1000000"},
         {"naive getline lookup / plain read, 1,000,000 lines",
          "NaiveGetlineLookup/1000000",
          "PlainRead/1000000"},
@@ -442,6 +486,12 @@ int main(int argc, char** argv)
         ratios.emplace_back(std::string("face lookup (") + searchName(search)
                                 + ") / plain read, 1,000,000 lines",
                             "FaceLookupBySearch/1000000/" + std::to_string(static_cast<int>(search)),
+                            "PlainRead/1000000");
+    }
+    for (const KaoSearch search : AvailableKaoSearches()) {
+        ratios.emplace_back(std::string("Mozc face lookup (") + searchName(search)
+                                + ") / plain read, 1,000,000 lines",
+                            "MozcFaceLookupBySearch/1000000/" + std::to_string(static_cast<int>(search)),
                             "PlainRead/1000000");
     }
     RatioReporter reporter(benchmark::CreateDefaultDisplayReporter(), ratios);

@@ -2,7 +2,9 @@
 
 #include "core/AtomicFile.h"
 #include "core/CommonUtil.h"
+#include "core/Cp932.h"
 #include "core/FileError.h"
+#include "core/MozcFileReader.h"
 #include "core/TextFileReader.h"
 
 #include <filesystem>
@@ -44,24 +46,54 @@ std::size_t MakeBunruiFile(const std::string& kaoFile, const std::string& bunrui
     const std::string sonota = SonotaBunrui;
     const std::string list = BunruiListSection;
     std::string pending = "[" + list + "]\r\n" + sonota + "=\r\n\r\n[" + sonota + "]\r\n";
-    TextFileReader reader(kaoFile);
     std::string lastYomi;
-    std::string yomi;
-    std::string kao;
+    bool lastFileable = true;
     std::size_t leftOut = 0;
-    while (!reader.eof()) {
-        const std::string_view line = reader.readLine();
-        if (ParseKaoLineView(fepKind, line, yomi, kao) == OtherLine && (fepKind == "IME" || fepKind == "WXG")
-            && yomi != lastYomi) {
-            if (fitsAsKey(yomi))
-                pending.append(yomi).append("=\r\n");
-            else
-                ++leftOut;
-            lastYomi = yomi;
-        }
+    // A run of lines with the same reading files it once. fileable is false
+    // for a reading with no code page 932 form, given as it stands.
+    const auto fileReading = [&](const std::string& key, bool fileable) {
+        if (key == lastYomi && fileable == lastFileable)
+            return;
+        if (fileable && fitsAsKey(key))
+            pending.append(key).append("=\r\n");
+        else
+            ++leftOut;
+        lastYomi = key;
+        lastFileable = fileable;
+    };
+    const auto flushSome = [&] {
         if (pending.size() >= kFlushSize) {
             check(out.write(pending));
             pending.clear();
+        }
+    };
+
+    std::string yomi;
+    std::string kao;
+    if (fepKind == "Mozc") {
+        MozcFileReader reader(kaoFile);
+        std::string lastText;
+        std::string filed;
+        while (!reader.eof()) {
+            bool kaoWritten = false;
+            // The same text again files alike: not converted again.
+            if (ParseKaoLineView(fepKind, reader.readLine(), yomi, kao, &kaoWritten) == OtherLine
+                && kaoWritten && yomi != lastText) {
+                lastText = yomi;
+                if (Utf8ToCp932Mapped(yomi, filed))
+                    fileReading(filed, true);
+                else
+                    fileReading(yomi, false);
+            }
+            flushSome();
+        }
+    } else {
+        TextFileReader reader(kaoFile);
+        while (!reader.eof()) {
+            if (ParseKaoLineView(fepKind, reader.readLine(), yomi, kao) == OtherLine
+                && (fepKind == "IME" || fepKind == "WXG"))
+                fileReading(yomi, true);
+            flushSome();
         }
     }
     check(out.write(pending));

@@ -12,5 +12,9 @@
 // Readings the category file cannot carry as keys (holding "=", CR or LF,
 // or starting with "[" or ";") are left out. Returns how many lines were
 // left out for them.
+//
+// A "Mozc" file's readings (UTF-8) are filed as Utf8ToCp932Mapped writes
+// them; one with no such form is left out and counted too. Lines in a row
+// whose readings are filed alike count as one.
 std::size_t MakeBunruiFile(const std::string& kaoFile, const std::string& bunruiFile,
                            const std::string& fepKind);

@@ -39,6 +39,7 @@ void GetFepKindList(std::vector<std::string>& list)
     list.clear();
     list.emplace_back("IME");
     list.emplace_back("WXG");
+    list.emplace_back("Mozc");
 }
 
 bool KaoIsUtf8(std::string_view fepKind)
@@ -86,6 +87,25 @@ ParseResult ParseKaoLineView(std::string_view fepKind, std::string_view line, st
         if (body.front() == '"')
             body = body.size() >= 2 ? body.substr(1, body.size() - 2) : std::string_view();
         unescapeInto(body, kao);
+        if (kaoWritten)
+            *kaoWritten = true;
+        return OtherLine;
+    }
+
+    if (fepKind == "Mozc") {
+        // "#" starts Mozc's comments, "!" the header lines of Windows' exports.
+        if (line.front() == '#' || line.front() == '!')
+            return CommentLine;
+        const auto tab = line.find('\t');
+        if (tab == std::string_view::npos || tab == 0)
+            return OtherLine;
+        const std::string_view rest = line.substr(tab + 1);
+        const std::string_view face = rest.substr(0, rest.find('\t'));
+        // Mozc's own export starts with a row of empty fields.
+        if (face.empty())
+            return OtherLine;
+        yomi.assign(line.data(), tab);
+        kao.assign(face);
         if (kaoWritten)
             *kaoWritten = true;
         return OtherLine;

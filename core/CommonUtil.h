@@ -30,11 +30,19 @@ void GetFepKindList(std::vector<std::string>& list);
 // Shift_JIS bytes.
 bool KaoIsUtf8(std::string_view fepKind);
 
-// Splits one face file line into its reading and face. Both are written only
-// where the line yields them; otherwise they keep the caller's values.
+// Splits one face file line, without its line end, into its reading and
+// face. Both are written only where the line yields them; otherwise they
+// keep the caller's values.
+//
+// "Mozc" (UTF-8, "reading TAB face", any further fields after another TAB):
+// a line starting with "#" or "!" is a CommentLine; a line with a reading
+// and a face gives OtherLine with both written, bytes as they stand and
+// with no length limit; any other line (no TAB, an empty reading or face)
+// gives OtherLine and writes neither.
 ParseResult ParseKaoLine(std::string fepKind, std::string line, std::string& yomi, std::string& kao);
 
 // The same, without copies, for the readers of whole files. kaoWritten tells
-// whether kao was assigned (a "WXG" entry without a face field leaves it).
+// whether kao was assigned (a "WXG" entry without a face field leaves it, and
+// a "Mozc" line that is not an entry leaves both).
 ParseResult ParseKaoLineView(std::string_view fepKind, std::string_view line, std::string& yomi,
                              std::string& kao, bool* kaoWritten = nullptr);

@@ -167,6 +167,11 @@ std::string MapToCp932Forms(std::string_view text)
     return mapped;
 }
 
+std::span<const std::pair<std::string_view, std::string_view>> Cp932LookAlikes()
+{
+    return kLookAlikes;
+}
+
 bool Utf8ToCp932Mapped(std::string_view text, std::string& bytes)
 {
     return Utf8ToCp932(MapToCp932Forms(text), bytes);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // The one converter between code page 932 (Shift_JIS as Windows writes it)
 // and Unicode, for the core and the view alike. Text is UTF-8.
@@ -18,6 +20,11 @@ std::string Cp932ToUtf8(std::string_view bytes);
 // place for, beside look-alikes it does have: 〜 − ‖ ¢ £ ¬ become ～ － ∥
 // ￠ ￡ ￢. Everything else is kept as it is.
 std::string MapToCp932Forms(std::string_view text);
+
+// The pairs MapToCp932Forms works with, each typed form (UTF-8) beside the
+// form code page 932 holds: what a search for a filed reading must accept in
+// either spelling.
+std::span<const std::pair<std::string_view, std::string_view>> Cp932LookAlikes();
 
 // Utf8ToCp932 after MapToCp932Forms: how typed names and readings are filed.
 [[nodiscard]] bool Utf8ToCp932Mapped(std::string_view text, std::string& bytes);

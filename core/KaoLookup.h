@@ -8,6 +8,11 @@
 // order, reading the whole file. A "WXG" entry without a face field adds
 // nothing. Faces found before a read error have been passed on already.
 // Throws FileError.
+//
+// For "Mozc" the reading is given as the category file holds it (code page
+// 932) and the faces come as the file's UTF-8 bytes: every entry whose
+// reading is filed as those bytes (Utf8ToCp932Mapped) adds its face, so a
+// reading written with 〜 and one written with ～ both come under ～.
 void FindKaoList(const std::string& kaoFile, const std::string& fepKind, const std::string& yomi,
                  const std::function<void(const std::string&)>& addKao);
 

@@ -85,11 +85,48 @@ INSTANTIATE_TEST_SUITE_P(
                               std::string("c\0d", 3)}),
     [](const testing::TestParamInfo<ParseCase>& test) { return std::string(test.param.name); });
 
+// Mozc's export is "reading TAB word TAB part of speech TAB comment", UTF-8.
+INSTANTIATE_TEST_SUITE_P(
+    MozcLines, ParseKaoLineTest,
+    testing::Values(
+        ParseCase{"Entry", "Mozc", "ねこ\t(=^・^=)\t顔文字\t", 2, "ねこ", "(=^・^=)"},
+        ParseCase{"TwoFields", "Mozc", "ねこ\t(=^・^=)", 2, "ねこ", "(=^・^=)"},
+        ParseCase{"CommentField", "Mozc", "ねこ\tf\t顔文字\tcomment\tmore", 2, "ねこ", "f"},
+        ParseCase{"Empty", "Mozc", "", 0, kKeep, kKeep},
+        ParseCase{"HashComment", "Mozc", "#ねこ\tf\t顔文字", 1, kKeep, kKeep},
+        ParseCase{"WindowsHeader", "Mozc", "!Microsoft IME Dictionary Tool", 1, kKeep, kKeep},
+        ParseCase{"SemicolonIsAReading", "Mozc", ";x\tf", 2, ";x", "f"},
+        ParseCase{"NoTab", "Mozc", "ねこ", 2, kKeep, kKeep},
+        ParseCase{"ExportStarterRow", "Mozc", "\t\t名詞\t", 2, kKeep, kKeep},
+        ParseCase{"EmptyReading", "Mozc", "\tf\tn", 2, kKeep, kKeep},
+        ParseCase{"EmptyFace", "Mozc", "ねこ\t\t顔文字", 2, kKeep, kKeep},
+        ParseCase{"EmptyFaceAtEnd", "Mozc", "ねこ\t", 2, kKeep, kKeep},
+        ParseCase{"NoLengthLimit", "Mozc", "a\t" + kLong + "\tn", 2, "a", kLong},
+        ParseCase{"BackslashesAndQuotesKept", "Mozc", "a\t\"\\(^o^)/\\:\"\tn", 2, "a", "\"\\(^o^)/\\:\""},
+        ParseCase{"InvalidUtf8Passes", "Mozc", "\xFF\x80\t\xE3\x81\x1A\tn", 2, "\xFF\x80", "\xE3\x81\x1A"},
+        ParseCase{"SpacesKept", "Mozc", " a \t b \tn", 2, " a ", " b "},
+        ParseCase{"LowerCaseName", "mozc", "a\tb", 2, kKeep, kKeep}),
+    [](const testing::TestParamInfo<ParseCase>& test) { return std::string(test.param.name); });
+
+// The copy-free parse gives the same, and tells whether the face was written.
+TEST_P(ParseKaoLineTest, ViewAgreesAndTellsWhetherFaceWasWritten)
+{
+    const ParseCase& c = GetParam();
+    std::string yomi = kKeep;
+    std::string kao = kKeep;
+    bool kaoWritten = c.kao == kKeep;
+    EXPECT_EQ(ParseKaoLineView(c.fepKind, c.line, yomi, kao, &kaoWritten), c.result);
+    EXPECT_EQ(yomi, c.yomi);
+    EXPECT_EQ(kao, c.kao);
+    EXPECT_EQ(kaoWritten, c.kao != kKeep);
+}
+
+// Stored settings and list indexes keep their meaning: new names go last.
 TEST(GetFepKindList, ReplacesListWithFormatNames)
 {
     std::vector<std::string> list{"old"};
     GetFepKindList(list);
-    EXPECT_EQ(list, (std::vector<std::string>{"IME", "WXG"}));
+    EXPECT_EQ(list, (std::vector<std::string>{"IME", "WXG", "Mozc"}));
 }
 
 } // namespace

@@ -1,13 +1,18 @@
 #include "core/KaoLookup.h"
 
 #include "core/CommonUtil.h"
+#include "core/Cp932.h"
 #include "core/FileError.h"
+#include "core/MozcFileReader.h"
 #include "core/TextFileReader.h"
 #include "tests/TempDir.h"
+#include "tests/Utf16File.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
 #include <random>
+#include <stdexcept>
+#include <sys/stat.h>
 
 namespace {
 
@@ -34,6 +39,33 @@ std::vector<std::string> plainLookup(const std::string& path, const std::string&
             faces.push_back(kao);
     }
     return faces;
+}
+
+// The "Mozc" lookup by its definition: every entry whose reading, filed as
+// the category file files it, is yomi.
+std::vector<std::string> plainMozcLookup(const std::string& path, const std::string& yomi)
+{
+    std::vector<std::string> faces;
+    MozcFileReader reader(path);
+    std::string lineYomi;
+    std::string kao;
+    std::string filed;
+    while (!reader.eof()) {
+        bool written = false;
+        if (ParseKaoLineView("Mozc", reader.readLine(), lineYomi, kao, &written) == OtherLine && written
+            && Utf8ToCp932Mapped(lineYomi, filed) && filed == yomi)
+            faces.push_back(kao);
+    }
+    return faces;
+}
+
+// A reading as the category file holds it.
+std::string filedAs(const std::string& text)
+{
+    std::string bytes;
+    if (!Utf8ToCp932Mapped(text, bytes))
+        throw std::invalid_argument("no code page 932 form: " + text);
+    return bytes;
 }
 
 struct LookupCase {
@@ -84,6 +116,71 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"EmptyReading", "IME", "\tf1\tn\r\nnotab\r\nkao\tf\tn\r\n", "", {"f1", ""}},
         LookupCase{"ReadingHoldsLf", "IME", "x\r\nk\nao\tf\tn\r\nk\nao\tg\tn\r\n", "k\nao", {"f", "g"}},
         LookupCase{"CommentReading", "IME", ";kao\tf\tn\r\n", ";kao", {}}),
+    [](const testing::TestParamInfo<LookupCase>& test) { return std::string(test.param.name); });
+
+// Readings in code page 932.
+const std::string kNekoTilde = "\x82\xCB\x82\xB1\x81\x60"; // ねこ～
+const std::string kKaoSjis = "\x82\xA9\x82\xA8";           // かお
+const std::u16string kWindowsExport = u"!Microsoft IME Dictionary Tool\r\n"
+                                      u"!Version:\r\n"
+                                      u"\r\n"
+                                      u"かお\t(^_^)\t顔文字\r\n"
+                                      u"ねこ\t(=^\u30FB^=)\t顔文字\r\n"
+                                      u"かお\t(\u00B4\u30FC\uFF40)\t顔文字\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    MozcFiles, KaoLookupTest,
+    testing::Values(
+        LookupCase{"LookAlikesComeUnderTheFiledForm",
+                   "Mozc",
+                   "ねこ〜\tA\nねこ～\tB\nねこ~\tC\nねこ\tD\nねこ〜〜\tE\nねこ〜\tF\t顔文字\t\n",
+                   kNekoTilde,
+                   {"A", "B", "F"}},
+        LookupCase{"LookAlikeFirst",
+                   "Mozc",
+                   "〜ねこ\tA\n～ねこ\tB\nxねこ\tC\nねこ\tD\n",
+                   filedAs("～ねこ"),
+                   {"A", "B"}},
+        LookupCase{"LookAlikesBetween",
+                   "Mozc",
+                   "ね−こ‖\tA\nね－こ∥\tB\nね－こ‖x\tC\nね\tD\nね−こ‖\tE\n",
+                   "\x82\xCB\x81\x7C\x82\xB1\x81\x61",
+                   {"A", "B", "E"}},
+        LookupCase{"TwoByteLookAlikes", "Mozc", "¢1£\tA\n￠1￡\tB\n¢1\tC\n", filedAs("￠1￡"), {"A", "B"}},
+        LookupCase{"LookAlikeAlone", "Mozc", "～\tA\n〜\tB\n~\tC\n～～\tD\n\t〜\n", "\x81\x60", {"A", "B"}},
+        LookupCase{
+            "EveryLineEnd", "Mozc", "かお\tA\r\nかお\tB\rかお\tC\nかお\tD", kKaoSjis, {"A", "B", "C", "D"}},
+        LookupCase{"CommentsHeadersAndEmptyRows",
+                   "Mozc",
+                   "#かお\tX\n!かお\tY\n\t\t名詞\t\nかお\t\t名詞\nかお\tZ\t顔文字\t\n",
+                   kKaoSjis,
+                   {"Z"}},
+        LookupCase{"CommentReading", "Mozc", "#かお\tX\n", filedAs("#かお"), {}},
+        LookupCase{"OnlyAtALineStart", "Mozc", "x\tかお\tA\nxかお\tB\nかおかお\tC\nか\tD\n", kKaoSjis, {}},
+        LookupCase{"Utf8Mark", "Mozc", "\xEF\xBB\xBFかお\tA\nかお\tB", kKaoSjis, {"A", "B"}},
+        LookupCase{"WindowsUnicodeExport",
+                   "Mozc",
+                   utf16File(kWindowsExport),
+                   kKaoSjis,
+                   {"(^_^)", "(\u00B4\u30FC\uFF40)"}},
+        LookupCase{
+            "Utf16BigEndian", "Mozc", utf16File(kWindowsExport, true), filedAs("ねこ"), {"(=^\u30FB^=)"}},
+        LookupCase{"InvalidUtf8FaceAsBytes", "Mozc", "かお\t\xFF(\x80)\xE3\n", kKaoSjis, {"\xFF(\x80)\xE3"}},
+        LookupCase{"NoLengthLimit",
+                   "Mozc",
+                   "かお\t" + std::string(300, 'x') + "\n",
+                   kKaoSjis,
+                   {std::string(300, 'x')}},
+        LookupCase{
+            "CtrlZIsOrdinary", "Mozc", "\x1A\nかお\tA\x1A\x1A\nかお\tC\n", kKaoSjis, {"A\x1A\x1A", "C"}},
+        LookupCase{"ReadingHoldingCtrlZ", "Mozc", "a\x1A\x1A\tA\na\x1A\tB\n", filedAs("a\x1A"), {"B"}},
+        LookupCase{"EmptyReading", "Mozc", "\tA\n", "", {}},
+        LookupCase{"ReadingHoldingTab", "Mozc", "a\tb\tc\n", "a\tb", {}},
+        // The same character by its other codes, and bytes that do not decode:
+        // no reading is ever filed as them.
+        LookupCase{"SecondCodeOfACharacter", "Mozc", "￢\tA\n¬\tB\n", "\xFA\x54", {}},
+        LookupCase{"FirstCodeOfThatCharacter", "Mozc", "￢\tA\n¬\tB\n", "\x81\xCA", {"A", "B"}},
+        LookupCase{"UndecodableReading", "Mozc", "\uFFFD\tA\n", "\x82", {}}),
     [](const testing::TestParamInfo<LookupCase>& test) { return std::string(test.param.name); });
 
 // Random files over the bytes the rules care about: the direct search must
@@ -251,6 +348,69 @@ TEST_P(KaoSearchTest, CtrlZAroundTheFirstBlockEnd)
     }
 }
 
+// Random "Mozc" files over the characters the rules care about, the
+// look-alikes in both forms among them: the search for a piece of the
+// reading must find what filing every line's reading finds.
+TEST_P(KaoSearchTest, MozcAgreesWithPlainLookupOnRandomFiles)
+{
+    const std::vector<std::string> pieces{
+        "ね", "こ", "～", "〜", "－", "−", "a", "#", "\t", "\n", "\r\n", "\r", "\x1A", "f", "\xE3"};
+    const std::vector<std::string> readings{filedAs("ねこ"),
+                                            filedAs("ねこ～"),
+                                            filedAs("～ねこ"),
+                                            filedAs("ね～こ"),
+                                            filedAs("ね－こ～"),
+                                            filedAs("～"),
+                                            filedAs("～～"),
+                                            filedAs("ね"),
+                                            filedAs("a"),
+                                            filedAs("a\x1A")};
+    std::mt19937 random(4096);
+    TempDir dir;
+    const std::string path = dir.file("kao.txt");
+    for (int round = 0; round < 1000; ++round) {
+        std::string bytes;
+        const int count = static_cast<int>(random() % 150);
+        for (int i = 0; i < count; ++i)
+            bytes += pieces[random() % pieces.size()];
+        writeBytes(path, bytes);
+        for (const std::string& yomi : readings) {
+            ASSERT_EQ(lookup(path, "Mozc", yomi), plainMozcLookup(path, yomi))
+                << "file " << shown(bytes) << " reading " << testing::PrintToString(yomi);
+        }
+    }
+}
+
+// Long "Mozc" files of real-shaped lines, over more than one block, so that
+// matches fall anywhere in the steps and around the ends of the reads.
+TEST_P(KaoSearchTest, MozcAgreesWithPlainLookupOnLongFiles)
+{
+    const std::vector<std::string> readings{"ねこ", "ねこ～", "ねこ〜", "ね−こ", "ね－こ", "こ", "#ねこ", ""};
+    const std::vector<std::string> ends{"\n", "\n", "\r\n", "\r", "\t", "\t顔文字\t\n"};
+    std::mt19937 random(555);
+    TempDir dir;
+    const std::string path = dir.file("kao.txt");
+    for (int round = 0; round < 3; ++round) {
+        std::string bytes;
+        while (bytes.size() < (1u << 20) + 70000) {
+            bytes += readings[random() % readings.size()];
+            bytes += random() % 8 == 0 ? "x" : "\t";
+            bytes += '(';
+            bytes += std::to_string(random() % 1000);
+            bytes += ')';
+            bytes += ends[random() % ends.size()];
+        }
+        writeBytes(path, bytes);
+        for (const std::string& yomi :
+             {filedAs("ねこ"), filedAs("ねこ～"), filedAs("ね－こ"), filedAs("こ")}) {
+            const std::vector<std::string> plain = plainMozcLookup(path, yomi);
+            ASSERT_FALSE(plain.empty());
+            ASSERT_EQ(lookup(path, "Mozc", yomi), plain)
+                << "round " << round << " reading " << testing::PrintToString(yomi);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Searches, KaoSearchTest, testing::ValuesIn(AvailableKaoSearches()),
                          [](const testing::TestParamInfo<KaoSearch>& test) {
                              switch (test.param) {
@@ -274,6 +434,28 @@ TEST(KaoLookup, MissingFileFails)
         FAIL() << "no error";
     } catch (const FileError& e) {
         EXPECT_STREQ(e.what(), "ﾌｧｲﾙが見つかりません");
+    }
+}
+
+// A reading no line can be filed as still reads the file, so a file that
+// cannot be read fails the same for every reading.
+TEST(KaoLookup, MozcFileErrorsWhateverTheReading)
+{
+    TempDir dir;
+    ::mkdir(dir.file("folder").c_str(), 0700);
+    const std::pair<std::string, std::string> cases[] = {
+        {"none.txt", "ﾌｧｲﾙが見つかりません"},
+        {"folder", "ﾌｧｲﾙへのｱｸｾｽが拒否されました"},
+    };
+    for (const auto& [name, message] : cases) {
+        for (const std::string& yomi : {kKaoSjis, std::string("\x82"), std::string("\x81\x60")}) {
+            try {
+                lookup(dir.file(name), "Mozc", yomi);
+                ADD_FAILURE() << "no error for " << name;
+            } catch (const FileError& e) {
+                EXPECT_STREQ(e.what(), message.c_str()) << name;
+            }
+        }
     }
 }
 

@@ -3,150 +3,13 @@
 // against the line rules.
 #include "core/TextFileReader.h"
 #include "tests/fuzz/FuzzCheck.h"
+#include "tests/fuzz/MemFile.h"
 
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <new>
-#include <sanitizer/allocator_interface.h>
-#include <sanitizer/asan_interface.h>
 #include <string>
 #include <string_view>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <vector>
-
-// Every reader allocates a fresh 1 MiB buffer. Under ASan that is a fresh
-// mapping each time, and on a virtual machine with slow page faults that
-// alone costs milliseconds per input. Large blocks are therefore recycled:
-// a block handed out is still an ASan chunk of exactly the size asked for
-// (overflows are caught), and a block waiting in the cache is poisoned (a
-// use after free shows as use-after-poison). The price: a new/free mismatch
-// is no longer reported, as both families end in malloc/free here.
-namespace {
-
-constexpr std::size_t kRecycleFrom = 256 * 1024;
-constexpr int kCacheSlots = 8;
-
-struct Slot {
-    void* block;
-    std::size_t size;
-};
-Slot g_cache[kCacheSlots];
-int g_cached = 0;
-std::atomic_flag g_cacheLock = ATOMIC_FLAG_INIT;
-
-struct CacheGuard {
-    CacheGuard()
-    {
-        while (g_cacheLock.test_and_set(std::memory_order_acquire)) {}
-    }
-    ~CacheGuard() { g_cacheLock.clear(std::memory_order_release); }
-};
-
-void* takeCached(std::size_t size)
-{
-    CacheGuard guard;
-    for (int i = 0; i < g_cached; ++i) {
-        if (g_cache[i].size == size) {
-            void* block = g_cache[i].block;
-            g_cache[i] = g_cache[--g_cached];
-            ASAN_UNPOISON_MEMORY_REGION(block, size);
-            return block;
-        }
-    }
-    return nullptr;
-}
-
-bool putCached(void* block)
-{
-    const std::size_t size = __sanitizer_get_allocated_size(block);
-    if (size < kRecycleFrom)
-        return false;
-    CacheGuard guard;
-    if (g_cached == kCacheSlots)
-        return false;
-    ASAN_POISON_MEMORY_REGION(block, size);
-    g_cache[g_cached++] = Slot{block, size};
-    return true;
-}
-
-} // namespace
-
-// The whole plain new/delete family goes through here (aligned forms stay
-// with ASan), so that no block is taken by one family and given back to
-// another.
-namespace {
-
-void* allocate(std::size_t size) noexcept
-{
-    if (size >= kRecycleFrom) {
-        if (void* block = takeCached(size))
-            return block;
-    }
-    return std::malloc(size ? size : 1);
-}
-
-void release(void* block) noexcept
-{
-    if (block && !putCached(block))
-        std::free(block);
-}
-
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    if (void* block = allocate(size))
-        return block;
-    throw std::bad_alloc();
-}
-
-void* operator new[](std::size_t size)
-{
-    return operator new(size);
-}
-
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    return allocate(size);
-}
-
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    return allocate(size);
-}
-
-void operator delete(void* block) noexcept
-{
-    release(block);
-}
-
-void operator delete[](void* block) noexcept
-{
-    release(block);
-}
-
-void operator delete(void* block, std::size_t) noexcept
-{
-    release(block);
-}
-
-void operator delete[](void* block, std::size_t) noexcept
-{
-    release(block);
-}
-
-void operator delete(void* block, const std::nothrow_t&) noexcept
-{
-    release(block);
-}
-
-void operator delete[](void* block, const std::nothrow_t&) noexcept
-{
-    release(block);
-}
 
 namespace {
 
@@ -154,48 +17,6 @@ namespace {
 // the block boundary falls inside them; a different block size only makes
 // that less sharp, never wrong.
 constexpr std::size_t kBlock = 1 << 20;
-
-// An in-memory file for the whole run, reopened through /proc by each reader.
-struct MemFile {
-    int fd = -1;
-    std::string path;
-    std::size_t cleanUpTo = 0; // bytes below this hold filler 'x' bytes
-
-    MemFile()
-    {
-        fd = ::memfd_create("nikoriba-fuzz-lines", MFD_CLOEXEC);
-        if (fd < 0) {
-            std::perror("memfd_create");
-            std::abort();
-        }
-        path = "/proc/self/fd/" + std::to_string(fd);
-    }
-
-    void put(std::string_view bytes, std::size_t at) const
-    {
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n
-                = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(at + done));
-            FUZZ_CHECK(n > 0);
-            done += static_cast<std::size_t>(n);
-        }
-    }
-
-    // The file becomes filler + input. The filler's 'x' bytes stay in place
-    // from one input to the next (a fresh megabyte of pages each time is
-    // slow); only what the last input changed is put back.
-    void set(std::string_view filler, std::string_view input)
-    {
-        const std::size_t xs = filler.empty() ? 0 : filler.size() - 1;
-        if (cleanUpTo < xs)
-            put(filler.substr(cleanUpTo, xs - cleanUpTo), cleanUpTo);
-        put(filler.substr(xs), xs);
-        put(input, filler.size());
-        FUZZ_CHECK(::ftruncate(fd, static_cast<off_t>(filler.size() + input.size())) == 0);
-        cleanUpTo = xs;
-    }
-};
 
 std::string_view cutAtCtrlZ(std::string_view content)
 {

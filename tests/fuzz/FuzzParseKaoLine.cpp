@@ -17,16 +17,17 @@ const std::string kYomiSentinel = "\t<yomi sentinel>\t";
 const std::string kKaoSentinel = "\t" + std::string(kMaxFace + 40, 'K') + "\t";
 
 // Index = first byte % 8. The known names get most of the space; slot 4
-// holds the near misses, picked by the higher bits.
+// holds the near misses, picked by the higher bits, and slot 0 one more.
 std::string fepKindFor(std::uint8_t b)
 {
     switch (b % 8) {
     case 0:
-        return "";
+        return (b >> 3) % 4 == 0 ? "mozc" : ""; // '@' = 0x40, '0' = 0x30
     case 1:
     case 2:
-    case 6:
         return "IME"; // 'I' = 0x49
+    case 6:
+        return "Mozc"; // 'F' = 0x46
     case 3:
     case 5:
     case 7:
@@ -56,8 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A view of the fuzzer's own exactly sized buffer: any read past the line
     // end is caught by ASan.
     const std::string_view line = fuzz::bytes(data + 1, size - 1);
-    const bool known = fepKind == "IME" || fepKind == "WXG";
+    const bool mozc = fepKind == "Mozc";
+    const bool known = fepKind == "IME" || fepKind == "WXG" || mozc;
     const bool ime = fepKind == "IME";
+    // The comment marks: ";" for the Windows formats, "#" and "!" for Mozc.
+    const bool commentMark
+        = !line.empty() && (mozc ? line.front() == '#' || line.front() == '!' : line.front() == ';');
 
     std::string lineArg(line);
     std::string yomi = kYomiSentinel;
@@ -79,12 +84,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(!yomiWritten && !kaoWritten);
         FUZZ_CHECK(line.empty() || result == OtherLine);
     }
-    if (known && !line.empty() && line.front() == ';') {
+    if (known && commentMark) {
         FUZZ_CHECK(result == CommentLine);
         FUZZ_CHECK(!yomiWritten && !kaoWritten);
     }
     if (result == CommentLine)
-        FUZZ_CHECK(known && line.front() == ';');
+        FUZZ_CHECK(known && commentMark);
     // A line that is neither empty nor a comment is always an entry in IME.
     if (ime && result == OtherLine)
         FUZZ_CHECK(yomiWritten && kaoWritten);
@@ -97,7 +102,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (firstTab != std::string_view::npos)
             FUZZ_CHECK(yomi.size() == firstTab);
     }
-    if (kaoWritten) {
+    // A Mozc line is an entry exactly when it holds a reading and a face,
+    // of any length; it writes both or neither.
+    if (mozc && result == OtherLine) {
+        FUZZ_CHECK(yomiWritten == kaoWritten);
+        const auto tab = line.find('\t');
+        if (kaoWritten) {
+            FUZZ_CHECK(tab != std::string_view::npos);
+            FUZZ_CHECK(!yomi.empty() && !kao.empty() && kao.find('\t') == std::string::npos);
+            FUZZ_CHECK(line.substr(tab + 1, kao.size()) == kao);
+            const std::size_t after = tab + 1 + kao.size();
+            FUZZ_CHECK(after == line.size() || line[after] == '\t');
+        } else {
+            FUZZ_CHECK(tab == std::string_view::npos || tab == 0 || tab + 1 == line.size()
+                       || line[tab + 1] == '\t');
+        }
+    }
+    if (kaoWritten && !mozc) {
         FUZZ_CHECK(kao.size() <= kMaxFace);
         if (ime) {
             FUZZ_CHECK(kao.find('\t') == std::string::npos);

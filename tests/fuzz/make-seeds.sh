@@ -13,6 +13,26 @@ seed() {
     printf "$@" | iconv -f UTF-8 -t CP932 > "$dir/$name"
 }
 
+# seed_utf8 DIR NAME FORMAT [ARGS...]: printf FORMAT, kept in UTF-8.
+seed_utf8() {
+    dir=$1 name=$2
+    shift 2
+    mkdir -p "$dir"
+    # shellcheck disable=SC2059
+    printf "$@" > "$dir/$name"
+}
+
+# seed_utf16 DIR NAME LE|BE FORMAT [ARGS...]: printf FORMAT, as UTF-16 after
+# its byte order mark, as Windows writes "Unicode" text.
+seed_utf16() {
+    dir=$1 name=$2 order=$3
+    shift 3
+    mkdir -p "$dir"
+    if [ "$order" = LE ]; then mark='\377\376'; else mark='\376\377'; fi
+    # shellcheck disable=SC2059
+    { printf "$mark"; printf "$@" | iconv -f UTF-8 -t "UTF-16$order"; } > "$dir/$name"
+}
+
 # A run of N copies of TEXT.
 rep() {
     i=0
@@ -23,8 +43,8 @@ long_face=$(rep 90 '(・∀・)')   # far more than 256 bytes in CP932
 long_wxg=$(rep 60 'ヽ(´ー｀)ノ')
 
 # FuzzParseKaoLine: the first byte picks the format ('I' IME, 'W' WXG,
-# '0' none, 'D' "ime", 'L' "wxg", 'T' "IME" with a NUL, '\' "WXG "), the
-# rest is one line.
+# 'F' Mozc, '0' none, 'D' "ime", 'L' "wxg", 'T' "IME" with a NUL, '\'
+# "WXG ", '@' "mozc"), the rest is one line.
 P=FuzzParseKaoLine
 seed $P ime-entry 'Iかお\t(・∀・)\t顔文字'
 seed $P ime-0x5c 'I表ソ\t(ソ∀能)\\\t顔文字'
@@ -46,6 +66,14 @@ seed $P lower-ime 'Dかお\t(・∀・)\t顔文字'
 seed $P lower-wxg 'Lかお\t(^o^)/:顔文字'
 seed $P ime-nul 'Tかお\t(・∀・)\t顔文字'
 seed $P wxg-space '\\かお\t(^o^)/:顔文字'
+seed_utf8 $P mozc-entry 'Fねこ\t(=^・^=)\t顔文字\t'
+seed_utf8 $P mozc-comment-field 'Fかお\t(・∀・)\t顔文字\tコメント'
+seed_utf8 $P mozc-hash 'F#かお\t(・∀・)\t顔文字'
+seed_utf8 $P mozc-header 'F!Microsoft IME Dictionary Tool'
+seed_utf8 $P mozc-starter-row 'F\t\t名詞\t'
+seed_utf8 $P mozc-empty-face 'Fかお\t\t顔文字'
+seed_utf8 $P mozc-long 'Fながい\t%s\t顔文字' "$long_face"
+seed_utf8 $P mozc-lower '@かお\t(・∀・)'
 
 # FuzzLineReader: whole face files.
 L=FuzzLineReader
@@ -63,6 +91,19 @@ seed $L no-final-end 'かお\t(・∀・)\t顔文字\r\nにこ\t(^_^)\t顔文字
 seed $L blank-lines '\r\n\r\n\r\n\r\r'
 seed $L 0x5c '表\tソ\\能\t顔文字\r\nソ\t表\t記号\r\n'
 seed $L leading-lf '\nかお\t(・∀・)\t顔文字\r\n\n\r\n'
+
+# FuzzMozcFile: Mozc face files, UTF-8 or UTF-16 with its mark.
+M=FuzzMozcFile
+seed_utf8 $M lf 'かお\t(・∀・)\t顔文字\t\nねこ〜\t(=^・^=)\t顔文字\tコメント\nねこ～\t(^・ω・^)\t顔文字\t\n'
+seed_utf8 $M crlf-mark '\357\273\277# コメント\r\nかお\t(^_^)\t顔文字\r\nかお\t(-_-)\t顔文字\r\n'
+seed_utf8 $M mixed-ends 'かお\ta\rかお\tb\r\n\nかお\tc\n\rかお\td'
+seed_utf8 $M starter-row '\t\t名詞\t\nかお\t\t名詞\t\nかお\t(・∀・)\t顔文字\t\n'
+seed_utf8 $M look-alikes 'ね−こ‖\ta\nね－こ∥\tb\n¢1\tc\n￠1\td\n～\te\n〜\tf\n'
+seed_utf8 $M ctrl-z 'かお\t(・\032・)\n\032\nかお\tx\n'
+seed_utf8 $M long-face 'ながい\t%s\t顔文字\n' "$long_face"
+seed_utf8 $M invalid-utf8 'かお\t\377(\200)\343\n\377\tx\n'
+seed_utf16 $M windows-le LE '!Microsoft IME Dictionary Tool\r\n!Version:\r\n\r\nかお\t(^_^)\t顔文字\r\nねこ\t(=^・^=)\t顔文字\r\n'
+seed_utf16 $M windows-be BE '!Microsoft IME Dictionary Tool\r\nかお\t(^_^)\t顔文字\r\n𠮷\t(・∀・)\t顔文字\r\n'
 
 # FuzzIniFile: category files.
 I=FuzzIniFile

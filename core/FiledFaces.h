@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+using FiledFaceVisitor
+    = std::function<void(std::string_view bunrui, std::string_view yomi, std::string_view kao)>;
+
+// Calls visit with every face of every reading the category file files: the
+// categories in the order its category list names them, each category's
+// readings in its section's key order, each reading's faces as FindKaoList
+// gives them (face file order). Bytes as the files hold them; a reading
+// filed under two categories comes under each. The category file is read
+// once, and the face file once for "IME" and "WXG" (once per reading for
+// any other format). Throws FileError.
+void ForEachFiledFace(const std::string& bunruiFile, const std::string& kaoFile, const std::string& fepKind,
+                      const FiledFaceVisitor& visit);
+
+// The face as UTF-8 text: a UTF-8 format's face as it stands, a Shift_JIS
+// one converted. False for bytes that are not text in the format's
+// encoding (ill-formed UTF-8, or bytes code page 932 does not decode).
+[[nodiscard]] bool KaoText(std::string_view kao, std::string_view fepKind, std::string& text);

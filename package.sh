@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds the Debian package of ニコリバ (Release) into dist/, after checking
+# its desktop entry and AppStream file as the package holds them.
+# Installs what is missing first.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+tools/ensure-packages.sh ca-certificates g++ make cmake qt6-base-dev \
+  dpkg-dev file desktop-file-utils appstream
+
+cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+  -DNIKORIBA_BUILD_TESTS=OFF -DNIKORIBA_BUILD_BENCH=OFF
+cmake --build build-package -j"$(nproc)"
+
+rm -f build-package/nikoriba_*.deb
+(cd build-package && cpack -G DEB)
+debs=(build-package/nikoriba_*.deb)
+deb=${debs[0]}
+
+# Check the files as installed, not the sources: a wrong install rule shows.
+root=build-package/deb-root
+rm -rf "$root"
+dpkg-deb -x "$deb" "$root"
+desktop-file-validate "$root/usr/share/applications/nikoriba.desktop"
+metainfo=("$root"/usr/share/metainfo/*.metainfo.xml)
+appstreamcli validate --no-net "${metainfo[@]}"
+
+# The newest release the metainfo names must be the one being packaged.
+version=$(dpkg-deb -f "$deb" Version)
+released=$(grep -o -m1 '<release version="[^"]*"' "${metainfo[0]}" | cut -d'"' -f2)
+if [[ "$released" != "$version" ]]; then
+  echo "The metainfo's newest release is '$released', the package is $version:" \
+    "add a <release> to ${metainfo[0]#"$root"/usr/share/metainfo/} in packaging/." >&2
+  exit 1
+fi
+
+mkdir -p dist
+mv "$deb" dist/
+echo "Built dist/${deb##*/}:"
+dpkg-deb -f "dist/${deb##*/}" Package Version Architecture Depends Recommends
