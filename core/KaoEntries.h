@@ -2,15 +2,17 @@
 
 #include "core/CommonUtil.h"
 #include "core/ImeLineScanner.h"
+#include "core/MozcFileReader.h"
 #include "core/TextFileReader.h"
 
 #include <string>
 #include <string_view>
 
 // Passes every entry line of the face file to take(yomi, kao, sameYomi), in
-// file order: the (reading, face) pairs FindKaoList gives for each reading,
-// and only those, as the file's bytes. The views are valid during the call
-// only. sameYomi tells that the reading is the one of the entry before;
+// file order: the (reading, face) pairs the file holds as FindKaoList takes
+// them, and only those, as the file's bytes ("Mozc": UTF-8, the reading as
+// the file spells it, not as it is filed). The views are valid during the
+// call only. sameYomi tells that the reading is the one of the entry before;
 // false tells nothing. An unknown format has no entries. Throws FileError.
 //
 // The one place that knows how each format's files are read: whatever reads
@@ -18,6 +20,22 @@
 template<typename Take>
 void ForEachKaoEntry(const std::string& kaoFile, const std::string& fepKind, Take&& take)
 {
+    std::string yomi;
+    std::string kao;
+    const auto parseLines = [&](auto& reader) {
+        while (!reader.eof()) {
+            bool kaoWritten = false;
+            if (ParseKaoLineView(fepKind, reader.readLine(), yomi, kao, &kaoWritten) == OtherLine
+                && kaoWritten)
+                take(std::string_view(yomi), std::string_view(kao), false);
+        }
+    };
+    if (fepKind == "Mozc") {
+        // UTF-8 or UTF-16 with any line end: its own reader.
+        MozcFileReader reader(kaoFile);
+        parseLines(reader);
+        return;
+    }
     TextFileReader reader(kaoFile);
     if (fepKind == "IME") {
         // The scanner looks at every byte anyway, Ctrl-Z among them.
@@ -29,14 +47,6 @@ void ForEachKaoEntry(const std::string& kaoFile, const std::string& fepKind, Tak
         }
         return;
     }
-    // "Mozc" comes with a reader of its own, which the line rules of its
-    // UTF-8 files need; until it is there, it goes this way and gives no
-    // entries. "WXG" goes this way: its escapes need the parser.
-    std::string yomi;
-    std::string kao;
-    while (!reader.eof()) {
-        bool kaoWritten = false;
-        if (ParseKaoLineView(fepKind, reader.readLine(), yomi, kao, &kaoWritten) == OtherLine && kaoWritten)
-            take(std::string_view(yomi), std::string_view(kao), false);
-    }
+    // "WXG" goes line by line: its escapes need the parser.
+    parseLines(reader);
 }

@@ -135,7 +135,8 @@ KaoFinder::KaoFinder(const std::string& kaoFile, const std::string& fepKind, con
     , m_bunruis(bunruiFile)
     , m_keyCache(std::make_unique<KeyCache>())
 {
-    // The faces with their CRs take no more room than their lines.
+    // The faces with their CRs take no more room than their lines (but in
+    // a UTF-16 file, whose text grows as UTF-8; the arena grows with it).
     std::error_code ignored;
     const auto fileSize = std::filesystem::file_size(kaoFile, ignored);
     if (!ignored)

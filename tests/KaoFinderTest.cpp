@@ -476,6 +476,89 @@ TEST(KaoFinder, TakesTheEntriesFindKaoListTakes)
     }
 }
 
+// "Mozc" files are UTF-8: faces come as the file's bytes and are found as
+// typed, readings are filed as code page 932 takes them, look-alikes mapped,
+// and a reading code page 932 cannot hold is filed nowhere.
+TEST(KaoFinder, MozcFacesAreUtf8AndReadingsAreFiledAsTheyMap)
+{
+    FaceFiles files;
+    const std::string kao = files.write("kao.txt",
+                                        "\xEF\xBB\xBF" // a byte order mark before the first reading
+                                        "ねこ\t(=^・ω・^=)\tcomment\n"
+                                        "# ねこ\tcomment line\n"
+                                        "ねこ〜\t(ΦωΦ)\r\n"
+                                        "ʕ•ᴥ•ʔ\tbear\r"
+                                        "くま\tʕ•ᴥ•ʔ\n");
+    const std::string bunrui
+        = files.write("kao.bnr", sjis("[Sections]\r\n動物=\r\n\r\n[動物]\r\nねこ～=\r\nくま=\r\n"));
+    const KaoFinder finder(kao, "Mozc", bunrui, "ja_JP");
+    struct Expected {
+        const char* kao;
+        const char* yomiText;
+        const char* yomi; // as code page 932 holds it
+        const char* bunrui;
+    };
+    const auto check = [&](std::string_view query, std::vector<Expected> expected) {
+        const auto found = finder.Find(query, 10);
+        ASSERT_EQ(found.size(), expected.size()) << query;
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            EXPECT_EQ(found[i].kao, expected[i].kao) << query << " " << i;
+            EXPECT_EQ(found[i].yomiText, expected[i].yomiText) << query << " " << i;
+            EXPECT_EQ(found[i].yomi, sjis(expected[i].yomi)) << query << " " << i;
+            EXPECT_EQ(found[i].bunrui, sjis(expected[i].bunrui)) << query << " " << i;
+        }
+    };
+    check("ねこ", {{"(=^・ω・^=)", "ねこ", "ねこ", ""}, {"(ΦωΦ)", "ねこ〜", "ねこ～", "動物"}});
+    // ～ as code page 932 holds it, or 〜 as input methods type it.
+    check("ねこ～", {{"(ΦωΦ)", "ねこ〜", "ねこ～", "動物"}});
+    check("ネコ〜", {{"(ΦωΦ)", "ねこ〜", "ねこ～", "動物"}});
+    // A reading holding ᴥ, then a face holding it.
+    check("ᴥ", {{"bear", "ʕ•ᴥ•ʔ", "", ""}, {"ʕ•ᴥ•ʔ", "くま", "くま", "動物"}});
+    check("ΦωΦ", {{"(ΦωΦ)", "ねこ〜", "ねこ～", "動物"}});
+}
+
+// Mozc entries against FindKaoList, which takes the reading as it is filed:
+// for each filed reading, the faces found under it are those FindKaoList
+// gives for it (readings that file alike come as separate readings, so
+// their faces are compared as a whole).
+TEST(KaoFinder, TakesTheMozcEntriesFindKaoListTakes)
+{
+    const std::vector<std::string> readings{
+        "ねこ", "ねこ〜", "ねこ～", "ネコ", "neko", "NEKO", "ʕ•ᴥ•ʔ", "#ねこ", "!ねこ", ""};
+    const std::vector<std::string> faces{"(=^・ω・^=)", "ʕ•ᴥ•ʔ", "(ΦωΦ)", "", "a\tb", "(^_^)"};
+    const std::vector<std::string> ends{"\n", "\r\n", "\r", "\n\n"};
+    std::mt19937 random(5);
+    FaceFiles files;
+    for (int round = 0; round < 200; ++round) {
+        std::string bytes = random() % 4 == 0 ? "\xEF\xBB\xBF" : "";
+        const int lines = static_cast<int>(random() % 30);
+        for (int i = 0; i < lines; ++i) {
+            bytes += readings[random() % readings.size()];
+            bytes += random() % 8 == 0 ? "" : "\t";
+            bytes += faces[random() % faces.size()];
+            bytes += random() % 2 ? "\tcomment" : "";
+            bytes += ends[random() % ends.size()];
+        }
+        const std::string path = files.write("kao.txt", bytes);
+        const KaoFinder finder(path, "Mozc", files.missing(), "ja_JP");
+        for (const std::string& reading : readings) {
+            std::string filed;
+            if (reading.empty() || !Utf8ToCp932Mapped(reading, filed))
+                continue;
+            std::vector<std::string> expected;
+            FindKaoList(path, "Mozc", filed, [&](const std::string& kao) { expected.push_back(kao); });
+            std::vector<std::string> found;
+            for (const FoundKao& each : finder.Find(reading, 100000)) {
+                if (each.yomi == filed)
+                    found.push_back(each.kao);
+            }
+            std::sort(expected.begin(), expected.end());
+            std::sort(found.begin(), found.end());
+            ASSERT_EQ(found, expected) << "round " << round << " reading " << reading;
+        }
+    }
+}
+
 // The search written the plain way: every line parsed, every reading and
 // face decoded and folded on its own, a stable sort by group and then by
 // the collator. Random files and queries of kana in their forms, Latin in
