@@ -87,6 +87,12 @@ Cp932Table::Cp932Table()
             m_codes.resize(m_codes.size() - 256);
     }
     std::sort(m_byUnit.begin(), m_byUnit.end());
+    // Index 0 is the byte 0x00, which decodes to U+0000: kept apart.
+    m_codeOfUnit.assign(0x10000, kNoCode);
+    for (auto it = m_byUnit.rbegin(); it != m_byUnit.rend(); ++it) {
+        if (it->second != 0)
+            m_codeOfUnit[it->first] = it->second;
+    }
 }
 
 bool Cp932Table::decode(std::string_view bytes, std::u16string& out) const
@@ -139,6 +145,45 @@ char* Cp932Table::fold(std::string_view bytes, char* to) const
         // Whole, as one copy: foldRoom leaves room behind the last.
         std::memcpy(to, code->fold.data(), kFoldRoom);
         to += code->foldLength;
+    }
+    return to;
+}
+
+char* Cp932Table::foldUtf8(std::string_view text, char* to) const
+{
+    const auto* at = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = at + text.size();
+    while (at < end) {
+        // Only well-formed sequences of one to three bytes can be a code's.
+        char32_t unit = *at;
+        std::size_t length = 1;
+        if (unit >= 0x80) {
+            if (unit >= 0xC2 && unit < 0xE0)
+                length = 2;
+            else if (unit >= 0xE0 && unit < 0xF0)
+                length = 3;
+            else
+                return nullptr;
+            if (static_cast<std::size_t>(end - at) < length)
+                return nullptr;
+            unit &= length == 2 ? 0x1F : 0x0F;
+            for (std::size_t i = 1; i < length; ++i) {
+                if ((at[i] & 0xC0) != 0x80)
+                    return nullptr;
+                unit = unit << 6 | (at[i] & 0x3F);
+            }
+            if ((length == 3 && unit < 0x800) || (unit >= 0xD800 && unit < 0xE000))
+                return nullptr;
+        }
+        const std::uint16_t index = unit == 0 ? 0 : m_codeOfUnit[unit];
+        if (index == kNoCode && unit != 0)
+            return nullptr;
+        const Code& code = m_codes[index];
+        if (!code.quick)
+            return nullptr;
+        std::memcpy(to, code.fold.data(), kFoldRoom);
+        to += code.foldLength;
+        at += length;
     }
     return to;
 }

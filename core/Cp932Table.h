@@ -32,6 +32,10 @@ public:
     static constexpr std::size_t foldRoom(std::size_t bytes) { return (bytes + 1) * kFoldRoom; }
     char* fold(std::string_view bytes, char* to) const;
 
+    // FoldForSearch(text) for UTF-8 text of characters code page 932 holds,
+    // into foldRoom(text.size()) bytes at to; null for any other text.
+    char* foldUtf8(std::string_view text, char* to) const;
+
     // The bytes of every code whose text is the character: more than one
     // for the characters code page 932 holds twice (∵, ¬, some kanji).
     std::vector<std::string> codesOf(char16_t character) const;
@@ -73,4 +77,7 @@ private:
     std::array<std::uint16_t, 256> m_rows{}; // the row of a lead byte, 0 for none
     // Each decoded character beside its code's bytes, sorted.
     std::vector<std::pair<char16_t, std::uint16_t>> m_byUnit;
+    // A code of each character, kNoCode for none.
+    static constexpr std::uint16_t kNoCode = 0;
+    std::vector<std::uint16_t> m_codeOfUnit;
 };

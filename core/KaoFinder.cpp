@@ -114,8 +114,8 @@ private:
         f.m_runFacesAt.push_back(checkedSize(f.m_faces.size()));
         f.m_readings.append(yomi);
         f.m_readingAt.push_back(checkedSize(f.m_readings.size()));
-        char* end
-            = f.m_utf8 ? nullptr : m_table.fold(yomi, f.m_folded.tail(Cp932Table::foldRoom(yomi.size()) + 1));
+        char* const room = f.m_folded.tail(Cp932Table::foldRoom(yomi.size()) + 1);
+        char* end = f.m_utf8 ? m_table.foldUtf8(yomi, room) : m_table.fold(yomi, room);
         if (!end) {
             const std::string folded = FoldForSearch(f.m_utf8 ? std::string(yomi) : Cp932ToUtf8(yomi));
             end = std::copy(folded.begin(), folded.end(), f.m_folded.tail(folded.size() + 1));

@@ -194,6 +194,45 @@ TEST(Cp932Table, FoldsStringsAsFoldForSearchDoes)
     EXPECT_GT(byTable, 2000);
 }
 
+// The same for UTF-8 text, as Mozc readings are folded: characters code
+// page 932 holds by table, anything else (look-alikes, characters beyond
+// it, bytes that are not UTF-8) left to FoldForSearch.
+TEST(Cp932Table, FoldsUtf8AsFoldForSearchDoes)
+{
+    const std::vector<std::string> pieces{"か",
+                                          "カ",
+                                          "ｶ",
+                                          "ﾞ",
+                                          "〜",
+                                          "～",
+                                          "Ａ",
+                                          "A",
+                                          "㌔",
+                                          "ʕ",
+                                          "\U0001F600",
+                                          std::string(1, '\0'),
+                                          "\xE3\x81",      // cut off
+                                          "\xC0\xAF",      // too long a form
+                                          "\xE0\x80\x80",  // too long a form of U+0000
+                                          "\xED\xA0\x80"}; // a surrogate
+    const Cp932Table& table = Cp932Table::instance();
+    std::mt19937 random(2025);
+    int byTable = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        const int length = static_cast<int>(random() % 5);
+        for (int i = 0; i < length; ++i)
+            text += pieces[random() % (random() % 4 == 0 ? pieces.size() : 8)];
+        std::string folded(Cp932Table::foldRoom(text.size()), '\0');
+        if (char* end = table.foldUtf8(text, folded.data())) {
+            folded.resize(static_cast<std::size_t>(end - folded.data()));
+            ASSERT_EQ(folded, FoldForSearch(text)) << testing::PrintToString(text);
+            ++byTable;
+        }
+    }
+    EXPECT_GT(byTable, 2000);
+}
+
 TEST(Cp932Table, CodesOfACharacterAreEveryCodeThatDecodesToIt)
 {
     const Cp932Table& table = Cp932Table::instance();
