@@ -481,6 +481,9 @@ int main(int argc, char** argv)
         {"every line split at its CR / plain read, 1,000,000 lines",
          "SplitLines/1000000",
          "PlainRead/1000000"},
+        {"find bar, first query in a Mozc file / plain read of it, 1,000,000 lines",
+         "MozcFindFirstQuery/1000000",
+         "MozcPlainRead/1000000"},
     };
     for (const KaoSearch search : AvailableKaoSearches()) {
         ratios.emplace_back(std::string("face lookup (") + searchName(search)

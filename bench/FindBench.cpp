@@ -85,7 +85,8 @@ bool holds(const std::string& yomi, const std::string& part)
 // What a query must give, checked once against FindKaoList: limit faces,
 // every reading holding the query, each reading's faces exactly as
 // FindKaoList gives them.
-bool plausible(const std::vector<FoundKao>& found, const FaceFile& file, const std::string& part)
+bool plausible(const std::vector<FoundKao>& found, const FaceFile& file, const std::string& part,
+               const std::string& fepKind = kFepKind)
 {
     if (found.size() != kLimit)
         return false;
@@ -95,7 +96,7 @@ bool plausible(const std::vector<FoundKao>& found, const FaceFile& file, const s
         if (!holds(yomi, part))
             return false;
         std::vector<std::string> faces;
-        FindKaoList(file.path, kFepKind, yomi, [&](const std::string& kao) { faces.push_back(kao); });
+        FindKaoList(file.path, fepKind, yomi, [&](const std::string& kao) { faces.push_back(kao); });
         for (std::size_t i = 0; i < faces.size() && at < found.size(); ++i, ++at) {
             if (found[at].yomi != yomi || found[at].kao != faces[i])
                 return false;
@@ -135,22 +136,23 @@ void reportMemory(benchmark::State& state, const KaoFinder& finder, const FaceFi
 
 // The first query: the face file and the category file read, the readings
 // folded, then one query.
-void FindFirstQuery(benchmark::State& state)
+void runFirstQuery(benchmark::State& state, const FaceFile& file, const std::string& fepKind)
 {
-    const FaceFile& file = BenchData::instance().faceFile(static_cast<int>(state.range(0)));
     try {
-        const std::string& bunrui = categoryFileFor(file);
+        // The Mozc file holds the same readings, so it files alike.
+        const std::string& bunrui
+            = categoryFileFor(BenchData::instance().faceFile(static_cast<int>(state.range(0))));
         const std::string query = "か";
         state.counters["table_ms"] = tableMs();
-        const KaoFinder first(file.path, kFepKind, bunrui, "ja_JP");
+        const KaoFinder first(file.path, fepKind, bunrui, "ja_JP");
         const std::vector<FoundKao> expected = first.Find(query, kLimit);
-        if (!plausible(expected, file, sjis("か"))) {
+        if (!plausible(expected, file, sjis("か"), fepKind)) {
             state.SkipWithError("the search did not find the faces of the query");
             return;
         }
         reportMemory(state, first, file);
         for (auto _ : state) {
-            const KaoFinder finder(file.path, kFepKind, bunrui, "ja_JP");
+            const KaoFinder finder(file.path, fepKind, bunrui, "ja_JP");
             const std::vector<FoundKao> found = finder.Find(query, kLimit);
             if (!sameFound(found, expected)) {
                 state.SkipWithError("the search found other faces");
@@ -161,6 +163,17 @@ void FindFirstQuery(benchmark::State& state)
         state.SkipWithError(e.what());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.bytes));
+}
+
+void FindFirstQuery(benchmark::State& state)
+{
+    runFirstQuery(state, BenchData::instance().faceFile(static_cast<int>(state.range(0))), kFepKind);
+}
+
+// The same entries in a "Mozc" file: UTF-8, LF, read line by line.
+void MozcFindFirstQuery(benchmark::State& state)
+{
+    runFirstQuery(state, BenchData::instance().mozcFaceFile(static_cast<int>(state.range(0))), "Mozc");
 }
 
 // One more query on the finder made for the first: a keystroke that
@@ -242,5 +255,6 @@ void SplitLines(benchmark::State& state)
 
 BENCHMARK(SplitLines)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(FindFirstQuery)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(MozcFindFirstQuery)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(FindRefine)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(FindFaceOnly)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
