@@ -78,16 +78,18 @@ protected:
 TEST_F(FileDialogsTest, FormatListFilledOnceAndFollowsSetting)
 {
     start("", "");
-    for (const char* stored : {"ime", "WXG", "", "XYZ"}) {
+    for (const char* stored : {"ime", "WXG", "mozc", "", "XYZ"}) {
         FepKind = stored;
         press<TFileConfigDlg>(FileConfigDlg, &TFileConfigDlg::CancelBtn, [stored](TFileConfigDlg& d) {
-            ASSERT_EQ(d.FEPKindCB->count(), 2);
+            ASSERT_EQ(d.FEPKindCB->count(), 3);
             EXPECT_EQ(d.FEPKindCB->itemText(0), QStringLiteral("IME"));
             EXPECT_EQ(d.FEPKindCB->itemText(1), QStringLiteral("WXG"));
+            EXPECT_EQ(d.FEPKindCB->itemText(2), QStringLiteral("Mozc"));
             EXPECT_EQ(d.FEPKindCB->currentText().toStdString(),
-                      std::string(stored) == "ime"   ? "IME"
-                      : std::string(stored) == "WXG" ? "WXG"
-                                                     : "");
+                      std::string(stored) == "ime"    ? "IME"
+                      : std::string(stored) == "WXG"  ? "WXG"
+                      : std::string(stored) == "mozc" ? "Mozc"
+                                                      : "");
         });
         MainForm->N1->trigger();
     }
