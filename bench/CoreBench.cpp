@@ -470,6 +470,20 @@ int main(int argc, char** argv)
          "IniWriteStringBurst/100",
          1.5,
          0.1},
+        {"find bar, first query / plain read, 1,000,000 lines",
+         "FindFirstQuery/1000000",
+         "PlainRead/1000000",
+         3.0},
+        {"find bar, narrowing keystroke / plain read, 1,000,000 lines",
+         "FindRefine/1000000",
+         "PlainRead/1000000"},
+        {"find bar, faces only / plain read, 1,000,000 lines", "FindFaceOnly/1000000", "PlainRead/1000000"},
+        {"every line split at its CR / plain read, 1,000,000 lines",
+         "SplitLines/1000000",
+         "PlainRead/1000000"},
+        {"find bar, first query in a Mozc file / plain read of it, 1,000,000 lines",
+         "MozcFindFirstQuery/1000000",
+         "MozcPlainRead/1000000"},
     };
     for (const KaoSearch search : AvailableKaoSearches()) {
         ratios.emplace_back(std::string("face lookup (") + searchName(search)

@@ -4,6 +4,7 @@
 #include "core/CommonUtil.h"
 #include "core/IniFile.h"
 #include "core/KaoLookup.h"
+#include "core/RecentFaces.h"
 #include "core/Settings.h"
 #include "ui/Application.h"
 #include "ui/BunruiMakeUnit.h"
@@ -11,6 +12,7 @@
 #include "ui/ClipboardKeeper.h"
 #include "ui/CloseConfirmUnit.h"
 #include "ui/FileConfigUnit.h"
+#include "ui/FindBar.h"
 #include "ui/ListBox.h"
 #include "ui/MessageBox.h"
 #include "ui/PathText.h"
@@ -41,6 +43,8 @@ namespace {
 const std::string kSonota = SonotaBunrui;
 using Outcome = BunruiCollection::Outcome;
 constexpr int kMinColumnWidth = 30;
+// More results than this are of no use to someone still typing.
+constexpr std::size_t kFindLimit = 500;
 
 // Connects a signal to a handler that runs through the error handler.
 template<typename Sender, typename Signal, typename Handler>
@@ -74,6 +78,11 @@ void TMainForm::buildMenus()
     ConfigMenu = MainMenu1->addMenu(QStringLiteral("ファイル"));
     N1 = ConfigMenu->addAction(QStringLiteral("設定"));
     N6 = ConfigMenu->addAction(QStringLiteral("分類ファイル新規作成"));
+    ConfigMenu->addSeparator();
+    N7 = ConfigMenu->addAction(QStringLiteral("検索(&S)"));
+    N7->setShortcut(QKeySequence::Find);
+    N7->setShortcutContext(Qt::WindowShortcut);
+    N8 = ConfigMenu->addAction(QStringLiteral("履歴を消去(&R)"));
     Exit1 = MainMenu1->addMenu(QStringLiteral("終了"));
     Exit2 = Exit1->addAction(QStringLiteral("終了"));
     Help = MainMenu1->addMenu(QStringLiteral("ヘルプ"));
@@ -90,6 +99,8 @@ void TMainForm::buildMenus()
     on(RenameBtn, &QAction::triggered, this, [this] { RenameBtnClick(RenameBtn); });
     on(N1, &QAction::triggered, this, [this] { N1Click(N1); });
     on(N6, &QAction::triggered, this, [this] { N6Click(N6); });
+    on(N7, &QAction::triggered, this, [this] { N7Click(N7); });
+    on(N8, &QAction::triggered, this, [this] { N8Click(N8); });
     on(Exit2, &QAction::triggered, this, [this] { Exit2Click(Exit2); });
     on(Help1, &QAction::triggered, this, [this] { Help1Click(Help1); });
     on(About1, &QAction::triggered, this, [this] { About1Click(About1); });
@@ -134,6 +145,8 @@ void TMainForm::buildLists()
     Splitter->handle(1)->setObjectName(QStringLiteral("Splitter1"));
     Splitter->handle(2)->setObjectName(QStringLiteral("Splitter2"));
     layout->addWidget(Splitter);
+    FindBar = new TFindBar(Panel1);
+    layout->addWidget(FindBar);
 
     YomiLB->setSelectionMode(QAbstractItemView::ExtendedSelection);
     setTabOrder(BunruiLB, YomiLB);
@@ -161,6 +174,17 @@ void TMainForm::buildLists()
     YomiLB->endDragHandler = [this] { Application::guard([this] { YomiLBEndDrag(YomiLB); }); };
     on(YomiLB, &TListBox::Click, this, [this] { YomiLBClick(YomiLB); });
     on(KaoLB, &TListBox::DblClick, this, [this] { KaoLBDblClick(KaoLB); });
+
+    connect(FindBar, &TFindBar::QueryChanged, this, [this](const QString& query) {
+        Application::guard([&] { FindBarQueryChanged(query); });
+    });
+    connect(FindBar, &TFindBar::ResultActivated, this, [this](int row) {
+        Application::guard([&] { FindBarResultActivated(row); });
+    });
+    connect(FindBar, &TFindBar::ResultClicked, this, [this](int row) {
+        Application::guard([&] { FindBarResultClicked(row); });
+    });
+    on(FindBar, &TFindBar::Closed, this, [this] { FindBarClosed(); });
 }
 
 void TMainForm::LoadBunruiList(const std::string& path)
@@ -226,11 +250,106 @@ void TMainForm::KaoLBDblClick(QObject*)
     const int selected = KaoLB->itemIndex();
     if (selected < 0)
         return;
-    const std::string kao = KaoLB->bytesAt(selected);
-    if (kao.empty())
+    copyFace(KaoLB->bytesAt(selected), m_kaoUtf8);
+}
+
+void TMainForm::copyFace(const std::string& face, bool utf8)
+{
+    if (face.empty())
         return; // copying nothing would only empty the user's clipboard
-    QGuiApplication::clipboard()->setMimeData(m_kaoUtf8 ? ClipboardKeeper::utf8FaceData(kao)
-                                                        : ClipboardKeeper::faceData(kao));
+    QGuiApplication::clipboard()->setMimeData(utf8 ? ClipboardKeeper::utf8FaceData(face)
+                                                   : ClipboardKeeper::faceData(face));
+    RecentFaces(RecentFaces::DefaultPath()).Add(utf8 ? face : SjisCodec::decode(face).toStdString());
+}
+
+void TMainForm::N7Click(QObject*)
+{
+    if (!FindBar->isVisible()) {
+        m_finder.reset();
+        m_finder = std::make_unique<KaoFinder>(KaoFile, FepKind, BunruiFile, QLocale().name().toStdString());
+        // The bar takes room of its own instead of squeezing the lists.
+        if (!isMaximized() && !isFullScreen()) {
+            m_findBarHeight = FindBar->sizeHint().height();
+            resize(width(), height() + m_findBarHeight);
+        }
+    }
+    FindBar->open();
+    FindBarQueryChanged(FindBar->FindEdt->text());
+}
+
+void TMainForm::N8Click(QObject*)
+{
+    RecentFaces(RecentFaces::DefaultPath()).Clear();
+    if (FindBar->isVisible() && FindBar->FindEdt->text().isEmpty())
+        FindBarQueryChanged(QString());
+}
+
+void TMainForm::FindBarQueryChanged(const QString& query)
+{
+    QList<QStringList> rows;
+    if (query.isEmpty() || !m_finder) {
+        m_found.clear();
+        m_foundUtf8 = true;
+        for (const std::string& face : RecentFaces(RecentFaces::DefaultPath()).Load())
+            m_found.push_back(FoundKao{face, {}, {}, {}});
+    } else {
+        m_found = m_finder->Find(query.toStdString(), kFindLimit);
+        m_foundUtf8 = KaoIsUtf8(FepKind);
+    }
+    rows.reserve(static_cast<qsizetype>(m_found.size()));
+    for (const FoundKao& found : m_found) {
+        rows.append({m_foundUtf8 ? QString::fromStdString(found.kao) : SjisCodec::decode(found.kao),
+                     QString::fromStdString(found.yomiText),
+                     SjisCodec::decode(found.bunrui)});
+    }
+    FindBar->setResults(rows);
+}
+
+void TMainForm::FindBarResultActivated(int row)
+{
+    if (row < 0 || static_cast<std::size_t>(row) >= m_found.size())
+        return;
+    copyFace(m_found[static_cast<std::size_t>(row)].kao, m_foundUtf8);
+}
+
+void TMainForm::FindBarResultClicked(int row)
+{
+    if (row < 0 || static_cast<std::size_t>(row) >= m_found.size())
+        return;
+    const FoundKao found = m_found[static_cast<std::size_t>(row)];
+    if (found.bunrui.empty() || !selectByBytes(BunruiLB, found.bunrui))
+        return; // filed nowhere: the lists have no place for it
+    if (selectByBytes(YomiLB, found.yomi))
+        selectByBytes(KaoLB, found.kao);
+}
+
+bool TMainForm::selectByBytes(TListBox* list, const std::string& bytes)
+{
+    for (int row = 0; row < list->count(); ++row) {
+        if (list->bytesAt(row) != bytes)
+            continue;
+        if (list == YomiLB) {
+            YomiLB->clearSelection();
+            YomiLB->setSelected(row, true);
+        }
+        list->setItemIndex(row);
+        list->scrollToItem(list->item(row));
+        if (list == BunruiLB)
+            BunruiLBClick(BunruiLB);
+        else if (list == YomiLB)
+            YomiLBClick(YomiLB);
+        return true;
+    }
+    return false;
+}
+
+void TMainForm::FindBarClosed()
+{
+    m_finder.reset();
+    m_found.clear();
+    if (m_findBarHeight > 0 && !isMaximized() && !isFullScreen())
+        resize(width(), height() - m_findBarHeight);
+    m_findBarHeight = 0;
 }
 
 bool TMainForm::askBunruiName(std::string& name)
@@ -488,8 +607,14 @@ void TMainForm::About1Click(QObject*)
 
 void TMainForm::N1Click(QObject*)
 {
-    if (FileConfigDlg->ShowModal() == TModalDialog::mrOk)
-        LoadBunruiList(BunruiFile);
+    if (FileConfigDlg->ShowModal() != TModalDialog::mrOk)
+        return;
+    LoadBunruiList(BunruiFile);
+    // The bar searches the files now set, not the ones it opened with.
+    if (FindBar->isVisible()) {
+        m_finder = std::make_unique<KaoFinder>(KaoFile, FepKind, BunruiFile, QLocale().name().toStdString());
+        FindBarQueryChanged(FindBar->FindEdt->text());
+    }
 }
 
 void TMainForm::N6Click(QObject*)

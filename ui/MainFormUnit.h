@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/KaoFinder.h"
+
 #include <QMainWindow>
 #include <QRect>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,7 @@ class QFrame;
 class QMenu;
 class QSessionManager;
 class QSplitter;
+class TFindBar;
 class TListBox;
 
 // The main window: categories, readings and faces side by side.
@@ -24,6 +28,8 @@ public:
     QMenu* ConfigMenu;
     QAction* N1;
     QAction* N6;
+    QAction* N7; // find
+    QAction* N8; // clear the recent faces
     QMenu* Exit1;
     QAction* Exit2;
     QMenu* Help;
@@ -43,6 +49,7 @@ public:
     TListBox* BunruiLB;
     TListBox* YomiLB;
     TListBox* KaoLB;
+    TFindBar* FindBar;
 
     // The chain that fills the three lists.
     void LoadBunruiList(const std::string& path);
@@ -59,6 +66,14 @@ public:
     void About1Click(QObject* sender);
     void N1Click(QObject* sender);
     void N6Click(QObject* sender);
+
+    // The find bar and the recent faces.
+    void N7Click(QObject* sender);
+    void N8Click(QObject* sender);
+    void FindBarQueryChanged(const QString& query);
+    void FindBarResultActivated(int row);
+    void FindBarResultClicked(int row);
+    void FindBarClosed();
 
     // Category editing.
     void AddBtnClick(QObject* sender);
@@ -111,6 +126,20 @@ private:
     bool m_awayInOwnWindow = false;
     // The faces listed are UTF-8 text, not Shift_JIS bytes.
     bool m_kaoUtf8 = false;
+
+    // Puts a face on the clipboard and at the front of the recent faces.
+    void copyFace(const std::string& face, bool utf8);
+    // Selects the row holding these bytes and runs the chain a click runs;
+    // false when no row holds them.
+    bool selectByBytes(TListBox* list, const std::string& bytes);
+
+    // Built when the find bar opens, so it searches the files as they are.
+    std::unique_ptr<KaoFinder> m_finder;
+    // The results on show: found faces, or the recent ones (UTF-8) for an
+    // empty query.
+    std::vector<FoundKao> m_found;
+    bool m_foundUtf8 = false;
+    int m_findBarHeight = 0;
 };
 
 extern TMainForm* MainForm;

@@ -13,6 +13,8 @@
 void FormsFixture::SetUp()
 {
     ::setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
+    // Copies go into the recent faces: never the real user's.
+    ::setenv("XDG_STATE_HOME", dir.file("state").c_str(), 1);
     bunruiPath = dir.file("Kao.bnr");
     kaoPath = dir.file("Kao.txt");
     BunruiFile = bunruiPath;
@@ -48,6 +50,7 @@ void FormsFixture::TearDown()
     MessageBox::setTestHandler({});
     DestroyForms();
     ::unsetenv("XDG_CONFIG_HOME");
+    ::unsetenv("XDG_STATE_HOME");
 }
 
 void FormsFixture::answerDialog(std::function<int(TModalDialog&)> answer)

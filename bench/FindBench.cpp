@@ -1,0 +1,260 @@
+// What the find bar costs: the first query, which reads the face file and
+// keeps what the search needs, and the queries after it on what was kept.
+// Registered with core_bench, so their ratios to PlainRead come from the
+// same run.
+
+#include "bench/BenchData.h"
+#include "core/Cp932.h"
+#include "core/Cp932Table.h"
+#include "core/KaoFinder.h"
+#include "core/KaoLookup.h"
+#include "core/TextFileReader.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+// As many faces as the find bar would show.
+constexpr std::size_t kLimit = 200;
+const std::string kFepKind = "IME";
+
+// A category file for the face file: every third distinct reading, spread
+// over ten categories, as a collection that has grown for a while.
+const std::string& categoryFileFor(const FaceFile& face)
+{
+    static std::string path;
+    if (!path.empty())
+        return path;
+    std::vector<std::string> readings;
+    std::unordered_set<std::string> seen;
+    TextFileReader reader(face.path);
+    while (!reader.eof()) {
+        const std::string_view line = reader.readLine();
+        const auto tab = line.find('\t');
+        if (!line.empty() && line.front() != ';' && tab != std::string_view::npos) {
+            std::string yomi(line.substr(0, tab));
+            if (seen.insert(yomi).second)
+                readings.push_back(std::move(yomi));
+        }
+    }
+    std::vector<std::string> categories;
+    for (int i = 0; i < 10; ++i) {
+        std::string name;
+        if (!Utf8ToCp932("分類" + std::to_string(i), name))
+            throw std::runtime_error("a category name is not code page 932");
+        categories.push_back(std::move(name));
+    }
+    std::string out = "[Sections]\r\n";
+    for (const std::string& name : categories)
+        out.append(name).append("=\r\n");
+    for (std::size_t c = 0; c < categories.size(); ++c) {
+        out.append("\r\n[").append(categories[c]).append("]\r\n");
+        for (std::size_t i = c * 3; i < readings.size(); i += 3 * categories.size())
+            out.append(readings[i]).append("=\r\n");
+    }
+    path = BenchData::instance().file("find.bnr");
+    replaceDurably(path, out);
+    return path;
+}
+
+std::string sjis(const char* text)
+{
+    std::string bytes;
+    if (!Utf8ToCp932(text, bytes))
+        throw std::runtime_error("not code page 932");
+    return bytes;
+}
+
+// The file's readings are all hiragana, two bytes each.
+bool holds(const std::string& yomi, const std::string& part)
+{
+    for (std::size_t at = 0; at + part.size() <= yomi.size(); at += 2) {
+        if (yomi.compare(at, part.size(), part) == 0)
+            return true;
+    }
+    return false;
+}
+
+// What a query must give, checked once against FindKaoList: limit faces,
+// every reading holding the query, each reading's faces exactly as
+// FindKaoList gives them.
+bool plausible(const std::vector<FoundKao>& found, const FaceFile& file, const std::string& part,
+               const std::string& fepKind = kFepKind)
+{
+    if (found.size() != kLimit)
+        return false;
+    std::size_t at = 0;
+    while (at < found.size()) {
+        const std::string& yomi = found[at].yomi;
+        if (!holds(yomi, part))
+            return false;
+        std::vector<std::string> faces;
+        FindKaoList(file.path, fepKind, yomi, [&](const std::string& kao) { faces.push_back(kao); });
+        for (std::size_t i = 0; i < faces.size() && at < found.size(); ++i, ++at) {
+            if (found[at].yomi != yomi || found[at].kao != faces[i])
+                return false;
+        }
+        if (at < found.size() && found[at].yomi == yomi)
+            return false;
+    }
+    return true;
+}
+
+// The table of code page 932 is built once per process, by the first finder
+// made; every benchmark here asks for it before making one, so the first
+// that runs times it.
+double tableMs()
+{
+    static const double ms = [] {
+        const auto start = std::chrono::steady_clock::now();
+        Cp932Table::instance();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }();
+    return ms;
+}
+
+bool sameFound(const std::vector<FoundKao>& a, const std::vector<FoundKao>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const FoundKao& x, const FoundKao& y) {
+        return x.kao == y.kao && x.yomi == y.yomi && x.yomiText == y.yomiText && x.bunrui == y.bunrui;
+    });
+}
+
+void reportMemory(benchmark::State& state, const KaoFinder& finder, const FaceFile& file)
+{
+    state.counters["memory_MB"] = static_cast<double>(finder.MemoryBytes()) / 1e6;
+    state.counters["memory_per_file"]
+        = static_cast<double>(finder.MemoryBytes()) / static_cast<double>(file.bytes);
+}
+
+// The first query: the face file and the category file read, the readings
+// folded, then one query.
+void runFirstQuery(benchmark::State& state, const FaceFile& file, const std::string& fepKind)
+{
+    try {
+        // The Mozc file holds the same readings, so it files alike.
+        const std::string& bunrui
+            = categoryFileFor(BenchData::instance().faceFile(static_cast<int>(state.range(0))));
+        const std::string query = "か";
+        state.counters["table_ms"] = tableMs();
+        const KaoFinder first(file.path, fepKind, bunrui, "ja_JP");
+        const std::vector<FoundKao> expected = first.Find(query, kLimit);
+        if (!plausible(expected, file, sjis("か"), fepKind)) {
+            state.SkipWithError("the search did not find the faces of the query");
+            return;
+        }
+        reportMemory(state, first, file);
+        for (auto _ : state) {
+            const KaoFinder finder(file.path, fepKind, bunrui, "ja_JP");
+            const std::vector<FoundKao> found = finder.Find(query, kLimit);
+            if (!sameFound(found, expected)) {
+                state.SkipWithError("the search found other faces");
+                break;
+            }
+        }
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.bytes));
+}
+
+void FindFirstQuery(benchmark::State& state)
+{
+    runFirstQuery(state, BenchData::instance().faceFile(static_cast<int>(state.range(0))), kFepKind);
+}
+
+// The same entries in a "Mozc" file: UTF-8, LF, read line by line.
+void MozcFindFirstQuery(benchmark::State& state)
+{
+    runFirstQuery(state, BenchData::instance().mozcFaceFile(static_cast<int>(state.range(0))), "Mozc");
+}
+
+// One more query on the finder made for the first: a keystroke that
+// narrows the query ("か", then "かな").
+void runQuery(benchmark::State& state, const char* before, const char* query, bool checkReadings)
+{
+    const FaceFile& file = BenchData::instance().faceFile(static_cast<int>(state.range(0)));
+    try {
+        tableMs();
+        const KaoFinder finder(file.path, kFepKind, categoryFileFor(file), "ja_JP");
+        if (before)
+            finder.Find(before, kLimit);
+        // The first time a query is asked it also makes the sort keys of
+        // readings no query before needed; later ones find them made.
+        const auto start = std::chrono::steady_clock::now();
+        const std::vector<FoundKao> expected = finder.Find(query, kLimit);
+        state.counters["first_query_ms"]
+            = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (expected.size() != kLimit || (checkReadings && !plausible(expected, file, sjis(query)))) {
+            state.SkipWithError("the search did not find the faces of the query");
+            return;
+        }
+        for (auto _ : state) {
+            const std::vector<FoundKao> found = finder.Find(query, kLimit);
+            if (!sameFound(found, expected)) {
+                state.SkipWithError("the search found other faces");
+                break;
+            }
+        }
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    }
+}
+
+void FindRefine(benchmark::State& state)
+{
+    runQuery(state, "か", "かな", true);
+}
+
+// A query no reading holds, so that every face is searched: "ω" is in about
+// one face in eleven.
+void FindFaceOnly(benchmark::State& state)
+{
+    runQuery(state, nullptr, "ω", false);
+}
+
+// What any pass that looks at each line costs at least: the reader's blocks
+// split at every CR with memchr, nothing else.
+void SplitLines(benchmark::State& state)
+{
+    const FaceFile& file = BenchData::instance().faceFile(static_cast<int>(state.range(0)));
+    std::size_t expected = 0;
+    try {
+        for (auto _ : state) {
+            TextFileReader reader(file.path);
+            std::size_t lines = 0;
+            for (std::string_view block = reader.readChunk(); !block.empty(); block = reader.readChunk()) {
+                const char* at = block.data();
+                const char* const end = at + block.size();
+                while (const void* cr = std::memchr(at, '\r', static_cast<std::size_t>(end - at))) {
+                    ++lines;
+                    at = static_cast<const char*>(cr) + 1;
+                }
+            }
+            if (expected == 0)
+                expected = lines;
+            if (lines != expected || lines < static_cast<std::size_t>(state.range(0))) {
+                state.SkipWithError("the lines were not all split");
+                break;
+            }
+        }
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.bytes));
+}
+
+} // namespace
+
+BENCHMARK(SplitLines)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FindFirstQuery)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(MozcFindFirstQuery)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FindRefine)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FindFaceOnly)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();

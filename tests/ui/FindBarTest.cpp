@@ -1,0 +1,212 @@
+// The find bar: opening and closing it, what typing finds, copying from it,
+// showing a result in the three lists, and the recent faces.
+#include "ui/FindBar.h"
+
+#include "core/RecentFaces.h"
+#include "core/Settings.h"
+#include "tests/ui/FormsFixture.h"
+#include "ui/Forms.h"
+#include "ui/ListBox.h"
+#include "ui/MainFormUnit.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
+#include <QTreeWidget>
+#include <filesystem>
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+const std::string kBunrui = "[Sections]\r\nねこ科=\r\nその他=\r\n\r\n"
+                            "[ねこ科]\r\nねこ=\r\nこねこ=\r\n\r\n"
+                            "[その他]\r\nかお=\r\n";
+// まねこ is filed nowhere.
+const std::string kKao = "ねこ\t(=^・^=)\tn\r\n"
+                         "かお\t(・ω・)\tn\r\n"
+                         "まねこ\t(^・ω・^)\tn\r\n"
+                         "こねこ\t(=ﾟωﾟ=)\tn\r\n"
+                         "ねこ\tﾆｬｰ\tn\r\n";
+
+class FindBarTest : public FormsFixture
+{
+protected:
+    void openBar()
+    {
+        QTest::keyClick(MainForm, Qt::Key_F, Qt::ControlModifier);
+        ASSERT_TRUE(MainForm->FindBar->isVisible());
+    }
+    // As an input method hands over what was typed: committed text.
+    void type(const QString& text)
+    {
+        MainForm->FindBar->FindEdt->clear();
+        QInputMethodEvent committed;
+        committed.setCommitString(text);
+        QCoreApplication::sendEvent(MainForm->FindBar->FindEdt, &committed);
+    }
+    // Each result as "face|reading|category".
+    static Strings results()
+    {
+        Strings rows;
+        const QTreeWidget* list = MainForm->FindBar->ResultLV;
+        for (int row = 0; row < list->topLevelItemCount(); ++row) {
+            const QTreeWidgetItem* item = list->topLevelItem(row);
+            rows.push_back(QStringList{item->text(0), item->text(1), item->text(2)}.join('|').toStdString());
+        }
+        return rows;
+    }
+    static std::string clipboardText() { return QGuiApplication::clipboard()->text().toStdString(); }
+};
+
+TEST_F(FindBarTest, HiddenUntilAskedForAndTheMenuGainsItsItemsAtTheEnd)
+{
+    start(kBunrui, kKao);
+    EXPECT_FALSE(MainForm->FindBar->isVisible());
+    const QList<QAction*> items = MainForm->ConfigMenu->actions();
+    ASSERT_GE(items.size(), 5);
+    EXPECT_EQ(items[0], MainForm->N1);
+    EXPECT_EQ(items[1], MainForm->N6);
+    EXPECT_TRUE(items[2]->isSeparator());
+    EXPECT_EQ(MainForm->N7->text(), QStringLiteral("検索(&S)"));
+    EXPECT_EQ(MainForm->N7->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
+    EXPECT_EQ(MainForm->N8->text(), QStringLiteral("履歴を消去(&R)"));
+
+    MainForm->KaoLB->setFocus();
+    const int height = MainForm->height();
+    openBar();
+    EXPECT_TRUE(MainForm->FindBar->FindEdt->hasFocus());
+    EXPECT_GT(MainForm->height(), height);
+    QTest::keyClick(MainForm->FindBar->FindEdt, Qt::Key_Escape);
+    EXPECT_FALSE(MainForm->FindBar->isVisible());
+    EXPECT_TRUE(MainForm->KaoLB->hasFocus());
+    EXPECT_EQ(MainForm->height(), height);
+}
+
+TEST_F(FindBarTest, FindsReadingsInAnyKanaWidthOrCaseAndFacesAsTyped)
+{
+    start(kBunrui, kKao);
+    openBar();
+    // Equal first, then starting with it, then containing it; the face
+    // alone last.
+    for (const QString& query : {QStringLiteral("ねこ"), QStringLiteral("ネコ"), QStringLiteral("ﾈｺ")}) {
+        type(query);
+        EXPECT_EQ(
+            results(),
+            (Strings{
+                "(=^・^=)|ねこ|ねこ科", "ﾆｬｰ|ねこ|ねこ科", "(=ﾟωﾟ=)|こねこ|ねこ科", "(^・ω・^)|まねこ|"}))
+            << query.toStdString();
+    }
+    type(QStringLiteral("ω"));
+    EXPECT_EQ(results(), (Strings{"(・ω・)|かお|その他", "(=ﾟωﾟ=)|こねこ|ねこ科", "(^・ω・^)|まねこ|"}));
+    EXPECT_EQ(MainForm->FindBar->currentResult(), 0);
+    type(QStringLiteral("いぬ"));
+    EXPECT_TRUE(results().empty());
+}
+
+TEST_F(FindBarTest, TextStillBeingComposedDoesNotFilter)
+{
+    start(kBunrui, kKao);
+    openBar();
+    type(QStringLiteral("か"));
+    const Strings before = results();
+    ASSERT_FALSE(before.empty());
+    QInputMethodEvent composing(QStringLiteral("ね"), {});
+    QCoreApplication::sendEvent(MainForm->FindBar->FindEdt, &composing);
+    EXPECT_EQ(results(), before);
+    QInputMethodEvent committed;
+    committed.setCommitString(QStringLiteral("ねこ"));
+    QCoreApplication::sendEvent(MainForm->FindBar->FindEdt, &committed);
+    EXPECT_EQ(MainForm->FindBar->FindEdt->text(), QStringLiteral("かねこ"));
+    EXPECT_TRUE(results().empty());
+}
+
+TEST_F(FindBarTest, EnterAndDoubleClickCopyAsTheFaceListDoes)
+{
+    start(kBunrui, kKao);
+    openBar();
+    type(QStringLiteral("ねこ"));
+    QTest::keyClick(MainForm->FindBar->FindEdt, Qt::Key_Down);
+    QTest::keyClick(MainForm->FindBar->FindEdt, Qt::Key_Return);
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    EXPECT_EQ(data->text(), QStringLiteral("ﾆｬｰ"));
+    EXPECT_EQ(data->data(QStringLiteral("text/plain;charset=Shift_JIS")).toStdString(), sjis("ﾆｬｰ"));
+
+    QTreeWidget* list = MainForm->FindBar->ResultLV;
+    QCoreApplication::processEvents(); // lay the shown bar out
+    const QRect row = list->visualItemRect(list->topLevelItem(2));
+    ASSERT_TRUE(list->viewport()->rect().contains(row.center()));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    EXPECT_EQ(clipboardText(), "(=ﾟωﾟ=)");
+    EXPECT_EQ(RecentFaces(RecentFaces::DefaultPath()).Load(), (Strings{"(=ﾟωﾟ=)", "ﾆｬｰ"}));
+}
+
+TEST_F(FindBarTest, AClickShowsTheResultInTheThreeLists)
+{
+    start(kBunrui, kKao);
+    openBar();
+    type(QStringLiteral("こねこ"));
+    ASSERT_EQ(results().front(), "(=ﾟωﾟ=)|こねこ|ねこ科");
+    QTreeWidget* list = MainForm->FindBar->ResultLV;
+    QTest::mouseClick(list->viewport(),
+                      Qt::LeftButton,
+                      Qt::NoModifier,
+                      list->visualItemRect(list->topLevelItem(0)).center());
+    EXPECT_EQ(selectedRows(MainForm->BunruiLB), (std::vector<int>{0}));
+    EXPECT_EQ(entries(MainForm->YomiLB), (Strings{"こねこ", "ねこ"}));
+    EXPECT_EQ(selectedRows(MainForm->YomiLB), (std::vector<int>{0}));
+    EXPECT_EQ(entries(MainForm->KaoLB), (Strings{"(=ﾟωﾟ=)"}));
+    EXPECT_EQ(MainForm->KaoLB->itemIndex(), 0);
+
+    // A reading filed nowhere has no place in the lists: they stay.
+    type(QStringLiteral("まねこ"));
+    QTest::mouseClick(list->viewport(),
+                      Qt::LeftButton,
+                      Qt::NoModifier,
+                      list->visualItemRect(list->topLevelItem(0)).center());
+    EXPECT_EQ(entries(MainForm->KaoLB), (Strings{"(=ﾟωﾟ=)"}));
+}
+
+TEST_F(FindBarTest, AnEmptyQueryListsTheRecentFacesWhichSurviveARestart)
+{
+    start(kBunrui, kKao);
+    click(MainForm->BunruiLB, 0);
+    doubleClick(MainForm->KaoLB, 0);
+    click(MainForm->YomiLB, 1);
+    doubleClick(MainForm->KaoLB, 1);
+    DestroyForms();
+    CreateForms();
+    showMain();
+    openBar();
+    EXPECT_EQ(results(), (Strings{"ﾆｬｰ||", "(=ﾟωﾟ=)||"}));
+    QTest::keyClick(MainForm->FindBar->FindEdt, Qt::Key_Return);
+    EXPECT_EQ(clipboardText(), "ﾆｬｰ");
+
+    MainForm->N8->trigger();
+    EXPECT_TRUE(results().empty());
+    EXPECT_TRUE(RecentFaces(RecentFaces::DefaultPath()).Load().empty());
+}
+
+TEST_F(FindBarTest, ADamagedRecentFileIsIgnoredAndReplacedAtTheNextCopy)
+{
+    start(kBunrui, kKao);
+    const std::string path = RecentFaces::DefaultPath();
+    ASSERT_EQ(path.rfind(dir.path(), 0), 0u) << path;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    writeBytes(path, "\xFF\xFE garbage\\q\n");
+    openBar();
+    EXPECT_TRUE(results().empty());
+    EXPECT_TRUE(messages.empty());
+    type(QStringLiteral("かお"));
+    QTest::keyClick(MainForm->FindBar->FindEdt, Qt::Key_Return);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(RecentFaces(path).Load(), (Strings{"(・ω・)"}));
+}
+
+} // namespace
