@@ -7,11 +7,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
 constexpr std::size_t kArenaBlock = 1 << 16;
-constexpr std::size_t kExpectedReadings = 1024;
+// Small: the count runs at every load of the lists, mostly on small files.
+constexpr std::size_t kExpectedReadings = 64;
+// A reading and its faces take a few lines of some 30 bytes each.
+constexpr std::size_t kBytesPerReading = 128;
 
 } // namespace
 
@@ -26,9 +30,13 @@ UnfiledYomi::UnfiledYomi(const std::string& kaoFile, const std::string& fepKind,
 {
     if (kaoFile.empty())
         return;
-    // Held keys go in first, so that one look-up per reading tells a held
-    // one, one met before and a new one apart.
-    ViewSet keys(std::max(held.size(), kExpectedReadings));
+    struct stat st {};
+    const std::size_t size = ::stat(kaoFile.c_str(), &st) == 0 ? static_cast<std::size_t>(st.st_size) : 0;
+    // Growing a set of a hundred thousand readings costs more than the
+    // file's own read: the size tells about how many to expect. Held keys
+    // go in first, so that one look-up per reading tells a held one, one
+    // met before and a new one apart.
+    ViewSet keys(held.size() + std::max(size / kBytesPerReading, kExpectedReadings));
     for (const std::string_view key : held)
         keys.insert(key);
     if (fepKind == "IME" || fepKind == "WXG")
@@ -68,36 +76,41 @@ void UnfiledYomi::take(std::string_view key, ViewSet& keys)
 
 // Every line but an empty one or a ";" comment is an entry, its reading the
 // bytes before the first TAB (none without a TAB), as ParseKaoLineView
-// splits it. Lines end at CR, and an LF right after it is skipped.
+// splits it. Lines end at CR, and an LF right after it is skipped; the run
+// holds whole lines, but for the file's last.
+void UnfiledYomi::scanLines(std::string_view run, std::string& last, ViewSet& keys)
+{
+    const char* at = run.data();
+    const char* const end = at + run.size();
+    while (at < end) {
+        const auto* cr = static_cast<const char*>(std::memchr(at, '\r', static_cast<std::size_t>(end - at)));
+        const char* const stop = cr ? cr : end;
+        const char* next = cr ? cr + 1 : end;
+        if (next < end && *next == '\n')
+            ++next;
+        if (stop > at && *at != ';') {
+            const auto length = static_cast<std::size_t>(stop - at);
+            const auto* tab = static_cast<const char*>(std::memchr(at, '\t', length));
+            const std::string_view yomi(at, tab ? static_cast<std::size_t>(tab - at) : 0);
+            // Entries of a reading mostly stand together: a repeat costs a
+            // compare.
+            if (yomi != last) {
+                take(yomi, keys);
+                last.assign(yomi);
+            }
+        }
+        at = next;
+    }
+}
+
 void UnfiledYomi::scanShiftJis(const std::string& kaoFile, ViewSet& keys)
 {
     TextFileReader reader(kaoFile);
-    // Entries of a reading mostly stand together: a repeat costs a compare.
     // Starting from the empty reading leaves out the lines without TAB at
     // the top (the header lines of an export), as MakeBunruiFile does.
     std::string last;
-    for (std::string_view chunk = reader.readChunk(); !chunk.empty(); chunk = reader.readChunk()) {
-        const char* at = chunk.data();
-        const char* const end = at + chunk.size();
-        while (at < end) {
-            const auto* cr
-                = static_cast<const char*>(std::memchr(at, '\r', static_cast<std::size_t>(end - at)));
-            const char* const stop = cr ? cr : end;
-            const char* next = cr ? cr + 1 : end;
-            if (next < end && *next == '\n')
-                ++next;
-            if (stop > at && *at != ';') {
-                const auto length = static_cast<std::size_t>(stop - at);
-                const auto* tab = static_cast<const char*>(std::memchr(at, '\t', length));
-                const std::string_view yomi(at, tab ? static_cast<std::size_t>(tab - at) : 0);
-                if (yomi != last) {
-                    take(yomi, keys);
-                    last.assign(yomi);
-                }
-            }
-            at = next;
-        }
-    }
+    for (std::string_view chunk = reader.readChunk(); !chunk.empty(); chunk = reader.readChunk())
+        scanLines(chunk, last, keys);
 }
 
 // The entries ParseKaoLineView takes from a "Mozc" file: a line not starting

@@ -41,6 +41,7 @@ public:
 
 private:
     void scanShiftJis(const std::string& kaoFile, ViewSet& keys);
+    void scanLines(std::string_view run, std::string& last, ViewSet& keys);
     void scanMozc(const std::string& kaoFile, ViewSet& keys);
     void take(std::string_view key, ViewSet& keys);
     // A copy on top of the arena, given back by the next stage unless
