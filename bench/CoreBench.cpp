@@ -3,6 +3,7 @@
 
 #include "bench/BenchData.h"
 #include "bench/RatioReporter.h"
+#include "core/BunruiCollection.h"
 #include "core/CommonUtil.h"
 #include "core/IniFile.h"
 #include "core/KaoLookup.h"
@@ -20,6 +21,7 @@
 #include <string>
 #include <system_error>
 #include <unistd.h>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -400,6 +402,179 @@ void IniWriteStringBurst(benchmark::State& state)
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
 }
 
+// How many distinct readings of an "IME" face file no category of the
+// category file holds, line by line: the check of the count.
+std::size_t unfiledByLines(const std::string& kaoPath, const std::string& bunruiPath)
+{
+    const TIniFile ini(bunruiPath);
+    std::vector<std::string> bunruis;
+    ini.ReadSection(BunruiListSection, bunruis);
+    bunruis.emplace_back(SonotaBunrui);
+    std::unordered_set<std::string> seen;
+    for (const std::string& bunrui : bunruis) {
+        std::vector<std::string> keys;
+        ini.ReadSection(bunrui, keys);
+        seen.insert(keys.begin(), keys.end());
+    }
+    TextFileReader reader(kaoPath);
+    std::string yomi;
+    std::string kao;
+    std::size_t unfiled = 0;
+    while (!reader.eof()) {
+        if (ParseKaoLineView(kFepKind, reader.readLine(), yomi, kao) == OtherLine && seen.insert(yomi).second)
+            ++unfiled;
+    }
+    return unfiled;
+}
+
+// The bench category file on disk, and how many readings of the face file
+// of that many lines it does not hold.
+struct UnfiledFiles {
+    std::string bunrui;
+    std::size_t expected = 0;
+};
+
+const UnfiledFiles& unfiledFiles(int entryLines)
+{
+    static std::vector<std::pair<int, UnfiledFiles>> made;
+    for (const auto& [lines, files] : made) {
+        if (lines == entryLines)
+            return files;
+    }
+    BenchData& data = BenchData::instance();
+    UnfiledFiles files;
+    files.bunrui = data.file("unfiled.bnr");
+    replaceDurably(files.bunrui, data.categoryFile().content);
+    files.expected = unfiledByLines(data.faceFile(entryLines).path, files.bunrui);
+    made.emplace_back(entryLines, files);
+    return made.back().second;
+}
+
+void runUnfiledCount(benchmark::State& state, const FaceFile& file, const std::string& fepKind)
+{
+    try {
+        const UnfiledFiles& files = unfiledFiles(static_cast<int>(state.range(0)));
+        const BunruiCollection collection(files.bunrui);
+        for (auto _ : state) {
+            if (collection.CountUnfiledYomi(file.path, fepKind) != files.expected) {
+                state.SkipWithError("the count is not that of the readings no category holds");
+                break;
+            }
+        }
+        state.counters["unfiled"] = static_cast<double>(files.expected);
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.bytes));
+}
+
+// The hint of the menu: every reading of the face file against the
+// category file's, each new one kept.
+void UnfiledCount(benchmark::State& state)
+{
+    runUnfiledCount(state, BenchData::instance().faceFile(static_cast<int>(state.range(0))), kFepKind);
+}
+
+// The same readings in a Mozc file: each converted once.
+void MozcUnfiledCount(benchmark::State& state)
+{
+    runUnfiledCount(state, BenchData::instance().mozcFaceFile(static_cast<int>(state.range(0))), "Mozc");
+}
+
+// The collection the program comes with, copied from data/.
+struct DefaultFiles {
+    std::string bunrui;
+    std::string kao;
+};
+
+const DefaultFiles& defaultFiles()
+{
+    static const DefaultFiles files = [] {
+        BenchData& data = BenchData::instance();
+        DefaultFiles made{data.file("Kao.bnr"), data.file("Kao.txt")};
+        replaceDurably(made.bunrui, readFileBytes(NIKORIBA_SOURCE_DIR "/data/Kao.bnr"));
+        replaceDurably(made.kao, readFileBytes(NIKORIBA_SOURCE_DIR "/data/Kao.txt"));
+        return made;
+    }();
+    return files;
+}
+
+// What the lists found, for the check.
+struct ListsRead {
+    std::size_t bunruis = 0;
+    std::size_t readings = 0;
+    std::size_t faces = 0;
+    std::size_t unfiled = 0;
+    bool operator==(const ListsRead&) const = default;
+};
+
+// What the lists read when the program starts on the default collection,
+// as TMainForm::LoadBunruiList reads it: the category list, the first
+// category's readings and, with faces, the faces of one of them. With
+// count, the menu's hint besides.
+ListsRead readLists(const DefaultFiles& files, bool faces, bool count)
+{
+    ListsRead read;
+    const BunruiCollection collection(files.bunrui);
+    const std::vector<std::string> bunruis = collection.Bunruis();
+    read.bunruis = bunruis.size();
+    if (bunruis.empty())
+        return read;
+    std::vector<std::string> readings;
+    TIniFile(files.bunrui).ReadSection(bunruis.front(), readings);
+    read.readings = readings.size();
+    if (faces && !readings.empty())
+        FindKaoList(files.kao, kFepKind, readings.front(), [&read](const std::string&) { ++read.faces; });
+    if (count)
+        read.unfiled = collection.CountUnfiledYomi(files.kao, kFepKind);
+    return read;
+}
+
+void runDefaultLists(benchmark::State& state, bool faces, bool count)
+{
+    try {
+        const DefaultFiles& files = defaultFiles();
+        const ListsRead expected = readLists(files, faces, count);
+        if (expected.readings == 0 || (faces && expected.faces == 0)) {
+            state.SkipWithError("the default collection shows nothing");
+            return;
+        }
+        if (count && expected.unfiled != unfiledByLines(files.kao, files.bunrui)) {
+            state.SkipWithError("the count is not that of the readings no category holds");
+            return;
+        }
+        for (auto _ : state) {
+            if (!(readLists(files, faces, count) == expected)) {
+                state.SkipWithError("the lists changed between two reads");
+                break;
+            }
+        }
+        state.counters["unfiled"] = static_cast<double>(expected.unfiled);
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    }
+}
+
+void DefaultSectionsRead(benchmark::State& state)
+{
+    runDefaultLists(state, false, false);
+}
+
+void DefaultSectionsReadAndCount(benchmark::State& state)
+{
+    runDefaultLists(state, false, true);
+}
+
+void DefaultListsRead(benchmark::State& state)
+{
+    runDefaultLists(state, true, false);
+}
+
+void DefaultListsReadAndCount(benchmark::State& state)
+{
+    runDefaultLists(state, true, true);
+}
+
 } // namespace
 
 BENCHMARK(PlainRead)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -422,6 +597,12 @@ BENCHMARK(MozcFaceLookupBySearch)
     ->UseRealTime();
 BENCHMARK(PerLineReaderLookup)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(NaiveGetlineLookup)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(UnfiledCount)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(MozcUnfiledCount)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DefaultSectionsRead)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(DefaultSectionsReadAndCount)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(DefaultListsRead)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(DefaultListsReadAndCount)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // fsync dominates these; the fixed counts keep the run short. Both burst
 // sizes do 1,000 writes per repetition.
@@ -457,6 +638,13 @@ int main(int argc, char** argv)
         {"per-line reader / face lookup, 1,000,000 lines",
          "PerLineReaderLookup/1000000",
          "FaceLookup/1000000"},
+        {"unfiled count / plain read, 1,000,000 lines", "UnfiledCount/1000000", "PlainRead/1000000"},
+        {"unfiled count / plain read, 100,000 lines", "UnfiledCount/100000", "PlainRead/100000"},
+        {"Mozc unfiled count / plain read, 1,000,000 lines", "MozcUnfiledCount/1000000", "PlainRead/1000000"},
+        {"default: sections read + count / sections read",
+         "DefaultSectionsReadAndCount",
+         "DefaultSectionsRead"},
+        {"default: lists read + count / lists read", "DefaultListsReadAndCount", "DefaultListsRead", 1.2},
         {"WriteString / plain durable copy, mean", "IniWriteString", "IniPlainCopy", 1.5},
         {"WriteString / plain durable copy, median call",
          "IniWriteString",

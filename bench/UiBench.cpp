@@ -4,6 +4,7 @@
 
 #include "bench/BenchData.h"
 #include "bench/RatioReporter.h"
+#include "core/BunruiCollection.h"
 #include "core/Settings.h"
 #include "ui/Application.h"
 #include "ui/Forms.h"
@@ -263,10 +264,128 @@ void PlainReadSortFill(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kReadings);
 }
 
+// The collection the program comes with, copied from data/, named by the
+// settings while it lives; the generated files after.
+class DefaultCollection
+{
+public:
+    DefaultCollection()
+        : m_savedBunrui(BunruiFile)
+        , m_savedKao(KaoFile)
+    {
+        BenchData& data = BenchData::instance();
+        bunrui = data.file("Kao.bnr");
+        replaceDurably(bunrui, readFileBytes(NIKORIBA_SOURCE_DIR "/data/Kao.bnr"));
+        const std::string kao = data.file("Kao.txt");
+        replaceDurably(kao, readFileBytes(NIKORIBA_SOURCE_DIR "/data/Kao.txt"));
+        // The reading list reads the file the settings name.
+        BunruiFile = bunrui;
+        KaoFile = kao;
+        bunruis = static_cast<int>(BunruiCollection(bunrui).Bunruis().size());
+        unfiled = BunruiCollection(bunrui).CountUnfiledYomi(KaoFile, FepKind);
+    }
+    ~DefaultCollection()
+    {
+        BunruiFile = m_savedBunrui;
+        KaoFile = m_savedKao;
+    }
+
+    // The lists show the collection, and the count is what it was.
+    bool shown(bool count) const
+    {
+        return bunruis > 0 && MainForm->BunruiLB->count() == bunruis && MainForm->YomiLB->count() > 0
+               && MainForm->KaoLB->count() > 0
+               && (!count || BunruiCollection(bunrui).CountUnfiledYomi(KaoFile, FepKind) == unfiled);
+    }
+
+    std::string bunrui;
+    int bunruis = 0;
+    std::size_t unfiled = 0;
+
+private:
+    std::string m_savedBunrui;
+    std::string m_savedKao;
+};
+
+// The lists loaded as at the start on the default collection, and with
+// count the menu's hint besides: how many readings no category holds.
+void runDefaultLoad(benchmark::State& state, bool count)
+{
+    try {
+        const DefaultCollection collection;
+        QCoreApplication::processEvents();
+        for (auto _ : state) {
+            MainForm->LoadBunruiList(collection.bunrui);
+            if (!collection.shown(count)) {
+                state.SkipWithError("the lists do not show the default collection");
+                break;
+            }
+            settle(state);
+        }
+        state.counters["unfiled"] = static_cast<double>(collection.unfiled);
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    }
+}
+
+void DefaultLoadBunruiList(benchmark::State& state)
+{
+    runDefaultLoad(state, false);
+}
+
+void DefaultLoadBunruiListAndCount(benchmark::State& state)
+{
+    runDefaultLoad(state, true);
+}
+
+// The start of the forms as main makes it, on the default collection: the
+// forms made, the main window shown, activated and its lists loaded; with
+// count, the hint besides. Without the process's and Qt's own start, so the
+// ratio of the two is above what the hint adds to a start.
+void runDefaultStart(benchmark::State& state, bool count)
+{
+    try {
+        {
+            const DefaultCollection collection;
+            for (auto _ : state) {
+                DestroyForms();
+                CreateForms();
+                MainForm->show();
+                MainForm->activateWindow();
+                QCoreApplication::processEvents();
+                if (!collection.shown(count)) {
+                    state.SkipWithError("the lists do not show the default collection");
+                    break;
+                }
+            }
+            state.counters["unfiled"] = static_cast<double>(collection.unfiled);
+        }
+        // The other benchmarks find the forms as they were made at first.
+        DestroyForms();
+        createForms();
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    }
+}
+
+void DefaultStart(benchmark::State& state)
+{
+    runDefaultStart(state, false);
+}
+
+void DefaultStartAndCount(benchmark::State& state)
+{
+    runDefaultStart(state, true);
+}
+
 } // namespace
 
 BENCHMARK(PlainReadSortFill)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LoadBunruiListToFaces)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DefaultLoadBunruiList)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(DefaultLoadBunruiListAndCount)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(DefaultStart)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DefaultStartAndCount)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
@@ -295,6 +414,13 @@ int main(int argc, char** argv)
          "LoadBunruiListToFaces",
          "PlainReadSortFill",
          1.3},
+        {"default collection: LoadBunruiList and unfiled count / LoadBunruiList",
+         "DefaultLoadBunruiListAndCount",
+         "DefaultLoadBunruiList"},
+        {"default collection: forms' start and unfiled count / forms' start",
+         "DefaultStartAndCount",
+         "DefaultStart",
+         1.2},
     };
     RatioReporter reporter(benchmark::CreateDefaultDisplayReporter(), ratios);
     benchmark::RunSpecifiedBenchmarks(&reporter);

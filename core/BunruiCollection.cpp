@@ -1,12 +1,17 @@
 #include "core/BunruiCollection.h"
 
 #include "core/CommonUtil.h"
+#include "core/FileError.h"
 #include "core/FileUpdate.h"
 #include "core/IniDocument.h"
 #include "core/IniFile.h"
 #include "core/IniWriteError.h"
+#include "core/UnfiledYomi.h"
+#include "core/ViewSet.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
 #include <unordered_set>
 
 namespace {
@@ -29,6 +34,29 @@ Names::iterator find(Names& names, std::string_view name)
 bool listed(Names& names, std::string_view name)
 {
     return find(names, name) != names.end();
+}
+
+// The readings the categories hold. Filing lists the catch-all category
+// again, so its section counts even where the list lacks it.
+Names heldReadings(IniDocument& document, Names& names)
+{
+    Names held;
+    for (const std::string_view name : names) {
+        const Names keys = document.ReadSection(name);
+        held.insert(held.end(), keys.begin(), keys.end());
+    }
+    if (!listed(names, kSonota)) {
+        const Names keys = document.ReadSection(kSonota);
+        held.insert(held.end(), keys.begin(), keys.end());
+    }
+    return held;
+}
+
+// Filing into the face file would break it as a face file.
+bool sameFile(const std::string& kaoFile, const std::string& bunruiFile)
+{
+    std::error_code error; // either one missing: not the same file
+    return std::filesystem::equivalent(kaoFile, bunruiFile, error);
 }
 
 // The category list rewritten as a whole: erased, then written key by key.
@@ -197,4 +225,50 @@ BunruiCollection::Result BunruiCollection::MoveYomi(const std::string& from, con
         }
         return Outcome::Done;
     });
+}
+
+BunruiCollection::FilingResult BunruiCollection::FileUnfiledYomi(const std::string& kaoFile,
+                                                                 const std::string& fepKind)
+{
+    if (sameFile(kaoFile, m_fileName))
+        throw NikoribaError("分類ファイルと顔文字ファイルが同じです");
+    // Read before the lock is taken: the lock guards the category file only.
+    const UnfiledYomi found(kaoFile, fepKind, {});
+    FilingResult result;
+    static_cast<Result&>(result) = edit([&](IniDocument& document, Names& names) {
+        const Names held = heldReadings(document, names);
+        ViewSet keys(held.size() + found.readings().size() + found.unfit().size());
+        for (const std::string_view key : held)
+            keys.insert(key);
+        // The face file's readings are distinct: a key goes in only when no
+        // category holds it.
+        result.leftOut = found.unconvertible();
+        for (const std::string_view key : found.unfit())
+            result.leftOut += keys.insert(key) ? 1 : 0;
+        Names fresh;
+        for (const std::string_view key : found.readings()) {
+            if (keys.insert(key))
+                fresh.push_back(key);
+        }
+        result.filed = fresh.size();
+        if (fresh.empty())
+            return Outcome::Unchanged;
+        if (!listed(names, kSonota))
+            document.WriteKey(BunruiListSection, kSonota);
+        document.WriteKeys(kSonota, fresh);
+        return Outcome::Done;
+    });
+    return result;
+}
+
+std::size_t BunruiCollection::CountUnfiledYomi(const std::string& kaoFile, const std::string& fepKind) const
+{
+    if (kaoFile.empty() || sameFile(kaoFile, m_fileName))
+        return 0;
+    std::string text;
+    if (const int err = ReadWholeFile(m_fileName, text); err != 0 && err != ENOENT)
+        throw FileError::fromErrno(err, m_fileName);
+    IniDocument document(text);
+    Names names = document.ReadSection(BunruiListSection);
+    return UnfiledYomi(kaoFile, fepKind, heldReadings(document, names)).readings().size();
 }

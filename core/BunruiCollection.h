@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,12 @@ public:
         // The file's category list after the edit (as it was when nothing
         // changed).
         std::vector<std::string> bunruis;
+    };
+    struct FilingResult : Result {
+        std::size_t filed = 0;
+        // Readings no category holds that the file cannot carry: a "Mozc"
+        // reading without a code page 932 form, or one that cannot be a key.
+        std::size_t leftOut = 0;
     };
 
     enum class NameProblem {
@@ -61,6 +68,17 @@ public:
     // them in the given order.
     [[nodiscard]] Result MoveYomi(const std::string& from, const std::string& to,
                                   const std::vector<std::string>& readings);
+
+    // A reading counts as filed when the section of a listed category, or
+    // the catch-all category's own section, holds it as a key. Files the
+    // face file's readings that none holds under the catch-all category,
+    // each once, in face file order, and lists that category at the end
+    // when the list lacks it. The readings are those MakeBunruiFile would
+    // file. Throws FileError for the face file.
+    [[nodiscard]] FilingResult FileUnfiledYomi(const std::string& kaoFile, const std::string& fepKind);
+    // How many readings FileUnfiledYomi would file now. Writes nothing; a
+    // missing category file holds nothing. Throws FileError.
+    std::size_t CountUnfiledYomi(const std::string& kaoFile, const std::string& fepKind) const;
 
 private:
     using Change = std::function<Outcome(IniDocument& document, std::vector<std::string_view>& bunruis)>;
