@@ -83,6 +83,8 @@ void TMainForm::buildMenus()
     N7->setShortcut(QKeySequence::Find);
     N7->setShortcutContext(Qt::WindowShortcut);
     N8 = ConfigMenu->addAction(QStringLiteral("履歴を消去(&R)"));
+    N9 = ConfigMenu->addAction(QString());
+    showUnfiledCount(0);
     Exit1 = MainMenu1->addMenu(QStringLiteral("終了"));
     Exit2 = Exit1->addAction(QStringLiteral("終了"));
     Help = MainMenu1->addMenu(QStringLiteral("ヘルプ"));
@@ -101,6 +103,7 @@ void TMainForm::buildMenus()
     on(N6, &QAction::triggered, this, [this] { N6Click(N6); });
     on(N7, &QAction::triggered, this, [this] { N7Click(N7); });
     on(N8, &QAction::triggered, this, [this] { N8Click(N8); });
+    on(N9, &QAction::triggered, this, [this] { N9Click(N9); });
     on(Exit2, &QAction::triggered, this, [this] { Exit2Click(Exit2); });
     on(Help1, &QAction::triggered, this, [this] { Help1Click(Help1); });
     on(About1, &QAction::triggered, this, [this] { About1Click(About1); });
@@ -192,6 +195,33 @@ void TMainForm::LoadBunruiList(const std::string& path)
     setBunruiEntries(BunruiCollection(path).Bunruis());
     BunruiLB->setItemIndex(0);
     BunruiLBClick(this);
+    showUnfiledCount(BunruiCollection(path).CountUnfiledYomi(KaoFile, FepKind));
+}
+
+void TMainForm::showUnfiledCount(std::size_t count)
+{
+    N9->setText(
+        count == 0
+            ? QStringLiteral("未分類の読みを「その他」へ(&U)")
+            : QStringLiteral("未分類の読みを「その他」へ (%1)(&U)").arg(static_cast<qulonglong>(count)));
+}
+
+void TMainForm::N9Click(QObject*)
+{
+    const BunruiCollection::FilingResult result
+        = BunruiCollection(BunruiFile).FileUnfiledYomi(KaoFile, FepKind);
+    QString text = result.filed == 0 ? QStringLiteral("「その他」へ入れる読みはありません。")
+                                     : QStringLiteral("%1 件の読みを「その他」へ入れました。")
+                                           .arg(static_cast<qulonglong>(result.filed));
+    if (result.leftOut != 0)
+        text += QStringLiteral("\n分類ファイルに書けない読み %1 件を除きました。")
+                    .arg(static_cast<qulonglong>(result.leftOut));
+    if (result.filed != 0) {
+        if (showBunruis(result.bunruis, kSonota))
+            BunruiLBClick(this);
+        showUnfiledCount(0);
+    }
+    MessageBox::show(this, MessageBox::Information, text, QStringLiteral("情報"));
 }
 
 void TMainForm::BunruiLBClick(QObject*)

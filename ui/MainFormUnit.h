@@ -30,6 +30,7 @@ public:
     QAction* N6;
     QAction* N7; // find
     QAction* N8; // clear the recent faces
+    QAction* N9; // file the unfiled readings under その他
     QMenu* Exit1;
     QAction* Exit2;
     QMenu* Help;
@@ -70,6 +71,7 @@ public:
     // The find bar and the recent faces.
     void N7Click(QObject* sender);
     void N8Click(QObject* sender);
+    void N9Click(QObject* sender);
     void FindBarQueryChanged(const QString& query);
     void FindBarResultActivated(int row);
     void FindBarResultClicked(int row);
@@ -132,6 +134,8 @@ private:
     // Selects the row holding these bytes and runs the chain a click runs;
     // false when no row holds them.
     bool selectByBytes(TListBox* list, const std::string& bytes);
+    // The count of readings filed nowhere, shown in N9's caption.
+    void showUnfiledCount(std::size_t count);
 
     // Built when the find bar opens, so it searches the files as they are.
     std::unique_ptr<KaoFinder> m_finder;
