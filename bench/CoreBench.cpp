@@ -644,7 +644,7 @@ int main(int argc, char** argv)
         {"default: sections read + count / sections read",
          "DefaultSectionsReadAndCount",
          "DefaultSectionsRead"},
-        {"default: lists read + count / lists read", "DefaultListsReadAndCount", "DefaultListsRead", 1.2},
+        {"default: lists read + count / lists read", "DefaultListsReadAndCount", "DefaultListsRead"},
         {"WriteString / plain durable copy, mean", "IniWriteString", "IniPlainCopy", 1.5},
         {"WriteString / plain durable copy, median call",
          "IniWriteString",

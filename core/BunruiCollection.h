@@ -74,7 +74,9 @@ public:
     // face file's readings that none holds under the catch-all category,
     // each once, in face file order, and lists that category at the end
     // when the list lacks it. The readings are those MakeBunruiFile would
-    // file. Throws FileError for the face file.
+    // file. A missing category file is made, unless there is nothing to
+    // file. Throws FileError for the face file, and NikoribaError when it
+    // is the category file.
     [[nodiscard]] FilingResult FileUnfiledYomi(const std::string& kaoFile, const std::string& fepKind);
     // How many readings FileUnfiledYomi would file now. Writes nothing; a
     // missing category file holds nothing. Throws FileError.
