@@ -6,6 +6,7 @@
 #include "core/FiledFaces.h"
 #include "core/KanaText.h"
 #include "core/NikoribaError.h"
+#include "core/XdgFolders.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -73,49 +74,11 @@ std::string fileUrl(const std::string& path)
     return url;
 }
 
-// The folder and its missing parents. New ones get 0755 (less the umask),
-// as data folders usually have and recent fcitx5 makes its own: phrases
-// are no secret, unlike the recent faces. Returns 0 or an errno value.
-int makeFolders(const std::filesystem::path& folder)
-{
-    if (folder.empty())
-        return 0;
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) == 0)
-        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-    if (errno != ENOENT)
-        return errno;
-    if (folder.has_relative_path() && folder.parent_path() != folder) {
-        if (const int err = makeFolders(folder.parent_path()))
-            return err;
-    }
-    if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
-        return errno;
-    return 0;
-}
-
 } // namespace
 
 std::string QuickPhraseDefaultPath()
 {
-    std::string base;
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data && data[0] == '/') {
-        base = data;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (!home || !*home) {
-            const passwd* pw = ::getpwuid(::getuid());
-            home = pw ? pw->pw_dir : "/tmp";
-        }
-        base = home;
-        while (!base.empty() && base.back() == '/')
-            base.pop_back();
-        base += "/.local/share";
-    }
-    while (!base.empty() && base.back() == '/')
-        base.pop_back();
-    return base + "/fcitx5/data/quickphrase.d/nikoriba.mb";
+    return XdgBaseFolder("XDG_DATA_HOME", ".local/share") + "/fcitx5/data/quickphrase.d/nikoriba.mb";
 }
 
 std::string RomajiKey(std::string_view text)
@@ -207,7 +170,9 @@ QuickPhraseResult ExportQuickPhrase(const std::string& bunruiFile, const std::st
         ++result.written;
     };
     ForEachFiledFace(bunruiFile, kaoFile, fepKind, addFace);
-    if (const int err = makeFolders(std::filesystem::path(outFile).parent_path()))
+    // New folders get 0755, as data folders usually have and recent fcitx5
+    // makes its own: phrases are no secret, unlike the recent faces.
+    if (const int err = MakeFolders(std::filesystem::path(outFile).parent_path(), 0755))
         throw FileError::fromErrno(err, outFile);
     ReplaceFileWith(outFile, out);
     return result;

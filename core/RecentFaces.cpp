@@ -3,6 +3,7 @@
 #include "core/AtomicFile.h"
 #include "core/FileError.h"
 #include "core/FileLock.h"
+#include "core/XdgFolders.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -207,26 +208,6 @@ bool needsWrite(const Reading& reading, const std::string& text)
     return reading.state == FileState::Unusable || reading.bytes != text;
 }
 
-// The folder and its missing parents, the ones made here for this user
-// alone: the list tells what the user copied. Returns 0 or an errno value.
-int makeFolders(const std::filesystem::path& folder)
-{
-    if (folder.empty())
-        return 0;
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) == 0)
-        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-    if (errno != ENOENT)
-        return errno;
-    if (folder.has_relative_path() && folder.parent_path() != folder) {
-        if (const int err = makeFolders(folder.parent_path()))
-            return err;
-    }
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return errno;
-    return 0;
-}
-
 // One read-change-replace of the list under the file's lock. Nothing is
 // created (no folder, no lock file) when there is nothing to write.
 Faces update(const std::string& path, const std::function<void(Faces&)>& change)
@@ -238,7 +219,9 @@ Faces update(const std::string& path, const std::function<void(Faces&)>& change)
     if (!needsWrite(reading, serialize(reading.faces)))
         return reading.faces;
 
-    if (const int err = makeFolders(std::filesystem::path(target).parent_path()))
+    // Folders made here are for this user alone: the list tells what the
+    // user copied.
+    if (const int err = MakeFolders(std::filesystem::path(target).parent_path(), 0700))
         throw FileError::fromErrno(err, target);
     FileLock lock(target);
     if (const int err = lock.lock())
@@ -262,21 +245,7 @@ Faces update(const std::string& path, const std::function<void(Faces&)>& change)
 
 std::string RecentFaces::DefaultPath()
 {
-    std::string base;
-    const char* state = std::getenv("XDG_STATE_HOME");
-    if (state && state[0] == '/') {
-        base = state;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (!home || !*home) {
-            const passwd* pw = ::getpwuid(::getuid());
-            home = pw ? pw->pw_dir : "/tmp";
-        }
-        base = std::string(home) + "/.local/state";
-    }
-    while (!base.empty() && base.back() == '/')
-        base.pop_back();
-    return base + "/nikoriba/recent";
+    return XdgBaseFolder("XDG_STATE_HOME", ".local/state") + "/nikoriba/recent";
 }
 
 RecentFaces::RecentFaces(std::string path)

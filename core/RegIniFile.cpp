@@ -1,6 +1,7 @@
 #include "core/RegIniFile.h"
 
 #include "core/IniWriteError.h"
+#include "core/XdgFolders.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -44,12 +45,7 @@ std::string TRegIniFile::ConfigFolder()
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     if (xdg && xdg[0] == '/')
         return xdg;
-    const char* home = std::getenv("HOME");
-    if (!home || !*home) {
-        const passwd* pw = ::getpwuid(::getuid());
-        home = pw ? pw->pw_dir : "/tmp";
-    }
-    return std::string(home) + "/.config";
+    return HomeFolder() + "/.config";
 }
 
 TRegIniFile::TRegIniFile(const std::string& key)
