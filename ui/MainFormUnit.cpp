@@ -4,8 +4,11 @@
 #include "core/CommonUtil.h"
 #include "core/IniFile.h"
 #include "core/KaoLookup.h"
+#include "core/MozcExport.h"
+#include "core/QuickPhraseExport.h"
 #include "core/RecentFaces.h"
 #include "core/Settings.h"
+#include "core/XdgFolders.h"
 #include "ui/Application.h"
 #include "ui/BunruiMakeUnit.h"
 #include "ui/BunruiNameUnit.h"
@@ -85,6 +88,12 @@ void TMainForm::buildMenus()
     N8 = ConfigMenu->addAction(QStringLiteral("履歴を消去(&R)"));
     N9 = ConfigMenu->addAction(QString());
     showUnfiledCount(0);
+    ConfigMenu->addSeparator();
+    N10 = ConfigMenu->addAction(QStringLiteral("Mozc 辞書に書き出し(&M)"));
+    N11 = ConfigMenu->addAction(QStringLiteral("QuickPhrase に書き出し(&Q)"));
+    MozcSaveDialog.Filters
+        = QStringList{QStringLiteral("テキストファイル (*.txt)"), QStringLiteral("すべて (*)")};
+    MozcSaveDialog.DefaultExt = QStringLiteral("txt");
     Exit1 = MainMenu1->addMenu(QStringLiteral("終了"));
     Exit2 = Exit1->addAction(QStringLiteral("終了"));
     Help = MainMenu1->addMenu(QStringLiteral("ヘルプ"));
@@ -104,6 +113,8 @@ void TMainForm::buildMenus()
     on(N7, &QAction::triggered, this, [this] { N7Click(N7); });
     on(N8, &QAction::triggered, this, [this] { N8Click(N8); });
     on(N9, &QAction::triggered, this, [this] { N9Click(N9); });
+    on(N10, &QAction::triggered, this, [this] { N10Click(N10); });
+    on(N11, &QAction::triggered, this, [this] { N11Click(N11); });
     on(Exit2, &QAction::triggered, this, [this] { Exit2Click(Exit2); });
     on(Help1, &QAction::triggered, this, [this] { Help1Click(Help1); });
     on(About1, &QAction::triggered, this, [this] { About1Click(About1); });
@@ -196,6 +207,49 @@ void TMainForm::LoadBunruiList(const std::string& path)
     BunruiLB->setItemIndex(0);
     BunruiLBClick(this);
     showUnfiledCount(BunruiCollection(path).CountUnfiledYomi(KaoFile, FepKind));
+}
+
+void TMainForm::N10Click(QObject*)
+{
+    if (MozcSaveDialog.FileName.isEmpty())
+        MozcSaveDialog.FileName = PathText::decode(HomeFolder()) + QStringLiteral("/nikoriba-mozc.txt");
+    if (!MozcSaveDialog.Execute(this))
+        return;
+    const MozcExportResult result
+        = ExportMozcDictionary(BunruiFile, KaoFile, FepKind, PathText::encode(MozcSaveDialog.FileName));
+    QString text
+        = QStringLiteral("%1 件の顔文字を書き出しました。").arg(static_cast<qulonglong>(result.written));
+    const auto leftOut = [&text](std::size_t count, const QString& why) {
+        if (count != 0)
+            text += QStringLiteral("\n%1: %2 件").arg(why).arg(static_cast<qulonglong>(count));
+    };
+    const std::size_t left
+        = result.emptyFace + result.notText + result.badReading + result.tooLong + result.repeated;
+    if (left != 0)
+        text += QStringLiteral("\n次の %1 件は除きました。").arg(static_cast<qulonglong>(left));
+    leftOut(result.emptyFace, QStringLiteral("顔文字が空"));
+    leftOut(result.notText, QStringLiteral("文字として読めない、またはタブや改行を含む"));
+    leftOut(result.badReading, QStringLiteral("Mozc の読みに使えない文字を含む"));
+    leftOut(result.tooLong, QStringLiteral("300 バイトを超える"));
+    leftOut(result.repeated, QStringLiteral("同じ読みと顔文字が既出"));
+    text += QStringLiteral("\n\nMozc の辞書ツールの「管理」→「新規辞書にインポート」で取り込めます。");
+    MessageBox::show(this, MessageBox::Information, text, QStringLiteral("情報"));
+}
+
+void TMainForm::N11Click(QObject*)
+{
+    const QuickPhraseResult result
+        = ExportQuickPhrase(BunruiFile, KaoFile, FepKind, QuickPhraseDefaultPath());
+    QString text = QStringLiteral("%1 件の顔文字を書き出しました。\n%2")
+                       .arg(static_cast<qulonglong>(result.written))
+                       .arg(PathText::decode(result.path));
+    const std::size_t left = result.emptyFace + result.notText + result.noKey + result.repeated;
+    if (left != 0)
+        text += QStringLiteral("\n（ローマ字にできない読みなど %1 件は除きました）")
+                    .arg(static_cast<qulonglong>(left));
+    text += QStringLiteral("\n\nfcitx5 を再起動してから、QuickPhrase のキー（標準では Super+;）に続けて"
+                           "読みをローマ字で入力すると（ねこ なら neko）、顔文字が候補に出ます。");
+    MessageBox::show(this, MessageBox::Information, text, QStringLiteral("情報"));
 }
 
 void TMainForm::showUnfiledCount(std::size_t count)

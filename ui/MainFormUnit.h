@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/KaoFinder.h"
+#include "ui/FileDialog.h"
 
 #include <QMainWindow>
 #include <QRect>
@@ -28,9 +29,12 @@ public:
     QMenu* ConfigMenu;
     QAction* N1;
     QAction* N6;
-    QAction* N7; // find
-    QAction* N8; // clear the recent faces
-    QAction* N9; // file the unfiled readings under その他
+    QAction* N7;  // find
+    QAction* N8;  // clear the recent faces
+    QAction* N9;  // file the unfiled readings under その他
+    QAction* N10; // write a Mozc user dictionary
+    QAction* N11; // write an fcitx5 QuickPhrase file
+    TFileDialog MozcSaveDialog{TFileDialog::Save};
     QMenu* Exit1;
     QAction* Exit2;
     QMenu* Help;
@@ -72,6 +76,8 @@ public:
     void N7Click(QObject* sender);
     void N8Click(QObject* sender);
     void N9Click(QObject* sender);
+    void N10Click(QObject* sender);
+    void N11Click(QObject* sender);
     void FindBarQueryChanged(const QString& query);
     void FindBarResultActivated(int row);
     void FindBarResultClicked(int row);

@@ -19,7 +19,8 @@ TEST_F(UnfiledTest, TheMenuCountsTheReadingsFiledNowhereAndTheCommandFilesThem)
           "ねこ\t(=^・^=)\tn\r\nいぬ\tU・ｪ・U\tn\r\nかお\t(・∀・)\tn\r\nうさぎ\t(/・x・)/"
           "\tn\r\nいぬ\t(∪´ω`)\tn\r\n");
     EXPECT_EQ(MainForm->N9->text(), QStringLiteral("未分類の読みを「その他」へ (2)(&U)"));
-    EXPECT_EQ(MainForm->ConfigMenu->actions().back(), MainForm->N9);
+    const QList<QAction*> items = MainForm->ConfigMenu->actions();
+    EXPECT_EQ(items.indexOf(MainForm->N9), items.indexOf(MainForm->N8) + 1); // among the other new items
 
     MainForm->N9->trigger();
     ASSERT_EQ(messages.size(), 1u);

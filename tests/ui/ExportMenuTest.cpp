@@ -1,0 +1,116 @@
+// "Mozc 辞書に書き出し" and "QuickPhrase に書き出し" from the menu.
+#include "tests/FileSizeLimit.h"
+#include "tests/ui/FormsFixture.h"
+#include "ui/FileDialog.h"
+#include "ui/MainFormUnit.h"
+
+#include <QAction>
+#include <QMenu>
+#include <cstdlib>
+
+namespace {
+
+const std::string kBunrui = "[Sections]\r\nどうぶつ=\r\nその他=\r\n\r\n"
+                            "[どうぶつ]\r\nネコ=\r\n\r\n[その他]\r\nわらい=\r\n";
+const std::string kKao = "ネコ\t(=^・^=)\tn\r\nわらい\t(^o^)\tn\r\nネコ\tﾆｬｰ\tn\r\nわらい\t\tn\r\n";
+
+class ExportMenuTest : public FormsFixture
+{
+protected:
+    void SetUp() override
+    {
+        FormsFixture::SetUp();
+        ::setenv("HOME", dir.path().c_str(), 1);
+        ::setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        TFileDialog::setTestHandler({});
+        ::setenv("HOME", m_home.c_str(), 1);
+        ::unsetenv("XDG_DATA_HOME");
+        FormsFixture::TearDown();
+    }
+    // The save dialog answers with this file, noting where it started.
+    void chooseFile(const std::string& path)
+    {
+        TFileDialog::setTestHandler([this, path](TFileDialog& dialog) {
+            offered = dialog.FileName.toStdString();
+            dialog.FileName = QString::fromStdString(path);
+            return true;
+        });
+    }
+    std::string offered;
+
+private:
+    std::string m_home = std::getenv("HOME") ? std::getenv("HOME") : "";
+};
+
+TEST_F(ExportMenuTest, TheItemsComeLastAfterASeparator)
+{
+    start(kBunrui, kKao);
+    const QList<QAction*> items = MainForm->ConfigMenu->actions();
+    ASSERT_GE(items.size(), 3);
+    EXPECT_TRUE(items[items.size() - 3]->isSeparator());
+    EXPECT_EQ(items[items.size() - 2], MainForm->N10);
+    EXPECT_EQ(items.back(), MainForm->N11);
+    EXPECT_EQ(MainForm->N10->text(), QStringLiteral("Mozc 辞書に書き出し(&M)"));
+    EXPECT_EQ(MainForm->N11->text(), QStringLiteral("QuickPhrase に書き出し(&Q)"));
+}
+
+TEST_F(ExportMenuTest, MozcDictionaryIsWrittenWhereTheUserChose)
+{
+    start(kBunrui, kKao);
+    chooseFile(dir.file("out.txt"));
+    MainForm->N10->trigger();
+    EXPECT_EQ(offered, dir.file("nikoriba-mozc.txt"));
+    std::string bytes = readBytes(dir.file("out.txt"));
+    if (bytes.rfind("\xEF\xBB\xBF", 0) == 0)
+        bytes.erase(0, 3);
+    EXPECT_EQ(
+        bytes,
+        "ねこ\t(=^・^=)\t顔文字\tどうぶつ\nねこ\tﾆｬｰ\t顔文字\tどうぶつ\nわらい\t(^o^)\t顔文字\tその他\n");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("3 件の顔文字を書き出しました。")))
+        << messages[0].text.toStdString();
+    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("顔文字が空: 1 件")))
+        << messages[0].text.toStdString();
+}
+
+TEST_F(ExportMenuTest, AFailedWriteLeavesTheEarlierFileAsItWas)
+{
+    start(kBunrui, kKao);
+    writeBytes(dir.file("out.txt"), "earlier");
+    chooseFile(dir.file("out.txt"));
+    {
+        const FileSizeLimit full(4);
+        MainForm->N10->trigger();
+    }
+    EXPECT_EQ(readBytes(dir.file("out.txt")), "earlier");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, MessageBox::Error);
+
+    const std::string quickPhrase = dir.file("data/fcitx5/data/quickphrase.d/nikoriba.mb");
+    MainForm->N11->trigger();
+    const std::string written = readBytes(quickPhrase);
+    {
+        const FileSizeLimit full(4);
+        MainForm->N11->trigger();
+    }
+    EXPECT_EQ(readBytes(quickPhrase), written);
+    EXPECT_EQ(messages.back().kind, MessageBox::Error);
+}
+
+TEST_F(ExportMenuTest, QuickPhraseFileGoesWhereFcitx5LooksAndSaysHowToUseIt)
+{
+    start(kBunrui, kKao);
+    MainForm->N11->trigger();
+    const std::string path = dir.file("data/fcitx5/data/quickphrase.d/nikoriba.mb");
+    const std::string bytes = readBytes(path);
+    EXPECT_NE(bytes.find("\nneko (=^・^=)\n"), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find("\nwarai (^o^)\n"), std::string::npos) << bytes;
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.contains(QString::fromStdString(path))) << messages[0].text.toStdString();
+    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("neko")));
+}
+
+} // namespace
