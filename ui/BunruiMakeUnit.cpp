@@ -8,6 +8,7 @@
 #include "ui/MessageBox.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -66,12 +67,16 @@ void TOKBottomDlg::FormActivate()
 
 void TOKBottomDlg::Button1Click(QObject*)
 {
+    OpenDialog1.InitialDir = KaoEdt->text().isEmpty() ? QString() : QFileInfo(KaoEdt->text()).absolutePath();
     if (OpenDialog1.Execute(this))
         KaoEdt->setText(OpenDialog1.FileName);
 }
 
 void TOKBottomDlg::OKBtnClick(QObject*)
 {
+    // A new category file goes beside the one in use, by default.
+    SaveDialog1.InitialDir
+        = BunruiFile.empty() ? QString() : QFileInfo(PathText::decode(BunruiFile)).absolutePath();
     if (!SaveDialog1.Execute(this)) {
         m_modalResult = mrCancel;
         return;

@@ -6,6 +6,7 @@
 #include "ui/MessageBox.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -65,6 +66,7 @@ void TFileConfigDlg::FormActivate()
 void TFileConfigDlg::browse(QLineEdit* field, const QString& filter)
 {
     OpenDialog1.Filters = QStringList{filter, QStringLiteral("すべて (*)")};
+    OpenDialog1.InitialDir = field->text().isEmpty() ? QString() : QFileInfo(field->text()).absolutePath();
     if (OpenDialog1.Execute(this))
         field->setText(OpenDialog1.FileName);
 }

@@ -1,10 +1,22 @@
 #include "ui/FileDialog.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 
 TFileDialog::TFileDialog(Mode mode)
     : m_mode(mode)
 {
+}
+
+QString TFileDialog::startFolder() const
+{
+    for (const QString& folder :
+         {InitialDir, FileName.isEmpty() ? QString() : QFileInfo(FileName).absolutePath()}) {
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            return QDir::cleanPath(folder);
+    }
+    return QDir::homePath();
 }
 
 bool TFileDialog::Execute(QWidget* parent)
@@ -30,7 +42,10 @@ bool TFileDialog::Execute(QWidget* parent)
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::AnyFile); // a typed name need not exist
     }
-    if (!FileName.isEmpty())
+    // Without this the chooser opens in the working folder, often "/".
+    const QString folder = startFolder();
+    dialog.setDirectory(folder);
+    if (!FileName.isEmpty() && QFileInfo(FileName).absolutePath() == folder)
         dialog.selectFile(FileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;

@@ -27,6 +27,12 @@ public:
     QString FileName;
     // Appended to a name typed without one (save only).
     QString DefaultExt;
+    // The folder to open in: that of the path the chosen file is for.
+    QString InitialDir;
+
+    // Where the chooser opens: InitialDir, else the folder of the file last
+    // chosen, else the home folder, whichever exists first.
+    QString startFolder() const;
 
     // Shows the chooser; true when the user chose a file. An existing
     // file asks before it is replaced (save only).

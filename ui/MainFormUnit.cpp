@@ -28,9 +28,11 @@
 #include <QDesktopServices>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QSessionManager>
+#include <QShortcut>
 #include <QSplitter>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -169,6 +171,13 @@ void TMainForm::buildLists()
     BunruiLB->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(BunruiLB, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         BunruiPopup->exec(BunruiLB->viewport()->mapToGlobal(pos));
+    });
+    BunruiLB->installEventFilter(this);
+    KaoLB->installEventFilter(this);
+    // F10 opens the first menu, as in GTK and KDE programs.
+    auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(menuKey, &QShortcut::activated, this, [this] {
+        menuBar()->setActiveAction(ConfigMenu->menuAction());
     });
 
     on(BunruiLB, &TListBox::Click, this, [this] { BunruiLBClick(BunruiLB); });
@@ -725,6 +734,30 @@ void TMainForm::commitData(QSessionManager& manager)
     }
     m_closeConfirmed = true;
     close();
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QMainWindow::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == KaoLB) {
+        // The program's own copy, not the list's: the forms, the recent
+        // list and the keeper come with it.
+        const bool copy = key->matches(QKeySequence::Copy) || key->key() == Qt::Key_Return
+                          || key->key() == Qt::Key_Enter
+                          || (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier);
+        if (copy) {
+            Application::guard([this] { KaoLBDblClick(KaoLB); });
+            return true;
+        }
+    } else if (watched == BunruiLB && key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier) {
+        const int row = BunruiLB->itemIndex();
+        const QRect at = row >= 0 ? BunruiLB->visualItemRect(BunruiLB->item(row)) : QRect();
+        emit BunruiLB->customContextMenuRequested(at.isValid() ? at.center() : QPoint(0, 0));
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TMainForm::changeEvent(QEvent* event)
