@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-tools/ensure-packages.sh ca-certificates g++ make cmake qt6-base-dev \
+tools/ensure-packages.sh ca-certificates g++ make cmake qt6-base-dev libicu-dev \
   dpkg-dev file desktop-file-utils appstream
 
 cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
