@@ -6,22 +6,13 @@
 #include "core/FileError.h"
 #include "core/MozcFileReader.h"
 #include "core/TextFileReader.h"
+#include "core/UnfiledYomi.h"
 
 #include <filesystem>
 
 namespace {
 
 constexpr std::size_t kFlushSize = 1 << 16;
-
-// The line "reading=" must read back as that reading: "=" would cut it
-// short, a line end (a lone LF stays in a face file's line) would split the
-// line, and a line starting with "[" or ";" reads as a header or a comment.
-// The empty reading gives the line "=", which the file carries.
-bool fitsAsKey(const std::string& yomi)
-{
-    return yomi.find_first_of("=\r\n") == std::string::npos
-           && (yomi.empty() || (yomi[0] != '[' && yomi[0] != ';'));
-}
 
 } // namespace
 
@@ -54,7 +45,7 @@ std::size_t MakeBunruiFile(const std::string& kaoFile, const std::string& bunrui
     const auto fileReading = [&](const std::string& key, bool fileable) {
         if (key == lastYomi && fileable == lastFileable)
             return;
-        if (fileable && fitsAsKey(key))
+        if (fileable && UnfiledYomi::FitsAsKey(key))
             pending.append(key).append("=\r\n");
         else
             ++leftOut;

@@ -5,8 +5,7 @@
 #include "core/FileError.h"
 #include "core/FileUpdate.h"
 #include "core/IniDocument.h"
-#include "core/KaoLookup.h"
-#include "core/TextFileReader.h"
+#include "core/KaoEntries.h"
 
 #include <unicode/ustring.h>
 #include <unordered_map>
@@ -16,21 +15,22 @@ namespace {
 
 using FacesByYomi = std::unordered_map<std::string_view, std::vector<std::string>>;
 
-// The faces of every wanted reading in one pass, line by line as
-// FindKaoList parses the lines it finds, so both give the same faces.
+// The faces of every wanted reading, in one pass over the face file. A
+// "Mozc" reading is wanted as it is filed, in its code page 932 form.
 void collectInOnePass(const std::string& kaoFile, const std::string& fepKind, FacesByYomi& faces)
 {
-    TextFileReader reader(kaoFile);
-    std::string yomi;
-    std::string kao;
-    while (!reader.eof()) {
-        bool kaoWritten = false;
-        if (ParseKaoLineView(fepKind, reader.readLine(), yomi, kao, &kaoWritten) != OtherLine || !kaoWritten)
-            continue;
+    const bool mapped = fepKind == "Mozc";
+    std::string filedYomi;
+    ForEachKaoEntry(kaoFile, fepKind, [&](std::string_view yomi, std::string_view kao, bool) {
+        if (mapped) {
+            if (!Utf8ToCp932Mapped(yomi, filedYomi))
+                return;
+            yomi = filedYomi;
+        }
         const auto wanted = faces.find(yomi);
         if (wanted != faces.end())
-            wanted->second.push_back(kao);
-    }
+            wanted->second.emplace_back(kao);
+    });
 }
 
 bool isUtf8(std::string_view bytes)
@@ -60,18 +60,7 @@ void ForEachFiledFace(const std::string& bunruiFile, const std::string& kaoFile,
             faces.try_emplace(yomi);
     }
 
-    if (fepKind == "IME" || fepKind == "WXG") {
-        collectInOnePass(kaoFile, fepKind, faces);
-    } else {
-        // Formats with a reader of their own are left to FindKaoList, at one
-        // pass over the file per reading.
-        for (auto& entry : faces) {
-            auto& found = entry.second;
-            FindKaoList(kaoFile, fepKind, std::string(entry.first), [&found](const std::string& kao) {
-                found.push_back(kao);
-            });
-        }
-    }
+    collectInOnePass(kaoFile, fepKind, faces);
 
     for (const auto& [bunrui, yomis] : filed) {
         for (const std::string_view yomi : yomis) {

@@ -88,6 +88,10 @@ INSTANTIATE_TEST_SUITE_P(
                          "WXG",
                          "kao\t\"a:b\":n\r\nkao\t:n\r\nkao\tc\\\\d:n\r\nkao\tnocolon\r\n;kao\tx:n\r\n"
                          "\t\"e\":n\r\nx\tq:n\r\n"},
+        SameAsLookupCase{"Mozc",
+                         "Mozc",
+                         "kao\tm1\t\u9854\u6587\u5B57\t\n#kao\tc\t\n\tnoreading\t\nkao\tm2\rx\tq\r\n"
+                         "KAO\tF\nkao \tb\nkao\t\xFF\n"},
         SameAsLookupCase{"UnknownFormat", "ime", "kao\tf\tn\r\n"}),
     [](const testing::TestParamInfo<SameAsLookupCase>& test) { return std::string(test.param.name); });
 

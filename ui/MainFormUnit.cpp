@@ -212,10 +212,11 @@ void TMainForm::buildLists()
 
 void TMainForm::LoadBunruiList(const std::string& path)
 {
-    setBunruiEntries(BunruiCollection(path).Bunruis());
+    const BunruiCollection collection(path);
+    setBunruiEntries(collection.Bunruis());
     BunruiLB->setItemIndex(0);
     BunruiLBClick(this);
-    showUnfiledCount(BunruiCollection(path).CountUnfiledYomi(KaoFile, FepKind));
+    showUnfiledCount(collection.CountUnfiledYomi(KaoFile, FepKind));
 }
 
 void TMainForm::N10Click(QObject*)
