@@ -15,11 +15,27 @@ std::uint32_t hashOf(std::string_view bytes)
 {
     constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
     std::uint64_t hash = bytes.size() * kMultiplier;
-    for (std::size_t at = 0; at < bytes.size(); at += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, bytes.data() + at, std::min<std::size_t>(8, bytes.size() - at));
+    const auto mix = [&](std::uint64_t word) {
         hash = (hash ^ word) * kMultiplier;
         hash ^= hash >> 29;
+    };
+    std::size_t at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + at, 8);
+        mix(word);
+    }
+    if (at < bytes.size()) {
+        // The last bytes, read whole: a short copy to memory and a load
+        // of all eight would stall the load.
+        std::uint64_t word = 0;
+        if (bytes.size() >= 8) {
+            std::memcpy(&word, bytes.data() + bytes.size() - 8, 8);
+        } else {
+            for (std::size_t i = at; i < bytes.size(); ++i)
+                word |= std::uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * (i - at));
+        }
+        mix(word);
     }
     return static_cast<std::uint32_t>(hash >> 32);
 }
@@ -69,6 +85,7 @@ BunruiIndex::BunruiIndex(const std::string& bunruiFile)
     std::stable_sort(
         bodies.begin(), bodies.end(), [](const Body& a, const Body& b) { return a.category < b.category; });
 
+    m_keys.reserve(m_text.size() / 8 + 16);
     for (const Body& body : bodies) {
         forEachLine(body.lines, [&](const Line& line) {
             std::string_view key;
@@ -80,40 +97,46 @@ BunruiIndex::BunruiIndex(const std::string& bunruiFile)
             }
         });
     }
+
+    // Each reading once, under the first category listed that holds it.
+    std::size_t size = 16;
+    while (size < m_keys.size() * 2)
+        size *= 2;
+    m_table.assign(size, 0);
+    const std::size_t mask = size - 1;
+    for (std::uint32_t i = 0; i < m_keys.size(); ++i) {
+        const Key& key = m_keys[i];
+        std::size_t at = key.hash & mask;
+        while (m_table[at] != 0 && !sameKey(m_keys[m_table[at] - 1], key))
+            at = (at + 1) & mask;
+        if (m_table[at] == 0)
+            m_table[at] = i + 1;
+    }
+}
+
+std::string_view BunruiIndex::keyText(const Key& key) const
+{
+    return std::string_view(m_text).substr(key.at, key.length);
+}
+
+bool BunruiIndex::sameKey(const Key& a, const Key& b) const
+{
+    return a.hash == b.hash && keyText(a) == keyText(b);
 }
 
 std::vector<std::string_view> BunruiIndex::categoriesOf(const std::vector<std::string_view>& yomis) const
 {
     std::vector<std::string_view> categories(yomis.size());
-    if (yomis.empty() || m_keys.empty())
+    if (m_table.empty())
         return categories;
-    // The readings asked for in a small table, which the pass over every
-    // filed reading asks; index + 1, 0 for a free slot.
-    std::size_t size = 16;
-    while (size < yomis.size() * 2)
-        size *= 2;
-    std::vector<std::uint32_t> table(size, 0);
-    std::vector<std::uint32_t> hashes(yomis.size());
-    const std::size_t mask = size - 1;
+    const std::size_t mask = m_table.size() - 1;
     for (std::size_t i = 0; i < yomis.size(); ++i) {
-        hashes[i] = hashOf(yomis[i]);
-        std::size_t at = hashes[i] & mask;
-        while (table[at] != 0)
-            at = (at + 1) & mask;
-        table[at] = static_cast<std::uint32_t>(i + 1);
-    }
-    // The first category listed wins; the same reading may be asked twice.
-    std::vector<bool> done(yomis.size());
-    std::size_t left = yomis.size();
-    for (const Key& key : m_keys) {
-        for (std::size_t at = key.hash & mask; table[at] != 0; at = (at + 1) & mask) {
-            const std::uint32_t i = table[at] - 1;
-            if (hashes[i] == key.hash && !done[i]
-                && yomis[i] == std::string_view(m_text).substr(key.at, key.length)) {
+        const std::uint32_t hash = hashOf(yomis[i]);
+        for (std::size_t at = hash & mask; m_table[at] != 0; at = (at + 1) & mask) {
+            const Key& key = m_keys[m_table[at] - 1];
+            if (key.hash == hash && keyText(key) == yomis[i]) {
                 categories[i] = m_names[key.category];
-                done[i] = true;
-                if (--left == 0)
-                    return categories;
+                break;
             }
         }
     }
@@ -122,7 +145,8 @@ std::vector<std::string_view> BunruiIndex::categoriesOf(const std::vector<std::s
 
 std::size_t BunruiIndex::memoryBytes() const
 {
-    std::size_t bytes = m_text.capacity() + m_keys.capacity() * sizeof(Key);
+    std::size_t bytes
+        = m_text.capacity() + m_keys.capacity() * sizeof(Key) + m_table.capacity() * sizeof(std::uint32_t);
     for (const std::string& name : m_names)
         bytes += sizeof(name) + name.capacity();
     return bytes;

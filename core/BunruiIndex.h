@@ -7,9 +7,8 @@
 
 // The categories readings are filed under, for the few readings a search
 // shows out of a big collection: the category file is read once and the
-// keys of the sections "Sections" lists are kept in list order; a look-up
-// of a search's readings is one pass over them. A reading filed under
-// several categories counts under the first one listed.
+// keys of the sections "Sections" lists are kept in a hash table. A reading
+// filed under several categories counts under the first one listed.
 class BunruiIndex
 {
 public:
@@ -30,7 +29,12 @@ private:
         std::uint32_t length;
     };
 
+    std::string_view keyText(const Key& key) const;
+    bool sameKey(const Key& a, const Key& b) const;
+
     std::string m_text;
     std::vector<std::string> m_names;
     std::vector<Key> m_keys; // categories in list order, each one's keys in file order
+    // Open addressing: the index + 1 of a key, 0 for a free slot.
+    std::vector<std::uint32_t> m_table;
 };

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <unicode/normalizer2.h>
 #include <unicode/ustring.h>
+#include <unicode/utf16.h>
 
 namespace {
 
@@ -23,6 +24,37 @@ bool singleUnit(const std::string& utf8, char16_t& unit)
         return false;
     unit = units[0];
     return true;
+}
+
+// The code points of the UTF-8 text, as it is or in NFD.
+std::u32string pointsOf(const UNormalizer2* nfd, const std::string& utf8, bool apart)
+{
+    std::u16string units(utf8.size() + 1, u'\0');
+    int32_t length = 0;
+    UErrorCode error = U_ZERO_ERROR;
+    u_strFromUTF8(units.data(),
+                  static_cast<int32_t>(units.size()),
+                  &length,
+                  utf8.data(),
+                  static_cast<int32_t>(utf8.size()),
+                  &error);
+    std::u16string taken(static_cast<std::size_t>(length) * 4 + 4, u'\0');
+    int32_t takenLength = length;
+    if (apart) {
+        takenLength = unorm2_normalize(
+            nfd, units.data(), length, taken.data(), static_cast<int32_t>(taken.size()), &error);
+    } else {
+        std::copy(units.begin(), units.begin() + length, taken.begin());
+    }
+    if (U_FAILURE(error))
+        throw NikoribaError("Unicode の正規化の表を読めません");
+    std::u32string points;
+    for (int32_t at = 0; at < takenLength;) {
+        UChar32 point;
+        U16_NEXT(taken.data(), at, takenLength, point);
+        points.push_back(static_cast<char32_t>(point));
+    }
+    return points;
 }
 
 inline char* putUtf8(char16_t unit, char* to)
@@ -53,6 +85,7 @@ Cp932Table::Cp932Table()
 {
     UErrorCode error = U_ZERO_ERROR;
     const UNormalizer2* nfkc = unorm2_getNFKCInstance(&error);
+    const UNormalizer2* nfd = unorm2_getNFDInstance(&error);
     if (U_FAILURE(error))
         throw NikoribaError("Unicode の正規化の表を読めません");
 
@@ -71,6 +104,10 @@ Cp932Table::Cp932Table()
             code.foldLength = static_cast<std::uint8_t>(folded.size());
         }
         m_byUnit.emplace_back(unit, static_cast<std::uint16_t>(index));
+        for (const char32_t point : pointsOf(nfd, folded, false))
+            m_byFoldedPoint.emplace_back(point, static_cast<std::uint16_t>(index));
+        for (const char32_t point : pointsOf(nfd, folded, true))
+            m_byApartPoint.emplace_back(point, static_cast<std::uint16_t>(index));
         return true;
     };
     for (std::size_t byte = 0; byte < 256; ++byte) {
@@ -87,6 +124,10 @@ Cp932Table::Cp932Table()
             m_codes.resize(m_codes.size() - 256);
     }
     std::sort(m_byUnit.begin(), m_byUnit.end());
+    for (auto* points : {&m_byFoldedPoint, &m_byApartPoint}) {
+        std::sort(points->begin(), points->end());
+        points->erase(std::unique(points->begin(), points->end()), points->end());
+    }
     // Index 0 is the byte 0x00, which decodes to U+0000: kept apart.
     m_codeOfUnit.assign(0x10000, kNoCode);
     for (auto it = m_byUnit.rbegin(); it != m_byUnit.rend(); ++it) {
@@ -204,14 +245,40 @@ std::vector<std::string> Cp932Table::codesOf(char16_t character) const
                                              m_byUnit.end(),
                                              std::pair<char16_t, std::uint16_t>(character, 0),
                                              [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto it = from; it != to; ++it) {
-        const std::size_t index = it->second;
-        if (index < 256) {
-            codes.emplace_back(1, static_cast<char>(index));
-            continue;
-        }
-        const auto lead = std::find(m_rows.begin(), m_rows.end(), index / 256);
-        codes.push_back({static_cast<char>(lead - m_rows.begin()), static_cast<char>(index % 256)});
-    }
+    for (auto it = from; it != to; ++it)
+        codes.push_back(bytesOf(it->second));
     return codes;
+}
+
+std::vector<std::string> Cp932Table::codesFoldingWith(char32_t point) const
+{
+    // A character that is its own NFD is never made by joining two.
+    const auto* points = &m_byFoldedPoint;
+    UErrorCode error = U_ZERO_ERROR;
+    const UNormalizer2* nfd = unorm2_getNFDInstance(&error);
+    UChar apart[8];
+    if (U_SUCCESS(error) && unorm2_getDecomposition(nfd, static_cast<UChar32>(point), apart, 8, &error) > 0
+        && U_SUCCESS(error)) {
+        UChar32 base;
+        int32_t at = 0;
+        U16_NEXT(apart, at, 8, base);
+        point = static_cast<char32_t>(base);
+        points = &m_byApartPoint;
+    }
+    std::vector<std::string> codes;
+    const auto [from, to] = std::equal_range(points->begin(),
+                                             points->end(),
+                                             std::pair<char32_t, std::uint16_t>(point, 0),
+                                             [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto it = from; it != to; ++it)
+        codes.push_back(bytesOf(it->second));
+    return codes;
+}
+
+std::string Cp932Table::bytesOf(std::uint16_t index) const
+{
+    if (index < 256)
+        return std::string(1, static_cast<char>(index));
+    const auto lead = std::find(m_rows.begin(), m_rows.end(), index / 256);
+    return {static_cast<char>(lead - m_rows.begin()), static_cast<char>(index % 256)};
 }

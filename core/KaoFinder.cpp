@@ -1,54 +1,24 @@
 #include "core/KaoFinder.h"
 
-#include "core/ByteSearch.h"
+#include "core/BunruiIndex.h"
 #include "core/CommonUtil.h"
-#include "core/Cp932.h"
 #include "core/Cp932Table.h"
+#include "core/ImeFileText.h"
+#include "core/ImeLineScanner.h"
 #include "core/KaoEntries.h"
 #include "core/NikoribaError.h"
+#include "core/ParallelFor.h"
 #include "core/SearchFold.h"
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
-#include <limits>
+#include <functional>
 #include <mutex>
 #include <unicode/ucol.h>
 #include <unicode/ustring.h>
+#include <unicode/utf8.h>
 
 namespace {
-
-constexpr char kEndOfFolded = '\xFF';
-constexpr char kEndOfFace = '\r';
-
-std::uint32_t checkedSize(std::size_t size)
-{
-    if (size >= std::numeric_limits<std::uint32_t>::max())
-        throw NikoribaError("顔文字ファイルが大きすぎて検索できません");
-    return static_cast<std::uint32_t>(size);
-}
-
-bool contains(std::string_view text, std::string_view part)
-{
-    return FindBytes(text.data(), text.size(), part) != nullptr;
-}
-
-std::u16string utf16Of(std::string_view utf8)
-{
-    std::u16string units(utf8.size(), u'\0');
-    int32_t length = 0;
-    UErrorCode error = U_ZERO_ERROR;
-    u_strFromUTF8WithSub(units.data(),
-                         static_cast<int32_t>(units.size()),
-                         &length,
-                         utf8.data(),
-                         static_cast<int32_t>(utf8.size()),
-                         0xFFFD,
-                         nullptr,
-                         &error);
-    units.resize(U_SUCCESS(error) ? static_cast<std::size_t>(length) : 0);
-    return units;
-}
 
 // The list falls back to Japanese for a bare C locale.
 std::string collationLocale(const std::string& localeName)
@@ -58,102 +28,89 @@ std::string collationLocale(const std::string& localeName)
     return localeName;
 }
 
-// What the sort of one query knows of a run.
-struct SortEntry {
-    std::uint32_t run;
-    std::uint32_t keyAt;
+struct CollatorCloser {
+    void operator()(UCollator* collator) const { ucol_close(collator); }
 };
 
-constexpr std::uint32_t kNoKey = std::numeric_limits<std::uint32_t>::max();
+KaoIndex indexOfImeText(std::string_view text)
+{
+    KaoIndex index(false, text.size());
+    ImeLineScanner<KaoIndex> scanner(index);
+    scanner.block(text);
+    index.finish();
+    return index;
+}
+
+// The lines of each block taken apart on their own, then put together.
+KaoIndex indexOfLines(const ImeFileText& text, const ImeFileText::Hits& hits, bool startingOnly)
+{
+    std::vector<KaoIndex> parts;
+    parts.reserve(hits.Blocks());
+    for (std::size_t i = 0; i < hits.Blocks(); ++i)
+        parts.emplace_back(false, 0);
+    ParallelFor(hits.Blocks(), [&](std::size_t block) {
+        const std::string lines = text.LinesOf(hits, block, startingOnly);
+        KaoIndex part(false, lines.size());
+        ImeLineScanner<KaoIndex> scanner(part);
+        scanner.block(lines);
+        parts[block] = std::move(part);
+    });
+    KaoIndex index(false, 0);
+    for (KaoIndex& part : parts)
+        index.append(std::move(part));
+    index.finish();
+    return index;
+}
 
 } // namespace
 
-struct KaoFinder::KeyCache {
-    std::mutex mutex;
-    std::vector<std::uint32_t> keyAt; // in keys, for each run; kNoKey until made
-    ByteArena keys;
-};
+struct KaoFinder::State {
+    bool utf8 = false;
+    std::string bunruiFile;
+    std::unique_ptr<UCollator, CollatorCloser> collator;
+    std::mutex collatorLock;
+    // "IME": the file's bytes, and the categories, read with them.
+    std::unique_ptr<ImeFileText> text;
+    std::unique_ptr<BunruiIndex> bunruis;
+    // Every entry: made at once for other formats, and for an "IME" file
+    // the first time a query has too many codes to look for.
+    std::mutex indexLock;
+    std::unique_ptr<KaoIndex> index;
 
-void KaoFinder::CollatorCloser::operator()(UCollator* collator) const
-{
-    ucol_close(collator);
-}
-
-// Takes the entries as the file gives them, a run of lines of one reading
-// at a time: readings are folded once per run, not once per line.
-class KaoFinder::Builder
-{
-public:
-    explicit Builder(KaoFinder& finder)
-        : m_finder(finder)
+    std::function<void()> readBunruis()
     {
-        m_finder.m_readingAt.push_back(0);
-        m_finder.m_foldedAt.push_back(0);
+        return [this] { bunruis = std::make_unique<BunruiIndex>(bunruiFile); };
     }
-
-    void operator()(std::string_view yomi, std::string_view kao, bool sameYomi)
-    {
-        KaoFinder& f = m_finder;
-        if (!sameYomi && (f.m_runFacesAt.empty() || yomi != f.reading(lastRun())))
-            startRun(yomi);
-        f.m_faces.append(kao.data(), kao.size(), kEndOfFace);
-    }
-
-    void finish()
-    {
-        KaoFinder& f = m_finder;
-        f.m_runFacesAt.push_back(checkedSize(f.m_faces.size()));
-    }
-
-private:
-    std::uint32_t lastRun() const { return static_cast<std::uint32_t>(m_finder.m_runFacesAt.size() - 1); }
-
-    void startRun(std::string_view yomi)
-    {
-        KaoFinder& f = m_finder;
-        f.m_runFacesAt.push_back(checkedSize(f.m_faces.size()));
-        f.m_readings.append(yomi);
-        f.m_readingAt.push_back(checkedSize(f.m_readings.size()));
-        char* const room = f.m_folded.tail(Cp932Table::foldRoom(yomi.size()) + 1);
-        char* end = f.m_utf8 ? m_table.foldUtf8(yomi, room) : m_table.fold(yomi, room);
-        if (!end) {
-            const std::string folded = FoldForSearch(f.m_utf8 ? std::string(yomi) : Cp932ToUtf8(yomi));
-            end = std::copy(folded.begin(), folded.end(), f.m_folded.tail(folded.size() + 1));
-        }
-        *end = kEndOfFolded;
-        f.m_folded.grew(end + 1);
-        f.m_foldedAt.push_back(checkedSize(f.m_folded.size()));
-    }
-
-    KaoFinder& m_finder;
-    const Cp932Table& m_table = Cp932Table::instance();
 };
 
 KaoFinder::KaoFinder(const std::string& kaoFile, const std::string& fepKind, const std::string& bunruiFile,
                      const std::string& localeName)
-    : m_utf8(KaoIsUtf8(fepKind))
-    , m_bunruis(bunruiFile)
-    , m_keyCache(std::make_unique<KeyCache>())
+    : m_state(std::make_unique<State>())
 {
-    // The faces with their CRs take no more room than their lines (but in
-    // a UTF-16 file, whose text grows as UTF-8; the arena grows with it).
-    std::error_code ignored;
-    const auto fileSize = std::filesystem::file_size(kaoFile, ignored);
-    if (!ignored)
-        m_faces.reserve(static_cast<std::size_t>(fileSize) + 1);
-    Builder builder(*this);
-    ForEachKaoEntry(kaoFile, fepKind, builder);
-    builder.finish();
+    State& state = *m_state;
+    state.utf8 = KaoIsUtf8(fepKind);
+    state.bunruiFile = bunruiFile;
+    if (fepKind == "IME") {
+        state.text = std::make_unique<ImeFileText>(kaoFile);
+    } else {
+        std::error_code ignored;
+        const auto fileSize = std::filesystem::file_size(kaoFile, ignored);
+        state.index
+            = std::make_unique<KaoIndex>(state.utf8, ignored ? 0 : static_cast<std::size_t>(fileSize));
+        ForEachKaoEntry(kaoFile, fepKind, *state.index);
+        state.index->finish();
+        state.bunruis = std::make_unique<BunruiIndex>(bunruiFile);
+    }
 
     UErrorCode error = U_ZERO_ERROR;
-    m_collator.reset(ucol_open(collationLocale(localeName).c_str(), &error));
+    state.collator.reset(ucol_open(collationLocale(localeName).c_str(), &error));
     if (U_FAILURE(error))
         throw NikoribaError("読みの並べ方を用意できません");
     // As QCollator sets it for a list that ignores case.
-    ucol_setAttribute(m_collator.get(), UCOL_NORMALIZATION_MODE, UCOL_ON, &error);
-    ucol_setAttribute(m_collator.get(), UCOL_STRENGTH, UCOL_SECONDARY, &error);
-    ucol_setAttribute(m_collator.get(), UCOL_NUMERIC_COLLATION, UCOL_OFF, &error);
-    ucol_setAttribute(m_collator.get(), UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &error);
+    ucol_setAttribute(state.collator.get(), UCOL_NORMALIZATION_MODE, UCOL_ON, &error);
+    ucol_setAttribute(state.collator.get(), UCOL_STRENGTH, UCOL_SECONDARY, &error);
+    ucol_setAttribute(state.collator.get(), UCOL_NUMERIC_COLLATION, UCOL_OFF, &error);
+    ucol_setAttribute(state.collator.get(), UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &error);
     if (U_FAILURE(error))
         throw NikoribaError("読みの並べ方を用意できません");
 }
@@ -162,289 +119,92 @@ KaoFinder::~KaoFinder() = default;
 KaoFinder::KaoFinder(KaoFinder&&) noexcept = default;
 KaoFinder& KaoFinder::operator=(KaoFinder&&) noexcept = default;
 
-std::string_view KaoFinder::reading(std::uint32_t run) const
+std::optional<std::vector<std::string>> KaoFinder::codesToLookFor(std::string_view query,
+                                                                  std::string_view foldedQuery)
 {
-    return std::string_view(m_readings).substr(m_readingAt[run], m_readingAt[run + 1] - m_readingAt[run]);
+    const Cp932Table& table = Cp932Table::instance();
+    // A reading matches only where the folded query's first character is
+    // in its folded text.
+    UChar32 first = 0;
+    std::int32_t at = 0;
+    U8_NEXT(foldedQuery.data(), at, static_cast<std::int32_t>(foldedQuery.size()), first);
+    if (first < 0 || first == 0xFFFD) // bytes that are no code fold to U+FFFD
+        return std::nullopt;
+    std::vector<std::string> codes = table.codesFoldingWith(static_cast<char32_t>(first));
+
+    // A face holds the query as typed only where each character of it is:
+    // one of them will do, but not U+FFFD, which stands for bytes that are
+    // no code.
+    std::u16string units(query.size(), u'\0');
+    std::int32_t length = 0;
+    UErrorCode error = U_ZERO_ERROR;
+    u_strFromUTF8(units.data(),
+                  static_cast<std::int32_t>(units.size()),
+                  &length,
+                  query.data(),
+                  static_cast<std::int32_t>(query.size()),
+                  &error);
+    if (U_FAILURE(error))
+        return std::nullopt;
+    units.resize(static_cast<std::size_t>(length));
+    const auto typed
+        = std::find_if(units.begin(), units.end(), [](char16_t unit) { return unit != u'\uFFFD'; });
+    if (typed == units.end())
+        return std::nullopt;
+    for (std::string& code : table.codesOf(*typed))
+        codes.push_back(std::move(code));
+
+    std::vector<char> lastBytes;
+    for (const std::string& code : codes)
+        lastBytes.push_back(code.back());
+    std::sort(lastBytes.begin(), lastBytes.end());
+    if (std::unique(lastBytes.begin(), lastBytes.end()) - lastBytes.begin()
+        > static_cast<std::ptrdiff_t>(ImeFileText::kMostLastBytes))
+        return std::nullopt;
+    return codes;
 }
 
-std::string_view KaoFinder::folded(std::uint32_t run) const
+const KaoIndex& KaoFinder::wholeIndex() const
 {
-    return m_folded.view().substr(m_foldedAt[run], m_foldedAt[run + 1] - 1 - m_foldedAt[run]);
-}
-
-std::string_view KaoFinder::faceAt(std::uint32_t at) const
-{
-    const auto* end
-        = static_cast<const char*>(std::memchr(m_faces.data() + at, kEndOfFace, m_faces.size() - at));
-    return std::string_view(m_faces.data() + at, static_cast<std::size_t>(end - m_faces.data()) - at);
-}
-
-std::vector<FoundKao> KaoFinder::results(const std::vector<RunFace>& picked) const
-{
-    std::vector<FoundKao> found(picked.size());
-    std::vector<std::string_view> filed;
-    std::vector<std::size_t> filedAt;
-    for (std::size_t i = 0; i < picked.size(); ++i) {
-        const auto [run, at] = picked[i];
-        FoundKao& kao = found[i];
-        kao.kao = faceAt(at);
-        if (i > 0 && picked[i - 1].first == run) {
-            kao.yomiText = found[i - 1].yomiText;
-            kao.yomi = found[i - 1].yomi;
-        } else if (m_utf8) {
-            kao.yomiText = reading(run);
-            if (!Utf8ToCp932Mapped(kao.yomiText, kao.yomi))
-                continue; // filed nowhere
-        } else {
-            kao.yomiText = Cp932ToUtf8(reading(run));
-            kao.yomi = reading(run);
-        }
-        if (!m_utf8 || !kao.yomi.empty()) {
-            filed.push_back(kao.yomi);
-            filedAt.push_back(i);
-        }
-    }
-    const std::vector<std::string_view> categories = m_bunruis.categoriesOf(filed);
-    for (std::size_t i = 0; i < filedAt.size(); ++i)
-        found[filedAt[i]].bunrui = categories[i];
-    return found;
+    State& state = *m_state;
+    const std::lock_guard lock(state.indexLock);
+    if (!state.index)
+        state.index = std::make_unique<KaoIndex>(indexOfImeText(state.text->Text(state.readBunruis())));
+    return *state.index;
 }
 
 std::vector<FoundKao> KaoFinder::Find(std::string_view query, std::size_t limit) const
 {
+    State& state = *m_state;
     const std::string foldedQuery = FoldForSearch(query);
     if (foldedQuery.empty() || limit == 0)
         return {};
+    if (!state.text)
+        return state.index->Find(query, limit, state.collator.get(), state.collatorLock, *state.bunruis);
 
-    // Equal, starting with, holding. The first place the folded query is
-    // found in a reading tells which; no match runs past a reading's end,
-    // as the 0xFF after it is in no UTF-8 text.
-    std::vector<std::uint32_t> groups[3];
-    const char* const start = m_folded.data();
-    const char* const end = start + m_folded.size();
-    auto next = m_foldedAt.begin();
-    for (const char* from = start; from < end;) {
-        const char* const hit = FindBytes(from, static_cast<std::size_t>(end - from), foldedQuery);
-        if (!hit)
-            break;
-        const auto at = static_cast<std::uint32_t>(hit - start);
-        next = std::upper_bound(next, m_foldedAt.end(), at);
-        const auto run = static_cast<std::uint32_t>(next - m_foldedAt.begin() - 1);
-        int group = 2;
-        if (at == m_foldedAt[run])
-            group = at + foldedQuery.size() + 1 == *next ? 0 : 1;
-        groups[group].push_back(run);
-        from = start + *next;
+    const std::optional<std::vector<std::string>> codes = codesToLookFor(query, foldedQuery);
+    if (!codes) {
+        const KaoIndex& index = wholeIndex();
+        return index.Find(query, limit, state.collator.get(), state.collatorLock, *state.bunruis);
     }
-    std::vector<RunFace> picked;
-    for (const auto& group : groups) {
-        appendSorted(group, nullptr, limit, picked);
-        if (picked.size() >= limit)
-            return results(picked);
-    }
-
-    // Faces whose reading matched are in already.
-    std::vector<bool> matched(m_runFacesAt.size() - 1);
-    for (const auto& group : groups) {
-        for (const std::uint32_t run : group)
-            matched[run] = true;
-    }
-    std::vector<RunFace> faces;
-    std::uint32_t run = 0;
-    for (const std::uint32_t at : facesHolding(query)) {
-        while (m_runFacesAt[run + 1] <= at)
-            ++run;
-        if (!matched[run])
-            faces.emplace_back(run, at);
-    }
-    std::vector<std::uint32_t> runs;
-    for (const RunFace& face : faces) {
-        if (runs.empty() || runs.back() != face.first)
-            runs.push_back(face.first);
-    }
-    appendSorted(runs, &faces, limit, picked);
-    return results(picked);
-}
-
-void KaoFinder::appendSorted(const std::vector<std::uint32_t>& runs, const std::vector<RunFace>* faces,
-                             std::size_t limit, std::vector<RunFace>& found) const
-{
-    if (runs.empty() || found.size() >= limit)
-        return;
-    // The sort keys the list sorts by, then the bytes, then file order.
-    // A run's key is made the first time a query needs it and kept.
-    KeyCache& cache = *m_keyCache;
-    const std::lock_guard lock(cache.mutex);
-    if (cache.keyAt.empty())
-        cache.keyAt.assign(m_runFacesAt.size() - 1, kNoKey);
-    std::vector<SortEntry> sorted;
-    sorted.reserve(runs.size());
-    for (const std::uint32_t run : runs) {
-        if (cache.keyAt[run] == kNoKey)
-            cache.keyAt[run] = makeKey(run, cache.keys);
-        sorted.push_back({run, cache.keyAt[run]});
-    }
-    const char* const keys = cache.keys.data();
-    const auto less = [&](const SortEntry& a, const SortEntry& b) {
-        // A sort key ends with its only 0 byte.
-        const int byKey = std::strcmp(keys + a.keyAt, keys + b.keyAt);
-        if (byKey != 0)
-            return byKey < 0;
-        const int byBytes = reading(a.run).compare(reading(b.run));
-        return byBytes != 0 ? byBytes < 0 : a.run < b.run;
-    };
-    // A run has a face at least, so no more runs than faces are wanted.
-    const std::size_t wanted = limit - found.size();
-    if (sorted.size() > wanted) {
-        std::nth_element(
-            sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(wanted), sorted.end(), less);
-        sorted.resize(wanted);
-    }
-    std::sort(sorted.begin(), sorted.end(), less);
-
-    for (const SortEntry& each : sorted) {
-        if (faces) {
-            auto it = std::lower_bound(faces->begin(), faces->end(), RunFace(each.run, 0));
-            for (; it != faces->end() && it->first == each.run && found.size() < limit; ++it)
-                found.push_back(*it);
-        } else {
-            for (std::uint32_t at = m_runFacesAt[each.run];
-                 at < m_runFacesAt[each.run + 1] && found.size() < limit;
-                 at += static_cast<std::uint32_t>(faceAt(at).size()) + 1)
-                found.emplace_back(each.run, at);
-        }
-        if (found.size() >= limit)
-            return;
-    }
-}
-
-std::uint32_t KaoFinder::makeKey(std::uint32_t run, ByteArena& keys) const
-{
-    const std::string_view bytes = reading(run);
-    std::u16string text;
-    if (m_utf8)
-        text = utf16Of(bytes);
-    else if (!Cp932Table::instance().decode(bytes, text))
-        text = utf16Of(Cp932ToUtf8(bytes));
-    const std::uint32_t keyAt = checkedSize(keys.size());
-    const auto length = static_cast<int32_t>(text.size());
-    int32_t room = length * 4 + 16;
-    int32_t size = ucol_getSortKey(
-        m_collator.get(), text.data(), length, reinterpret_cast<std::uint8_t*>(keys.tail(room)), room);
-    if (size > room) {
-        room = size;
-        size = ucol_getSortKey(
-            m_collator.get(), text.data(), length, reinterpret_cast<std::uint8_t*>(keys.tail(room)), room);
-    }
-    keys.grew(keys.tail(0) + size);
-    return keyAt;
-}
-
-std::vector<std::uint32_t> KaoFinder::facesWithBytes(const std::vector<std::string>& patterns) const
-{
-    std::vector<std::uint32_t> faces;
-    const char* const start = m_faces.data();
-    const char* const end = start + m_faces.size();
-    for (const std::string& pattern : patterns) {
-        // No face holds CR, which ends each one, so no match spans two.
-        for (const char* from = start; from < end;) {
-            const char* const hit = FindBytes(from, static_cast<std::size_t>(end - from), pattern);
-            if (!hit)
-                break;
-            const char* faceStart = hit;
-            while (faceStart > start && faceStart[-1] != kEndOfFace)
-                --faceStart;
-            faces.push_back(static_cast<std::uint32_t>(faceStart - start));
-            from = static_cast<const char*>(std::memchr(hit, kEndOfFace, static_cast<std::size_t>(end - hit)))
-                   + 1;
-        }
-    }
-    std::sort(faces.begin(), faces.end());
-    faces.erase(std::unique(faces.begin(), faces.end()), faces.end());
-    return faces;
-}
-
-std::vector<std::uint32_t> KaoFinder::facesHolding(std::string_view query) const
-{
-    if (query.find(kEndOfFace) != std::string_view::npos)
-        return {};
-    if (m_utf8)
-        return facesWithBytes({std::string(query)});
-
-    // The face text comes from code page 932, so each character of the
-    // query comes from one of its codes there: faces holding the bytes of
-    // those codes are decoded to be sure, since a code's second byte may
-    // look like another character.
-    std::u16string units(query.size(), u'\0');
-    int32_t length = 0;
-    UErrorCode error = U_ZERO_ERROR;
-    u_strFromUTF8(units.data(),
-                  static_cast<int32_t>(units.size()),
-                  &length,
-                  query.data(),
-                  static_cast<int32_t>(query.size()),
-                  &error);
-    std::vector<std::string> patterns;
-    if (U_SUCCESS(error)) {
-        units.resize(static_cast<std::size_t>(length));
-        // The longest run without U+FFFD, which stands for bytes that are
-        // no code and so has no bytes to look for.
-        std::size_t bestFrom = 0;
-        std::size_t bestLength = 0;
-        for (std::size_t from = 0; from < units.size();) {
-            std::size_t to = from;
-            while (to < units.size() && units[to] != u'\uFFFD')
-                ++to;
-            if (to - from > bestLength) {
-                bestFrom = from;
-                bestLength = to - from;
-            }
-            from = to + 1;
-        }
-        const Cp932Table& table = Cp932Table::instance();
-        patterns.emplace_back();
-        for (std::size_t i = bestFrom; i < bestFrom + bestLength; ++i) {
-            const std::vector<std::string> codes = table.codesOf(units[i]);
-            if (codes.empty())
-                return {}; // no face can hold it
-            // Characters held twice multiply the patterns; a few will do.
-            if (patterns.size() * codes.size() > 16)
-                break;
-            std::vector<std::string> longer;
-            for (const std::string& pattern : patterns) {
-                for (const std::string& code : codes)
-                    longer.push_back(pattern + code);
-            }
-            patterns = std::move(longer);
-        }
-        if (patterns.front().empty())
-            patterns.clear();
-    }
-    std::vector<std::uint32_t> candidates;
-    if (patterns.empty()) {
-        for (std::size_t at = 0; at < m_faces.size(); at += faceAt(static_cast<std::uint32_t>(at)).size() + 1)
-            candidates.push_back(static_cast<std::uint32_t>(at));
-    } else {
-        candidates = facesWithBytes(patterns);
-    }
-    std::vector<std::uint32_t> faces;
-    std::string text;
-    for (const std::uint32_t at : candidates) {
-        const std::string_view bytes = faceAt(at);
-        text.clear();
-        if (!Cp932Table::instance().decodeUtf8(bytes, text))
-            text = Cp932ToUtf8(bytes);
-        if (contains(text, query))
-            faces.push_back(at);
-    }
-    return faces;
+    const ImeFileText::Hits hits = state.text->Find(*codes, state.readBunruis());
+    // A short query is mostly answered by the readings that start with it:
+    // the lines that may hold one are a few of those that hold the query.
+    const KaoIndex starting = indexOfLines(*state.text, hits, true);
+    if (auto found
+        = starting.FindLeading(query, limit, state.collator.get(), state.collatorLock, *state.bunruis))
+        return std::move(*found);
+    const KaoIndex lines = indexOfLines(*state.text, hits, false);
+    return lines.Find(query, limit, state.collator.get(), state.collatorLock, *state.bunruis);
 }
 
 std::size_t KaoFinder::MemoryBytes() const
 {
-    const std::lock_guard lock(m_keyCache->mutex);
-    return m_readings.capacity() + m_readingAt.capacity() * sizeof(std::uint32_t) + m_folded.capacity()
-           + m_foldedAt.capacity() * sizeof(std::uint32_t) + m_faces.capacity()
-           + m_runFacesAt.capacity() * sizeof(std::uint32_t) + m_bunruis.memoryBytes()
-           + m_keyCache->keyAt.capacity() * sizeof(std::uint32_t) + m_keyCache->keys.capacity();
+    const State& state = *m_state;
+    std::size_t bytes = state.text ? state.text->MemoryBytes() : 0;
+    if (state.bunruis)
+        bytes += state.bunruis->memoryBytes();
+    if (state.index)
+        bytes += state.index->MemoryBytes();
+    return bytes;
 }

@@ -717,3 +717,112 @@ TEST(KaoFinder, AgreesWithPlainSearchOnRandomFiles)
 }
 
 } // namespace
+
+namespace {
+
+// Raw lines of code page 932: kanji whose second byte is a half-width
+// kana (文 is 95 B6, and B6 is ｶ), runs of lead bytes of odd and even
+// length, marks that join the kana before them, bytes that are no code,
+// comment lines, lone LFs and CR-only line ends.
+std::string randomRawLine(std::mt19937& random)
+{
+    static const std::vector<std::string> pieces{sjis("か"), sjis("カ"), sjis("ｶ"),  sjis("ﾞ"),  sjis("が"),
+                                                 sjis("文"), sjis("顔"), sjis("㌍"), sjis("ぁ"), sjis("ゃ"),
+                                                 sjis("ω"),  sjis("ｩ"),  sjis("ヵ"), "a",        "A",
+                                                 "\x85\x82", "\x82",     "\xA9",     "(",        "^"};
+    const auto some = [&](int most) {
+        std::string text;
+        const int count = static_cast<int>(random() % static_cast<unsigned>(most + 1));
+        for (int i = 0; i < count; ++i)
+            text += pieces[random() % pieces.size()];
+        return text;
+    };
+    std::string line = random() % 15 == 0 ? ";" : "";
+    line += some(4);
+    if (random() % 10 != 0)
+        line += "\t" + some(5);
+    if (random() % 3 != 0)
+        line += "\t" + some(3);
+    if (random() % 20 == 0)
+        line += "\n" + some(2); // a lone LF stays in its line
+    line += random() % 6 == 0 ? "\r" : "\r\n";
+    return line;
+}
+
+const std::vector<std::string> kRawQueries{"か",
+                                           "カ",
+                                           "ｶ",
+                                           "が",
+                                           "ｶﾞ",
+                                           "かろ",
+                                           "㌍",
+                                           "カロリー",
+                                           "ω",
+                                           "文",
+                                           "顔文",
+                                           "a",
+                                           "ｩ",
+                                           "ぁ",
+                                           "ゃa",
+                                           "\xEF\xBF\xBD"};
+
+} // namespace
+
+// Which bytes are the second byte of a code is told from the bytes alone;
+// the search must find what decoding every line finds, no more, no less.
+TEST(KaoFinder, AgreesWithPlainSearchOnRawBytes)
+{
+    std::mt19937 random(77);
+    FaceFiles files;
+    for (int round = 0; round < 60; ++round) {
+        std::string bytes;
+        const int lines = 1 + static_cast<int>(random() % 40);
+        for (int i = 0; i < lines; ++i)
+            bytes += randomRawLine(random);
+        if (round % 10 == 9)
+            bytes.insert(random() % bytes.size(), 1, '\x1A'); // the file ends there
+        const std::string path = files.write("kao.txt", bytes);
+        const PlainSearch plain(path);
+        const KaoFinder finder(path, "IME", files.missing(), "ja_JP");
+        for (const std::string& query : kRawQueries) {
+            const std::vector<Hit> expected = plain.find(query);
+            ASSERT_EQ(hits(finder, query), expected) << "round " << round << " query " << query;
+            // A few, which the readings starting with the query may give alone.
+            const std::size_t few = 1 + round % 4;
+            ASSERT_EQ(hits(finder, query, few),
+                      std::vector<Hit>(expected.begin(), expected.begin() + std::min(few, expected.size())))
+                << "round " << round << " query " << query << " limit " << few;
+        }
+    }
+}
+
+// A file of many blocks, read on several threads: lines that cross from
+// one block into the next, a line longer than a block, and a Ctrl-Z late
+// in the file with matching lines after it.
+TEST(KaoFinder, AgreesWithPlainSearchAcrossBlocks)
+{
+    std::mt19937 random(78);
+    const std::string filler = imeLine("ねこ", "(=^・ω・^=)");
+    std::string bytes;
+    while (bytes.size() < 1300 * 1024) {
+        if (random() % 40 == 0)
+            bytes += randomRawLine(random);
+        else
+            bytes += filler;
+        if (bytes.size() > 600 * 1024 && bytes.size() < 610 * 1024)
+            bytes += sjis("か") + "\t" + std::string(300 * 1024, '^') + sjis("ｶ") + "\t\r\n";
+    }
+    bytes.insert(1200 * 1024, 1, '\x1A');
+    FaceFiles files;
+    const std::string path = files.write("kao.txt", bytes);
+    const PlainSearch plain(path);
+    const KaoFinder finder(path, "IME", files.missing(), "ja_JP");
+    for (const std::string query : {"か", "ｶ", "が", "㌍", "文"}) {
+        const std::vector<Hit> expected = plain.find(query);
+        ASSERT_EQ(hits(finder, query, 100000), expected) << query;
+        ASSERT_EQ(
+            hits(finder, query, 5),
+            std::vector<Hit>(expected.begin(), expected.begin() + std::min<std::size_t>(5, expected.size())))
+            << query;
+    }
+}
