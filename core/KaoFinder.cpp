@@ -14,23 +14,10 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
-#include <unicode/ucol.h>
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
 
 namespace {
-
-// The list falls back to Japanese for a bare C locale.
-std::string collationLocale(const std::string& localeName)
-{
-    if (localeName.empty() || localeName == "C" || localeName == "POSIX" || localeName.starts_with("C."))
-        return "ja_JP";
-    return localeName;
-}
-
-struct CollatorCloser {
-    void operator()(UCollator* collator) const { ucol_close(collator); }
-};
 
 KaoIndex indexOfImeText(std::string_view text)
 {
@@ -67,7 +54,7 @@ KaoIndex indexOfLines(const ImeFileText& text, const ImeFileText::Hits& hits, bo
 struct KaoFinder::State {
     bool utf8 = false;
     std::string bunruiFile;
-    std::unique_ptr<UCollator, CollatorCloser> collator;
+    KaoIndex::Collator collator;
     std::mutex collatorLock;
     // "IME": the file's bytes, and the categories, read with them.
     std::unique_ptr<ImeFileText> text;
@@ -102,17 +89,7 @@ KaoFinder::KaoFinder(const std::string& kaoFile, const std::string& fepKind, con
         state.bunruis = std::make_unique<BunruiIndex>(bunruiFile);
     }
 
-    UErrorCode error = U_ZERO_ERROR;
-    state.collator.reset(ucol_open(collationLocale(localeName).c_str(), &error));
-    if (U_FAILURE(error))
-        throw NikoribaError("読みの並べ方を用意できません");
-    // As QCollator sets it for a list that ignores case.
-    ucol_setAttribute(state.collator.get(), UCOL_NORMALIZATION_MODE, UCOL_ON, &error);
-    ucol_setAttribute(state.collator.get(), UCOL_STRENGTH, UCOL_SECONDARY, &error);
-    ucol_setAttribute(state.collator.get(), UCOL_NUMERIC_COLLATION, UCOL_OFF, &error);
-    ucol_setAttribute(state.collator.get(), UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &error);
-    if (U_FAILURE(error))
-        throw NikoribaError("読みの並べ方を用意できません");
+    state.collator = KaoIndex::ReadingCollator(localeName);
 }
 
 KaoFinder::~KaoFinder() = default;

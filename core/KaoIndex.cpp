@@ -64,6 +64,30 @@ struct KaoIndex::KeyCache {
     ByteArena keys;
 };
 
+void KaoIndex::CollatorCloser::operator()(UCollator* collator) const
+{
+    ucol_close(collator);
+}
+
+KaoIndex::Collator KaoIndex::ReadingCollator(const std::string& localeName)
+{
+    // The list falls back to Japanese for a bare C locale.
+    const bool bare
+        = localeName.empty() || localeName == "C" || localeName == "POSIX" || localeName.starts_with("C.");
+    UErrorCode error = U_ZERO_ERROR;
+    Collator collator(ucol_open(bare ? "ja_JP" : localeName.c_str(), &error));
+    if (U_FAILURE(error))
+        throw NikoribaError("読みの並べ方を用意できません");
+    // As QCollator sets it for a list that ignores case.
+    ucol_setAttribute(collator.get(), UCOL_NORMALIZATION_MODE, UCOL_ON, &error);
+    ucol_setAttribute(collator.get(), UCOL_STRENGTH, UCOL_SECONDARY, &error);
+    ucol_setAttribute(collator.get(), UCOL_NUMERIC_COLLATION, UCOL_OFF, &error);
+    ucol_setAttribute(collator.get(), UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &error);
+    if (U_FAILURE(error))
+        throw NikoribaError("読みの並べ方を用意できません");
+    return collator;
+}
+
 KaoIndex::KaoIndex(bool utf8, std::size_t sizeHint)
     : m_utf8(utf8)
     , m_keyCache(std::make_unique<KeyCache>())

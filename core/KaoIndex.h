@@ -30,6 +30,14 @@ class KaoIndex
 public:
     // utf8: the file's text is UTF-8 ("Mozc"), else code page 932. The
     // faces take about sizeHint bytes (their file's size is a bound).
+    struct CollatorCloser {
+        void operator()(UCollator* collator) const;
+    };
+    using Collator = std::unique_ptr<UCollator, CollatorCloser>;
+    // What the reading list sorts by in the locale ("ja_JP"; a bare "C"
+    // sorts as Japanese, as the list does). Throws NikoribaError.
+    static Collator ReadingCollator(const std::string& localeName);
+
     KaoIndex(bool utf8, std::size_t sizeHint);
     ~KaoIndex();
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <exception>
 #include <future>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -46,8 +47,13 @@ void ParallelFor(std::size_t count, const std::function<void(std::size_t)>& task
     };
     const unsigned threads = std::min(std::max(1u, std::thread::hardware_concurrency()), kMostThreads);
     std::vector<std::future<void>> helpers;
-    for (unsigned i = 1; i < threads && i < count; ++i)
-        helpers.push_back(std::async(std::launch::async, work));
+    for (unsigned i = 1; i < threads && i < count; ++i) {
+        try {
+            helpers.push_back(std::async(std::launch::async, work));
+        } catch (const std::system_error&) {
+            break; // no thread to be had: fewer do the same work
+        }
+    }
     // A future from std::async waits for its thread when destroyed, so
     // nothing outlives this call even when work() throws here.
     work();

@@ -121,3 +121,11 @@ seed $I keys-before-section 'かお=\r\n;x=1\r\n\r\n[その他]\r\nにこ=\r\n'
 seed $I 0x5c '[表]\r\nソ=\r\n能=表\r\n[ソ\\]\r\n表=\r\n'
 seed $I header-no-end '[Sections]\r\nその他=\r\n\r\n[その他]'
 seed $I mixed-ends '[a]\rk=\n\n[b]\r\n\rk=\r\r\n[a]\nj=\r'
+
+# FuzzFindFace: "IME" face files with what the search must see through:
+# kanji whose second byte is a half-width kana, marks that join the kana
+# before them, bytes that are no code, a Ctrl-Z.
+F=FuzzFindFace
+seed $F kana 'か\t(^_^)\t顔文字\r\nカロリー\t㌍\t顔文字\r\nｶﾞ\t(・ω・)\t顔文字\r\nかか\tｶ\t文ｶ\r\n'
+seed $F comments ';か\tx\r\nか\r\n\tか\t\r\nぁか\t(^\r\n'
+seed_utf8 $F raw-bytes '\202\251\t\205\202\251\t\r\n\225\266\tx\r\n\202\t\266\r\n\032\202\251\tz\r\n'
