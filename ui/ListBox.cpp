@@ -3,6 +3,7 @@
 #include "ui/ItemHeightDelegate.h"
 #include "ui/SjisCodec.h"
 
+#include <QApplication>
 #include <QCollator>
 #include <QCursor>
 #include <QDrag>
@@ -10,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -314,7 +316,11 @@ void TListBox::dragEnterEvent(QDragEnterEvent* event)
     // follow; the drop itself is asked about again.
     takesDrag(event);
     event->acceptProposedAction();
-    m_dragHovering = true;
+    if (!m_dragHovering) {
+        m_dragHovering = true;
+        // Qt's drag loop swallows wheel events; this filter sees them first.
+        qApp->installEventFilter(this);
+    }
     followDrag(event);
 }
 
@@ -361,8 +367,12 @@ void TListBox::followDrag(const QDropEvent* event)
 void TListBox::endDragHover()
 {
     m_autoScroll.stop();
+    m_wheelDelta = 0;
     m_dragSource = nullptr;
-    m_dragHovering = false;
+    if (m_dragHovering) {
+        m_dragHovering = false;
+        qApp->removeEventFilter(this);
+    }
 }
 
 int TListBox::edgeAt(const QPoint& pos) const
@@ -400,6 +410,31 @@ bool TListBox::scrollDuringDrag(int rows)
     if (dragOverHandler)
         dragOverHandler(m_dragSource.data(), m_dragPos.x(), m_dragPos.y());
     return true;
+}
+
+void TListBox::scrollByWheel(const QWheelEvent* event)
+{
+    // As the scroll bar takes it: a notch (120) is wheelScrollLines rows;
+    // finer wheels add up to a row.
+    const int rowsPerNotch = std::max(1, QApplication::wheelScrollLines());
+    m_wheelDelta += event->angleDelta().y();
+    const int rows = m_wheelDelta * rowsPerNotch / 120;
+    m_wheelDelta -= rows * 120 / rowsPerNotch;
+    if (rows != 0)
+        scrollDuringDrag(-rows);
+}
+
+bool TListBox::eventFilter(QObject* watched, QEvent* event)
+{
+    // Installed only while a drag hovers over this list.
+    if (m_dragHovering && event->type() == QEvent::Wheel) {
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        if (viewport()->rect().contains(viewport()->mapFromGlobal(wheel->globalPosition()).toPoint())) {
+            scrollByWheel(wheel);
+            return true;
+        }
+    }
+    return QListWidget::eventFilter(watched, event);
 }
 
 void TListBox::DrawFocusRect(const QRect& rect)

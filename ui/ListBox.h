@@ -56,9 +56,9 @@ public:
     // source list is taken. The end-of-drag handler runs after every drag
     // from this list, with or without a drop.
     // A drag held within a row of the top or bottom edge scrolls the list,
-    // faster the longer it stays. Each scroll is a redraw (see
-    // clearFocusRects), after which the drag-over handler is asked again
-    // about the pointer's place.
+    // faster the longer it stays; the wheel scrolls it too. Each scroll is a
+    // redraw (see clearFocusRects), after which the drag-over handler is
+    // asked again about the pointer's place.
     static constexpr int DragDistance = 5;
     static QString dragMimeType();
     std::function<bool(QObject* source, int x, int y)> dragOverHandler;
@@ -92,6 +92,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event) const override;
 
@@ -117,6 +118,7 @@ private:
     // -1 in the top edge zone, 1 in the bottom one, else 0.
     int edgeAt(const QPoint& pos) const;
     void autoScrollStep();
+    void scrollByWheel(const QWheelEvent* event);
     // Scrolls by rows during a drag; false when the list could not move.
     bool scrollDuringDrag(int rows);
 
@@ -131,4 +133,5 @@ private:
     QPointer<QObject> m_dragSource;
     QTimer m_autoScroll;
     int m_autoScrollTicks = 0;
+    int m_wheelDelta = 0;
 };

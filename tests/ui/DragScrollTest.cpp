@@ -1,8 +1,10 @@
-// A drag held over a long list: it scrolls at the edges, and the drag-over
-// handler is asked again about the row that comes under the pointer. Drag
-// events go to the viewport, in its coordinates, as Qt sends them.
+// A drag held over a long list: it scrolls at the edges and by the wheel,
+// and the drag-over handler is asked again about the row that comes under
+// the pointer. Drag events go to the viewport, in its coordinates, as Qt
+// sends them.
 #include "ui/ListBox.h"
 
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QScrollBar>
@@ -159,5 +161,38 @@ std::string stopName(const testing::TestParamInfo<Stop>& test)
 INSTANTIATE_TEST_SUITE_P(Examples, StopScrollTest,
                          testing::Values(Stop::PointerLeavesTheEdgeZone, Stop::DragLeavesTheList, Stop::Drop),
                          stopName);
+
+// Qt's drag loop swallows every wheel event while a drag runs, as this does.
+class WheelSwallower : public QObject
+{
+protected:
+    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Wheel; }
+};
+
+TEST_F(DragScrollTest, WheelScrollsDuringADrag)
+{
+    WheelSwallower dragLoop;
+    qApp->installEventFilter(&dragLoop);
+    enter(middle());
+    const int rowBefore = askedRow;
+    ASSERT_FALSE(list.focusRects().empty());
+    // The row the wheel brings under the pointer refuses the drop: the
+    // highlight, scrolled away with its row, is not drawn back.
+    refusedRow = rowBefore + QApplication::wheelScrollLines();
+    QWheelEvent wheel(QPointF(middle()),
+                      QPointF(list.viewport()->mapToGlobal(middle())),
+                      QPoint(),
+                      QPoint(0, -120),
+                      Qt::LeftButton,
+                      Qt::NoModifier,
+                      Qt::NoScrollPhase,
+                      false);
+    QCoreApplication::sendEvent(list.viewport(), &wheel);
+    EXPECT_EQ(scrolled(), QApplication::wheelScrollLines());
+    EXPECT_EQ(askedRow, refusedRow);
+    EXPECT_TRUE(list.focusRects().empty());
+    leave();
+    qApp->removeEventFilter(&dragLoop);
+}
 
 } // namespace
