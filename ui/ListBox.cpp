@@ -3,12 +3,15 @@
 #include "ui/ItemHeightDelegate.h"
 #include "ui/SjisCodec.h"
 
+#include <QApplication>
 #include <QCollator>
 #include <QCursor>
 #include <QDrag>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -16,7 +19,11 @@
 
 namespace {
 constexpr int kItemHeight = 12;
-}
+// Auto-scroll during a drag: a step every interval, one row more per step
+// after every few steps, up to a page.
+constexpr int kAutoScrollInterval = 50;
+constexpr int kTicksPerSpeedUp = 5;
+} // namespace
 
 TListBox::TListBox(QWidget* parent)
     : QListWidget(parent)
@@ -25,6 +32,8 @@ TListBox::TListBox(QWidget* parent)
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_autoScroll.setInterval(kAutoScrollInterval);
+    connect(&m_autoScroll, &QTimer::timeout, this, &TListBox::autoScrollStep);
 }
 
 void TListBox::setEntry(QListWidgetItem& entry, const QString& text, const std::string& bytes)
@@ -265,6 +274,7 @@ void TListBox::startDrag()
     auto* drag = new QDrag(this);
     drag->setMimeData(carried);
     const Qt::DropAction done = drag->exec(Qt::MoveAction);
+    endDragHover(); // in case the drag ended over this list without a leave
     if (done == Qt::IgnoreAction)
         plainClickAt(viewport()->mapFromGlobal(QCursor::pos()));
     if (endDragHandler)
@@ -306,6 +316,12 @@ void TListBox::dragEnterEvent(QDragEnterEvent* event)
     // follow; the drop itself is asked about again.
     takesDrag(event);
     event->acceptProposedAction();
+    if (!m_dragHovering) {
+        m_dragHovering = true;
+        // Qt's drag loop swallows wheel events; this filter sees them first.
+        qApp->installEventFilter(this);
+    }
+    followDrag(event);
 }
 
 void TListBox::dragMoveEvent(QDragMoveEvent* event)
@@ -314,10 +330,19 @@ void TListBox::dragMoveEvent(QDragMoveEvent* event)
         event->acceptProposedAction();
     else
         event->ignore();
+    if (m_dragHovering)
+        followDrag(event);
+}
+
+void TListBox::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    endDragHover();
+    QListWidget::dragLeaveEvent(event);
 }
 
 void TListBox::dropEvent(QDropEvent* event)
 {
+    endDragHover();
     if (!takesDrag(event)) {
         event->ignore();
         return;
@@ -325,6 +350,91 @@ void TListBox::dropEvent(QDropEvent* event)
     event->acceptProposedAction();
     if (dragDropHandler)
         dragDropHandler(event->source(), event->position().toPoint().x(), event->position().toPoint().y());
+}
+
+void TListBox::followDrag(const QDropEvent* event)
+{
+    m_dragPos = event->position().toPoint();
+    m_dragSource = event->source();
+    if (edgeAt(m_dragPos) == 0) {
+        m_autoScroll.stop();
+    } else if (!m_autoScroll.isActive()) {
+        m_autoScrollTicks = 0;
+        m_autoScroll.start();
+    }
+}
+
+void TListBox::endDragHover()
+{
+    m_autoScroll.stop();
+    m_wheelDelta = 0;
+    m_dragSource = nullptr;
+    if (m_dragHovering) {
+        m_dragHovering = false;
+        qApp->removeEventFilter(this);
+    }
+}
+
+int TListBox::edgeAt(const QPoint& pos) const
+{
+    const QRect area = viewport()->rect();
+    if (!area.contains(pos))
+        return 0;
+    if (pos.y() < area.top() + kItemHeight)
+        return -1;
+    if (pos.y() > area.bottom() - kItemHeight)
+        return 1;
+    return 0;
+}
+
+void TListBox::autoScrollStep()
+{
+    const int page = std::max(1, verticalScrollBar()->pageStep());
+    const int rows = std::min(1 + m_autoScrollTicks / kTicksPerSpeedUp, page);
+    ++m_autoScrollTicks;
+    const int edge = edgeAt(m_dragPos);
+    if (edge == 0 || !scrollDuringDrag(edge * rows))
+        m_autoScroll.stop();
+}
+
+bool TListBox::scrollDuringDrag(int rows)
+{
+    QScrollBar* bar = verticalScrollBar();
+    const int before = bar->value();
+    bar->setValue(before + rows * bar->singleStep());
+    if (bar->value() == before)
+        return false;
+    // A scroll redraws the list, highlight and all; then the handler is
+    // asked about the row now under the pointer, which has not moved.
+    clearFocusRects();
+    if (dragOverHandler)
+        dragOverHandler(m_dragSource.data(), m_dragPos.x(), m_dragPos.y());
+    return true;
+}
+
+void TListBox::scrollByWheel(const QWheelEvent* event)
+{
+    // As the scroll bar takes it: a notch (120) is wheelScrollLines rows;
+    // finer wheels add up to a row.
+    const int rowsPerNotch = std::max(1, QApplication::wheelScrollLines());
+    m_wheelDelta += event->angleDelta().y();
+    const int rows = m_wheelDelta * rowsPerNotch / 120;
+    m_wheelDelta -= rows * 120 / rowsPerNotch;
+    if (rows != 0)
+        scrollDuringDrag(-rows);
+}
+
+bool TListBox::eventFilter(QObject* watched, QEvent* event)
+{
+    // Installed only while a drag hovers over this list.
+    if (m_dragHovering && event->type() == QEvent::Wheel) {
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        if (viewport()->rect().contains(viewport()->mapFromGlobal(wheel->globalPosition()).toPoint())) {
+            scrollByWheel(wheel);
+            return true;
+        }
+    }
+    return QListWidget::eventFilter(watched, event);
 }
 
 void TListBox::DrawFocusRect(const QRect& rect)

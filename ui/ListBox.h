@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QListWidget>
+#include <QPointer>
+#include <QTimer>
 #include <functional>
 #include <string>
 #include <vector>
@@ -53,6 +55,10 @@ public:
     // it has a drag-over handler, which says whether a drop at (x, y) from the
     // source list is taken. The end-of-drag handler runs after every drag
     // from this list, with or without a drop.
+    // A drag held within a row of the top or bottom edge scrolls the list,
+    // faster the longer it stays; the wheel scrolls it too. Each scroll is a
+    // redraw (see clearFocusRects), after which the drag-over handler is
+    // asked again about the pointer's place.
     static constexpr int DragDistance = 5;
     static QString dragMimeType();
     std::function<bool(QObject* source, int x, int y)> dragOverHandler;
@@ -84,7 +90,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event) const override;
 
@@ -104,10 +112,26 @@ private:
     static void setEntry(QListWidgetItem& entry, const QString& text, const std::string& bytes);
     void startDrag();
     bool takesDrag(const QDropEvent* event) const;
+    // A drag over this list: where it is, and scrolling while it stays.
+    void followDrag(const QDropEvent* event);
+    void endDragHover();
+    // -1 in the top edge zone, 1 in the bottom one, else 0.
+    int edgeAt(const QPoint& pos) const;
+    void autoScrollStep();
+    void scrollByWheel(const QWheelEvent* event);
+    // Scrolls by rows during a drag; false when the list could not move.
+    bool scrollDuringDrag(int rows);
 
     QPoint m_pressPos;
     bool m_dragArmed = false;
     // A press on a selected reading waits for the release to act as a click.
     bool m_clickPending = false;
     std::vector<QRect> m_focusRects;
+
+    bool m_dragHovering = false;
+    QPoint m_dragPos;
+    QPointer<QObject> m_dragSource;
+    QTimer m_autoScroll;
+    int m_autoScrollTicks = 0;
+    int m_wheelDelta = 0;
 };

@@ -6,6 +6,7 @@
 #include "ui/MainFormUnit.h"
 #include "ui/SjisCodec.h"
 
+#include <QImage>
 #include <QTest>
 
 namespace {
@@ -91,6 +92,31 @@ INSTANTIATE_TEST_SUITE_P(
                     MoveCase{"CurrentNotSelectedStaysAtPosition", 0, {3}, {"a", "b", "c", "e"}, "a"},
                     MoveCase{"EveryReadingLeaves", 0, {0, 1, 2, 3, 4}, {}, ""}),
     [](const testing::TestParamInfo<MoveCase>& test) { return std::string(test.param.name); });
+
+// The press that starts a drag of readings gives their list the focus, which
+// the drop leaves there: the reading made current is drawn so, in the
+// style's focus frame, though nothing is selected.
+TEST_F(DragDropTest, CurrentReadingAfterADropIsDrawnWithTheFocusFrame)
+{
+    start(kFile, kKao);
+    click(MainForm->BunruiLB, 1);
+    TListBox* yomi = MainForm->YomiLB;
+    click(yomi, 1);
+    click(yomi, 2, Qt::ShiftModifier);
+    drop(yomi, row(2));
+    ASSERT_EQ(entries(yomi), (Strings{"a", "d", "e"}));
+    ASSERT_EQ(yomi->itemIndex(), 2);
+    ASSERT_TRUE(selectedRows(yomi).empty());
+    EXPECT_TRUE(yomi->hasFocus());
+    // Right of the short texts a row shows only what marks it.
+    const QImage shown = yomi->viewport()->grab().toImage();
+    const auto blankEnd = [&](int i) {
+        const QRect rect = yomi->itemRect(i);
+        return shown.pixelColor(rect.right() - 4, rect.center().y());
+    };
+    EXPECT_EQ(blankEnd(1), yomi->palette().color(QPalette::Base));
+    EXPECT_NE(blankEnd(2), blankEnd(1)) << "the current reading looks like any other";
+}
 
 TEST_F(DragDropTest, ReadingsDroppedBelowLastRowGoToLastCategory)
 {
