@@ -1,16 +1,17 @@
 #include "core/ImeFileText.h"
 
 #include "core/FileError.h"
-#include "core/NikoribaError.h"
 #include "core/ParallelFor.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
-#include <limits>
+#include <memory>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,39 +23,97 @@
 
 namespace {
 
+// How many different last bytes the codes of one look may have: each
+// costs a compare of every byte where bytes cannot be looked up in a table.
+constexpr std::size_t kMostLastBytes = 8;
+
 // A block stays in the cache between its read and its look.
 constexpr std::size_t kBlockSize = 256 * 1024;
+// Read past a block's end, for the end of its last line.
+constexpr std::size_t kMargin = 4096;
 constexpr char kCtrlZ = 0x1A;
-constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 
-// Where a code's last byte may stand: alone, or after a given byte.
-struct Accept {
-    bool alone = false;
-    bool afterAny = false;
-    std::array<std::uint64_t, 4> after{}; // bit b: after the byte b
+// What a byte may be, one bit each.
+constexpr std::uint8_t kAlone = 1; // a one-byte code
+constexpr std::uint8_t kPair = 2;  // the last byte of a two-byte code
+constexpr std::uint8_t kLead = 4;  // a byte that starts a two-byte code (0x81-0x9F, 0xE0-0xFC)
+constexpr std::uint8_t kEnd = 8;   // Ctrl-Z
+constexpr std::uint8_t kCr = 16;
+constexpr std::uint8_t kTrail = 32; // a byte that can end a two-byte code (0x40-0x7E, 0x80-0xFC)
 
-    // second: whether the byte is known to be the second of a two-byte
-    // code, or is known not to be; unknown takes both.
-    enum class Second : std::uint8_t { No, Yes, Unknown };
+// Of 64 bytes, bit i for byte i.
+struct Masks {
+    std::uint64_t alone;
+    std::uint64_t pair;
+    std::uint64_t leads;
+    std::uint64_t ends;
+    std::uint64_t crs;
+    std::uint64_t trails;
+};
 
-    bool takes(const char* at, bool first, Second second) const
+struct Codes {
+    alignas(64) std::array<std::uint8_t, 256> classes{};
+    // For a two-byte code's last byte: the bytes it may follow.
+    std::array<std::array<std::uint64_t, 4>, 256> after{};
+    std::vector<unsigned char> aloneBytes;
+    std::vector<unsigned char> pairBytes;
+
+    explicit Codes(const std::vector<std::string>& codes)
     {
-        if (alone && second != Second::Yes)
-            return true;
-        if (second == Second::No)
-            return false;
-        if (first) // the byte before is in a block that may not be read yet
-            return afterAny;
-        const auto before = static_cast<unsigned char>(at[-1]);
-        return (after[before / 64] >> (before % 64)) & 1;
+        for (const std::string& code : codes) {
+            if (code.empty() || code.size() > 2)
+                throw std::invalid_argument("a code takes one or two bytes");
+            const auto last = static_cast<unsigned char>(code.back());
+            auto& bytes = code.size() == 1 ? aloneBytes : pairBytes;
+            if (std::find(bytes.begin(), bytes.end(), last) == bytes.end())
+                bytes.push_back(last);
+            if (code.size() == 1) {
+                classes[last] |= kAlone;
+            } else {
+                classes[last] |= kPair;
+                const auto first = static_cast<unsigned char>(code.front());
+                after[last][first / 64] |= std::uint64_t{1} << (first % 64);
+            }
+        }
+        if (aloneBytes.size() + pairBytes.size() > kMostLastBytes)
+            throw std::invalid_argument("too many last bytes to look for at once");
+        for (std::size_t byte = 0x81; byte <= 0xFC; ++byte)
+            classes[byte] |= byte <= 0x9F || byte >= 0xE0 ? kLead : 0;
+        for (std::size_t byte = 0x40; byte <= 0xFC; ++byte)
+            classes[byte] |= byte != 0x7F ? kTrail : 0;
+        classes[static_cast<unsigned char>(kCtrlZ)] |= kEnd;
+        classes['\r'] |= kCr;
+    }
+
+    bool follows(unsigned char last, unsigned char before) const
+    {
+        return (after[last][before / 64] >> (before % 64)) & 1;
+    }
+
+    // One byte at a time, for CPUs without wide registers and for the
+    // last bytes of a range.
+    Masks portable(const char* bytes, std::size_t count) const
+    {
+        Masks masks{};
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint8_t cls = classes[static_cast<unsigned char>(bytes[i])];
+            const std::uint64_t bit = std::uint64_t{1} << i;
+            masks.alone |= cls & kAlone ? bit : 0;
+            masks.pair |= cls & kPair ? bit : 0;
+            masks.leads |= cls & kLead ? bit : 0;
+            masks.ends |= cls & kEnd ? bit : 0;
+            masks.crs |= cls & kCr ? bit : 0;
+            masks.trails |= cls & kTrail ? bit : 0;
+        }
+        return masks;
     }
 };
 
 // Bit i of the result: byte i of a 64-byte word is the second byte of a
-// two-byte code. leads holds the bytes that can start one (0x81 to 0x9F,
-// 0xE0 to 0xFC); every one of them is also a valid second byte, so a run
-// of them after any other byte pairs up from its start. carry: byte 0 is a
-// second byte; set to whether byte 64 is.
+// two-byte code, if it is a byte that can be one. Every lead byte can, so a
+// run of them after any other byte pairs up from its start, and after an
+// odd run the next byte ends the last pair if it can. carry: byte 0 is
+// such a second byte; set to whether byte 64 is.
 [[gnu::always_inline]] inline std::uint64_t secondBytes(std::uint64_t leads, std::uint64_t& carry)
 {
     constexpr std::uint64_t kEven = 0x5555555555555555u;
@@ -72,230 +131,350 @@ struct Accept {
     return seconds;
 }
 
-} // namespace
+using Look = ImeFileText::Look;
 
-struct ImeFileText::Look {
-    std::vector<unsigned char> lastBytes;  // of all codes
-    std::vector<unsigned char> aloneBytes; // of one-byte codes
-    std::vector<unsigned char> pairBytes;  // last bytes of two-byte codes
-    std::array<Accept, 256> accept{};
-    // For each block: where the codes' last bytes stand, and its first Ctrl-Z.
-    std::vector<std::vector<std::uint32_t>> blockHits;
-    std::vector<std::size_t> blockCtrlZ;
+Look widestLook()
+{
+#if defined(NIKORIBA_WIDE_LOOK)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi"))
+        return Look::Vbmi;
+    if (__builtin_cpu_supports("avx2"))
+        return Look::Avx2;
+#endif
+    return Look::Portable;
+}
 
-    // Looks at [from, to), the bytes of one block that were read.
-    void block(const char* data, std::size_t from, std::size_t to, std::size_t index);
+std::atomic<Look>& currentLook()
+{
+    static std::atomic<Look> look = widestLook();
+    return look;
+}
 
-    void take(const char* data, std::size_t at, std::size_t blockStart, Accept::Second second,
-              std::vector<std::uint32_t>& into) const
+// One block: the bytes of the lines that start in it, and the lines taken
+// from them.
+class Block
+{
+public:
+    Block(const Codes& codes, int fd, const std::string& path, std::size_t fileSize, std::size_t index)
+        : m_codes(codes)
+        , m_fd(fd)
+        , m_path(path)
+        , m_fileSize(fileSize)
     {
-        if (accept[static_cast<unsigned char>(data[at])].takes(data + at, at == blockStart, second))
-            into.push_back(static_cast<std::uint32_t>(at));
+        const std::size_t from = index * kBlockSize;
+        const std::size_t to = std::min(fileSize, from + kBlockSize);
+        // The bytes before tell whether a line starts at the block's start;
+        // a whole cache line of them keeps the copy from the kernel aligned,
+        // which is three times as fast.
+        m_base = from >= 64 ? from - 64 : 0;
+        m_capacity = to - m_base + kMargin;
+        if (m_buffer.capacity < m_capacity)
+            m_buffer.allocate(m_capacity);
+        m_capacity = m_buffer.capacity;
+        readTo(std::min(fileSize, to + kMargin));
+        // The block takes the lines that start in it, up to where the
+        // first line of the next one starts.
+        const std::size_t start = from == 0 ? 0 : lineStartFrom(from, to);
+        if (start < to)
+            look(start, lineStartFrom(to, fileSize));
     }
 
-    void portable(const char* data, std::size_t from, std::size_t to, std::size_t blockStart,
-                  std::vector<std::uint32_t>& into, std::size_t& ctrlZAt) const
+    ImeFileText::Lines lines;
+    bool endsFile = false; // a Ctrl-Z was met
+
+private:
+    char at(std::size_t position) const { return m_buffer.data[position - m_base]; }
+
+    // Reads until position is in the buffer or the file ends.
+    void readTo(std::size_t end)
     {
-        std::array<bool, 256> wanted{};
-        for (const unsigned char byte : lastBytes)
-            wanted[byte] = true;
-        for (std::size_t at = from; at < to; ++at) {
-            if (data[at] == kCtrlZ) {
-                ctrlZAt = at;
-                return;
+        end = std::min(end, m_fileSize);
+        if (end - m_base > m_capacity) {
+            const std::size_t capacity = std::max(m_capacity * 2, end - m_base);
+            Buffer grown;
+            grown.allocate(capacity);
+            if (m_read > m_base)
+                std::memcpy(grown.data, m_buffer.data, m_read - m_base);
+            m_buffer = std::move(grown);
+            m_capacity = capacity;
+        }
+        if (m_read == 0)
+            m_read = m_base;
+        while (m_read < end) {
+            const ssize_t n
+                = ::pread(m_fd, m_buffer.data + (m_read - m_base), end - m_read, static_cast<off_t>(m_read));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                throw FileError::fromErrno(errno, m_path);
+            if (n == 0) {
+                m_fileSize = m_read; // the file got shorter since it was measured
+                break;
             }
-            if (wanted[static_cast<unsigned char>(data[at])])
-                take(data, at, blockStart, Accept::Second::Unknown, into);
+            m_read += static_cast<std::size_t>(n);
         }
     }
 
-    // Of 64 bytes: where the last bytes of one-byte codes, of two-byte
-    // codes, the Ctrl-Z and the lead bytes are.
-    struct Masks {
-        std::uint64_t alone;
-        std::uint64_t pair;
-        std::uint64_t ctrlZ;
-        std::uint64_t leads;
-    };
-
-    // Takes the hits of the 64 bytes at at. A one-byte code is taken where
-    // its byte is no second byte, a two-byte code where its last byte is
-    // one. Which bytes are second bytes is known from the block's start on
-    // only once a byte that starts no code has been seen; until then both
-    // cases are kept (carryNo, carryYes). True at the Ctrl-Z.
-    [[gnu::always_inline]] bool word(const char* data, std::size_t at, std::size_t blockStart,
-                                     const Masks& masks, std::uint64_t& carryNo, std::uint64_t& carryYes,
-                                     std::vector<std::uint32_t>& into, std::size_t& ctrlZAt) const
+    // The first place at or after from, and before limit, where a line
+    // starts: after a CR, and after the LF of a CR LF. limit if none.
+    std::size_t lineStartFrom(std::size_t from, std::size_t limit)
     {
-        const bool known = carryNo == carryYes;
-        if ((masks.alone | masks.pair) == 0) {
-            // A run of lead bytes at the end pairs up from its start, unless
-            // it fills the word.
-            const int run = std::countl_one(masks.leads);
-            if (run < 64)
-                carryNo = carryYes = static_cast<std::uint64_t>(run & 1);
-            if (masks.ctrlZ == 0)
-                return false;
-            ctrlZAt = at + static_cast<std::size_t>(std::countr_zero(masks.ctrlZ));
-            return true;
+        for (std::size_t cr = from - 2 < from ? from - 2 : 0;; ++cr) {
+            if (cr >= m_read)
+                readTo(m_read + kMargin);
+            if (cr >= m_read || cr + 1 >= limit + 1)
+                return std::min(limit, m_read);
+            if (at(cr) != '\r')
+                continue;
+            std::size_t start = cr + 1;
+            if (start >= m_read)
+                readTo(start + 1);
+            if (start < m_read && at(start) == '\n')
+                ++start;
+            if (start >= from)
+                return std::min(start, limit);
         }
-        const std::uint64_t seconds = secondBytes(masks.leads, carryNo);
-        const std::uint64_t otherSeconds = known ? seconds : secondBytes(masks.leads, carryYes);
-        if (known)
-            carryYes = carryNo;
-        std::uint64_t found
-            = (masks.alone & ~(seconds & otherSeconds)) | (masks.pair & (seconds | otherSeconds));
-        if (masks.ctrlZ != 0) {
-            const int bit = std::countr_zero(masks.ctrlZ);
-            found &= (std::uint64_t{1} << bit) - 1;
-            ctrlZAt = at + static_cast<std::size_t>(bit);
+    }
+
+    // The masks of count whole words from position on, into out.
+    void masksOf(std::size_t position, std::size_t count, Masks* out) const
+    {
+        const char* bytes = m_buffer.data + (position - m_base);
+#if defined(NIKORIBA_WIDE_LOOK)
+        if (m_look == Look::Vbmi) {
+            vbmi(bytes, count, out);
+            return;
         }
-        for (; found != 0; found &= found - 1) {
-            const int bit = std::countr_zero(found);
-            const bool second = (seconds >> bit) & 1;
-            const Accept::Second which = second == ((otherSeconds >> bit) & 1)
-                                             ? (second ? Accept::Second::Yes : Accept::Second::No)
-                                             : Accept::Second::Unknown;
-            take(data, at + static_cast<std::size_t>(bit), blockStart, which, into);
+        if (m_look == Look::Avx2) {
+            avx2(bytes, count, out);
+            return;
         }
-        return masks.ctrlZ != 0;
+#endif
+        for (std::size_t i = 0; i < count; ++i)
+            out[i] = m_codes.portable(bytes + 64 * i, 64);
     }
 
 #if defined(NIKORIBA_WIDE_LOOK)
-    __attribute__((target("avx2"), always_inline)) static std::uint32_t
-    anyAvx2(const __m256i bytes, const __m256i* wanted, std::size_t count)
+    // Every byte looked up in the table of its classes, however many codes.
+    __attribute__((target("avx512bw,avx512vbmi"))) void vbmi(const char* bytes, std::size_t count,
+                                                             Masks* out) const
     {
-        __m256i found = _mm256_setzero_si256();
-        for (std::size_t i = 0; i < count; ++i)
-            found = _mm256_or_si256(found, _mm256_cmpeq_epi8(bytes, wanted[i]));
-        return static_cast<std::uint32_t>(_mm256_movemask_epi8(found));
-    }
-
-    __attribute__((target("avx2"), always_inline)) static std::uint32_t leadsAvx2(const __m256i bytes)
-    {
-        // The lead bytes with their top bit flipped are two signed ranges.
-        const __m256i x = _mm256_xor_si256(bytes, _mm256_set1_epi8(static_cast<char>(0x80)));
-        const __m256i in1 = _mm256_and_si256(_mm256_cmpgt_epi8(x, _mm256_set1_epi8(0x00)),
-                                             _mm256_cmpgt_epi8(_mm256_set1_epi8(0x20), x));
-        const __m256i in2 = _mm256_and_si256(_mm256_cmpgt_epi8(x, _mm256_set1_epi8(0x5F)),
-                                             _mm256_cmpgt_epi8(_mm256_set1_epi8(0x7D), x));
-        return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(in1, in2)));
-    }
-
-    __attribute__((target("avx2"))) std::size_t avx2(const char* data, std::size_t from, std::size_t to,
-                                                     std::vector<std::uint32_t>& into,
-                                                     std::size_t& ctrlZAt) const
-    {
-        __m256i alone[kMostLastBytes];
-        __m256i pair[kMostLastBytes];
-        for (std::size_t i = 0; i < aloneBytes.size(); ++i)
-            alone[i] = _mm256_set1_epi8(static_cast<char>(aloneBytes[i]));
-        for (std::size_t i = 0; i < pairBytes.size(); ++i)
-            pair[i] = _mm256_set1_epi8(static_cast<char>(pairBytes[i]));
-        const __m256i ends = _mm256_set1_epi8(kCtrlZ);
-        std::uint64_t carryNo = 0;
-        std::uint64_t carryYes = 1;
-        std::size_t at = from;
-        for (; at + 64 <= to; at += 64) {
-            const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at));
-            const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at + 32));
-            const auto both = [](std::uint32_t lowBits, std::uint32_t highBits) {
-                return lowBits | std::uint64_t{highBits} << 32;
-            };
-            const Masks masks{
-                both(anyAvx2(low, alone, aloneBytes.size()), anyAvx2(high, alone, aloneBytes.size())),
-                both(anyAvx2(low, pair, pairBytes.size()), anyAvx2(high, pair, pairBytes.size())),
-                both(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, ends))),
-                     static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, ends)))),
-                both(leadsAvx2(low), leadsAvx2(high))};
-            if (word(data, at, from, masks, carryNo, carryYes, into, ctrlZAt))
-                return to;
+        const std::uint8_t* classes = m_codes.classes.data();
+        const __m512i low0 = _mm512_load_si512(classes);
+        const __m512i low1 = _mm512_load_si512(classes + 64);
+        const __m512i high0 = _mm512_load_si512(classes + 128);
+        const __m512i high1 = _mm512_load_si512(classes + 192);
+        for (std::size_t i = 0; i < count; ++i) {
+            const __m512i word = _mm512_loadu_si512(bytes + 64 * i);
+            // The low seven bits pick from two tables; the top bit, which two.
+            const __m512i cls = _mm512_mask_blend_epi8(_mm512_movepi8_mask(word),
+                                                       _mm512_permutex2var_epi8(low0, word, low1),
+                                                       _mm512_permutex2var_epi8(high0, word, high1));
+            out[i] = {_mm512_test_epi8_mask(cls, _mm512_set1_epi8(kAlone)),
+                      _mm512_test_epi8_mask(cls, _mm512_set1_epi8(kPair)),
+                      _mm512_test_epi8_mask(cls, _mm512_set1_epi8(kLead)),
+                      _mm512_test_epi8_mask(cls, _mm512_set1_epi8(kEnd)),
+                      _mm512_test_epi8_mask(cls, _mm512_set1_epi8(kCr)),
+                      _mm512_test_epi8_mask(cls, _mm512_set1_epi8(kTrail))};
         }
-        return at;
     }
 
-    // Every byte looked up in a table of its classes, 64 a step, however
-    // many codes there are.
-    static constexpr std::uint8_t kAlone = 1;
-    static constexpr std::uint8_t kPair = 2;
-    static constexpr std::uint8_t kLead = 4;
-    static constexpr std::uint8_t kEnd = 8;
-
-    __attribute__((target("avx512bw,avx512vbmi"))) std::size_t vbmi(const char* data, std::size_t from,
-                                                                    std::size_t to,
-                                                                    std::vector<std::uint32_t>& into,
-                                                                    std::size_t& ctrlZAt) const
+    __attribute__((target("avx2"))) static std::uint64_t anyAvx2(__m256i low, __m256i high,
+                                                                 const std::vector<unsigned char>& wanted)
     {
-        alignas(64) std::array<std::uint8_t, 256> classes{};
-        for (const unsigned char byte : aloneBytes)
-            classes[byte] |= kAlone;
-        for (const unsigned char byte : pairBytes)
-            classes[byte] |= kPair;
-        for (std::size_t byte = 0x81; byte <= 0xFC; ++byte)
-            classes[byte] |= byte <= 0x9F || byte >= 0xE0 ? kLead : 0;
-        classes[static_cast<unsigned char>(kCtrlZ)] |= kEnd;
-        const __m512i low0 = _mm512_load_si512(classes.data());
-        const __m512i low1 = _mm512_load_si512(classes.data() + 64);
-        const __m512i high0 = _mm512_load_si512(classes.data() + 128);
-        const __m512i high1 = _mm512_load_si512(classes.data() + 192);
-        const __m512i alone = _mm512_set1_epi8(kAlone);
-        const __m512i pair = _mm512_set1_epi8(kPair);
-        const __m512i lead = _mm512_set1_epi8(kLead);
-        const __m512i end = _mm512_set1_epi8(kEnd);
-        std::uint64_t carryNo = 0;
-        std::uint64_t carryYes = 1;
-        std::size_t at = from;
-        for (; at + 64 <= to; at += 64) {
-            const __m512i bytes = _mm512_loadu_si512(data + at);
-            // The low seven bits pick from two tables; the top bit, which one.
-            const __m512i cls = _mm512_mask_blend_epi8(_mm512_movepi8_mask(bytes),
-                                                       _mm512_permutex2var_epi8(low0, bytes, low1),
-                                                       _mm512_permutex2var_epi8(high0, bytes, high1));
-            const Masks masks{_mm512_test_epi8_mask(cls, alone),
-                              _mm512_test_epi8_mask(cls, pair),
-                              _mm512_test_epi8_mask(cls, end),
-                              _mm512_test_epi8_mask(cls, lead)};
-            if (word(data, at, from, masks, carryNo, carryYes, into, ctrlZAt))
-                return to;
+        __m256i foundLow = _mm256_setzero_si256();
+        __m256i foundHigh = _mm256_setzero_si256();
+        for (const unsigned char byte : wanted) {
+            const __m256i each = _mm256_set1_epi8(static_cast<char>(byte));
+            foundLow = _mm256_or_si256(foundLow, _mm256_cmpeq_epi8(low, each));
+            foundHigh = _mm256_or_si256(foundHigh, _mm256_cmpeq_epi8(high, each));
         }
-        return at;
+        return static_cast<std::uint32_t>(_mm256_movemask_epi8(foundLow))
+               | std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(foundHigh))} << 32;
+    }
+
+    __attribute__((target("avx2"))) static std::uint64_t equalAvx2(__m256i low, __m256i high, char byte)
+    {
+        const __m256i each = _mm256_set1_epi8(byte);
+        return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, each)))
+               | std::uint64_t{static_cast<std::uint32_t>(
+                     _mm256_movemask_epi8(_mm256_cmpeq_epi8(high, each)))}
+                     << 32;
+    }
+
+    // With bit 5 flipped the lead bytes are one range, 0xA1 to 0xDC.
+    __attribute__((target("avx2"))) static std::uint32_t leadsHalfAvx2(__m256i bytes)
+    {
+        const __m256i x = _mm256_sub_epi8(_mm256_xor_si256(bytes, _mm256_set1_epi8(0x20)),
+                                          _mm256_set1_epi8(static_cast<char>(0xA1)));
+        const __m256i in = _mm256_cmpeq_epi8(_mm256_min_epu8(x, _mm256_set1_epi8(0xDC - 0xA1)), x);
+        return static_cast<std::uint32_t>(_mm256_movemask_epi8(in));
+    }
+
+    // 0x40 to 0xFC but 0x7F.
+    __attribute__((target("avx2"))) static std::uint32_t trailsHalfAvx2(__m256i bytes)
+    {
+        const __m256i x = _mm256_sub_epi8(bytes, _mm256_set1_epi8(0x40));
+        const __m256i in
+            = _mm256_cmpeq_epi8(_mm256_min_epu8(x, _mm256_set1_epi8(static_cast<char>(0xFC - 0x40))), x);
+        const __m256i del = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(0x7F));
+        return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_andnot_si256(del, in)));
+    }
+
+    __attribute__((target("avx2"))) void avx2(const char* bytes, std::size_t count, Masks* out) const
+    {
+        for (std::size_t i = 0; i < count; ++i) {
+            const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 64 * i));
+            const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 64 * i + 32));
+            out[i] = {anyAvx2(low, high, m_codes.aloneBytes),
+                      anyAvx2(low, high, m_codes.pairBytes),
+                      leadsHalfAvx2(low) | std::uint64_t{leadsHalfAvx2(high)} << 32,
+                      equalAvx2(low, high, kCtrlZ),
+                      equalAvx2(low, high, '\r'),
+                      trailsHalfAvx2(low) | std::uint64_t{trailsHalfAvx2(high)} << 32};
+        }
     }
 #endif
+
+    void take(std::size_t start, std::size_t end, bool starting)
+    {
+        std::string& into = starting ? lines.starting : lines.others;
+        into.append(m_buffer.data + (start - m_base), end - start).append("\r\n");
+    }
+
+    // Looks through the lines in [start, end), 64 bytes a step: the codes
+    // that stand where a character starts (a one-byte code where its byte
+    // is no second byte, a two-byte code where its last byte is one and
+    // follows the right byte), and the lines they are in.
+    void look(std::size_t start, std::size_t end)
+    {
+        readTo(end + 1); // the byte after the end tells an LF apart
+        end = std::min(end, m_read);
+        std::uint64_t carry = 0; // a line starts at start
+        std::size_t lineStart = start;
+        bool pending = false; // a line with a hit whose CR is still ahead
+        std::size_t pendingStart = 0;
+        bool pendingStarting = false;
+        const auto afterCr
+            = [&](std::size_t cr) { return cr + 1 < m_read && at(cr + 1) == '\n' ? cr + 2 : cr + 1; };
+        // The masks of a few words at a time, then the words one by one.
+        constexpr std::size_t kWords = 64;
+        std::array<Masks, kWords> batch;
+        std::size_t inBatch = 0;
+        std::size_t used = 0;
+        for (std::size_t word = start; word < end; word += 64) {
+            const std::size_t count = std::min<std::size_t>(64, end - word);
+            if (used == inBatch) {
+                inBatch = std::min(kWords, (end - word) / 64);
+                used = 0;
+                if (inBatch > 0)
+                    masksOf(word, inBatch, batch.data());
+            }
+            const Masks masks
+                = count == 64 ? batch[used++] : m_codes.portable(m_buffer.data + (word - m_base), count);
+            std::uint64_t valid = count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+            if (masks.ends & valid) {
+                // Nothing from the first Ctrl-Z on belongs to the file.
+                valid &= (std::uint64_t{1} << std::countr_zero(masks.ends & valid)) - 1;
+                endsFile = true;
+            }
+            const std::uint64_t crs = masks.crs & valid;
+            std::uint64_t hits = 0;
+            std::uint64_t alone = 0; // hits taken as one-byte codes
+            if ((masks.alone | masks.pair) & valid) {
+                // A lead byte before a byte that cannot end a code stands
+                // alone (as a byte that is no code).
+                const std::uint64_t seconds = secondBytes(masks.leads, carry) & masks.trails;
+                alone = masks.alone & ~seconds & valid;
+                hits = alone | (masks.pair & seconds & valid);
+            } else {
+                // A run of lead bytes at the end pairs up from its start,
+                // unless it fills the word.
+                const int run = std::countl_one(masks.leads);
+                if (run < 64)
+                    carry = static_cast<std::uint64_t>(run & 1);
+            }
+            if (pending && crs != 0) {
+                const int cr = std::countr_zero(crs);
+                take(pendingStart, word + static_cast<std::size_t>(cr), pendingStarting);
+                pending = false;
+                hits &= ~((std::uint64_t{2} << cr) - 1);
+            } else if (pending) {
+                hits = 0; // all in the pending line
+            }
+            while (hits != 0) {
+                const int bit = std::countr_zero(hits);
+                const std::size_t hit = word + static_cast<std::size_t>(bit);
+                hits &= hits - 1;
+                const bool single = (alone >> bit) & 1;
+                if (!single
+                    && (hit == start
+                        || !m_codes.follows(static_cast<unsigned char>(at(hit)),
+                                            static_cast<unsigned char>(at(hit - 1)))))
+                    continue;
+                const std::uint64_t below = crs & ((std::uint64_t{1} << bit) - 1);
+                const std::size_t from
+                    = below != 0 ? afterCr(word + static_cast<std::size_t>(63 - std::countl_zero(below)))
+                                 : lineStart;
+                if (hit < from)
+                    continue; // the LF of a CR LF
+                // A code starts the line, and so its reading.
+                const bool starting = single ? hit == from : hit == from + 1;
+                const std::uint64_t above = crs & ~((std::uint64_t{2} << bit) - 1);
+                if (above == 0) {
+                    pending = true;
+                    pendingStart = from;
+                    pendingStarting = starting;
+                    break;
+                }
+                const int cr = std::countr_zero(above);
+                take(from, word + static_cast<std::size_t>(cr), starting);
+                hits &= ~((std::uint64_t{2} << cr) - 1);
+            }
+            if (crs != 0)
+                lineStart = afterCr(word + static_cast<std::size_t>(63 - std::countl_zero(crs)));
+            if (endsFile) {
+                end = word + static_cast<std::size_t>(std::popcount(valid));
+                break;
+            }
+        }
+        if (pending)
+            take(pendingStart, end, pendingStarting);
+    }
+
+    const Codes& m_codes;
+    int m_fd;
+    const std::string& m_path;
+    std::size_t m_fileSize;
+    // Each thread reads its blocks into one buffer, which the cache keeps;
+    // a fresh one for each block would be new memory every time.
+    struct Buffer {
+        std::unique_ptr<char[]> bytes;
+        char* data = nullptr; // at a cache line's start, as the file's bytes
+        std::size_t capacity = 0;
+
+        void allocate(std::size_t size)
+        {
+            bytes = std::make_unique_for_overwrite<char[]>(size + 64);
+            const auto address = reinterpret_cast<std::uintptr_t>(bytes.get());
+            data = bytes.get() + (64 - address % 64) % 64;
+            capacity = size;
+        }
+    };
+    static Buffer& threadBuffer()
+    {
+        thread_local Buffer buffer;
+        return buffer;
+    }
+    Buffer& m_buffer = threadBuffer();
+    std::size_t m_base = 0;     // the file's place of the buffer's first byte
+    std::size_t m_capacity = 0; // of the buffer
+    std::size_t m_read = 0;     // the file's place after the last byte read
+    Look m_look = currentLook();
 };
 
-namespace {
-
-#if defined(NIKORIBA_WIDE_LOOK)
-// 0 none, 1 AVX2, 2 AVX-512 with byte permutes.
-int wideLook()
-{
-    static const int wide = [] {
-        __builtin_cpu_init();
-        if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi"))
-            return 2;
-        return __builtin_cpu_supports("avx2") ? 1 : 0;
-    }();
-    return wide;
-}
-#endif
-
 } // namespace
-
-void ImeFileText::Look::block(const char* data, std::size_t from, std::size_t to, std::size_t index)
-{
-    // Each block has its own entries, so that threads share none.
-    std::vector<std::uint32_t>& into = blockHits[index];
-    std::size_t& ctrlZAt = blockCtrlZ[index];
-    std::size_t at = from;
-#if defined(NIKORIBA_WIDE_LOOK)
-    if (wideLook() == 2)
-        at = vbmi(data, from, to, into, ctrlZAt);
-    else if (wideLook() == 1)
-        at = avx2(data, from, to, into, ctrlZAt);
-#endif
-    if (ctrlZAt == kNone && at < to)
-        portable(data, at, to, from, into, ctrlZAt);
-}
 
 ImeFileText::ImeFileText(const std::string& path)
     : m_path(path)
@@ -310,163 +489,54 @@ ImeFileText::~ImeFileText()
     ::close(m_fd);
 }
 
-std::size_t ImeFileText::readBlock(std::size_t block)
+std::vector<ImeFileText::Look> ImeFileText::AvailableLooks()
 {
-    const std::size_t from = block * kBlockSize;
-    const std::size_t to = std::min(m_size, from + kBlockSize);
-    std::size_t at = from;
-    while (at < to) {
-        const ssize_t n = ::pread(m_fd, m_text.get() + at, to - at, static_cast<off_t>(at));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            throw FileError::fromErrno(errno, m_path);
-        if (n == 0)
-            break; // the file got shorter since it was measured
-        at += static_cast<std::size_t>(n);
+    std::vector<Look> looks{Look::Portable};
+    for (const Look look : {Look::Avx2, Look::Vbmi}) {
+        if (look <= widestLook())
+            looks.push_back(look);
     }
-    return at;
+    return looks;
 }
 
-void ImeFileText::run(Look& look, const std::function<void()>& alongside)
+void ImeFileText::UseLook(Look look)
 {
-    std::unique_lock lock(m_readLock, std::defer_lock);
-    bool reading = false;
-    if (!m_read) {
-        lock.lock();
-        reading = !m_read;
-        if (!reading)
-            lock.unlock();
-    }
-    if (reading) {
-        struct stat status {};
-        if (::fstat(m_fd, &status) != 0)
-            throw FileError::fromErrno(errno, m_path);
-        m_size = static_cast<std::size_t>(status.st_size);
-        if (m_size >= std::numeric_limits<std::uint32_t>::max())
-            throw NikoribaError("顔文字ファイルが大きすぎて検索できません");
-        m_text = std::make_unique_for_overwrite<char[]>(m_size + 1);
-    }
+    currentLook() = look;
+}
 
-    const std::size_t blocks = (m_size + kBlockSize - 1) / kBlockSize;
-    look.blockHits.assign(blocks, {});
-    look.blockCtrlZ.assign(blocks, kNone);
-    std::vector<std::size_t> readTo(blocks);
-    const std::size_t first = reading && alongside ? 1 : 0;
+bool ImeFileText::CanLookFor(const std::vector<std::string>& codes)
+{
+    std::vector<std::pair<std::size_t, char>> lastBytes;
+    for (const std::string& code : codes)
+        lastBytes.emplace_back(code.size(), code.back());
+    std::sort(lastBytes.begin(), lastBytes.end());
+    return static_cast<std::size_t>(std::unique(lastBytes.begin(), lastBytes.end()) - lastBytes.begin())
+           <= kMostLastBytes;
+}
+
+std::vector<ImeFileText::Lines> ImeFileText::LinesHolding(const std::vector<std::string>& codes,
+                                                          const std::function<void()>& alongside) const
+{
+    const Codes wanted(codes);
+    struct stat status {};
+    if (::fstat(m_fd, &status) != 0)
+        throw FileError::fromErrno(errno, m_path);
+    const auto size = static_cast<std::size_t>(status.st_size);
+    const std::size_t blocks = (size + kBlockSize - 1) / kBlockSize;
+    std::vector<Lines> lines(blocks);
+    std::vector<char> endsFile(blocks, 0);
+    const std::size_t first = alongside ? 1 : 0;
     ParallelFor(first + blocks, [&](std::size_t task) {
         if (task < first) {
             alongside();
             return;
         }
-        const std::size_t block = task - first;
-        const std::size_t from = block * kBlockSize;
-        readTo[block] = reading ? readBlock(block) : std::min(m_end, std::min(m_size, from + kBlockSize));
-        if (from < readTo[block])
-            look.block(m_text.get(), from, readTo[block], block);
+        Block block(wanted, m_fd, m_path, size, task - first);
+        lines[task - first] = std::move(block.lines);
+        endsFile[task - first] = block.endsFile;
     });
-
-    if (reading) {
-        // The file ends at its first Ctrl-Z, or where a read found it
-        // shorter than measured.
-        m_end = m_size;
-        for (std::size_t block = 0; block < blocks; ++block) {
-            if (look.blockCtrlZ[block] != kNone
-                || readTo[block] < std::min(m_size, (block + 1) * kBlockSize)) {
-                m_end = std::min(look.blockCtrlZ[block], readTo[block]);
-                break;
-            }
-        }
-        m_read = true;
-    }
-}
-
-ImeFileText::Hits ImeFileText::Find(const std::vector<std::string>& codes,
-                                    const std::function<void()>& alongside)
-{
-    Look look;
-    for (const std::string& code : codes) {
-        if (code.empty() || code.size() > 2)
-            throw std::invalid_argument("a code takes one or two bytes");
-        const auto last = static_cast<unsigned char>(code.back());
-        for (auto* bytes : {&look.lastBytes, code.size() == 1 ? &look.aloneBytes : &look.pairBytes}) {
-            if (std::find(bytes->begin(), bytes->end(), last) == bytes->end())
-                bytes->push_back(last);
-        }
-        Accept& accept = look.accept[last];
-        if (code.size() == 1) {
-            accept.alone = true;
-        } else {
-            const auto before = static_cast<unsigned char>(code.front());
-            accept.after[before / 64] |= std::uint64_t{1} << (before % 64);
-            accept.afterAny = true;
-        }
-    }
-    if (look.lastBytes.size() > kMostLastBytes)
-        throw std::invalid_argument("too many last bytes to look for at once");
-    run(look, alongside);
-
-    Hits hits;
-    hits.m_blocks = std::move(look.blockHits);
-    std::size_t last = kNone;
-    for (std::vector<std::uint32_t>& block : hits.m_blocks) {
-        // Nothing from the end on counts.
-        block.erase(std::lower_bound(block.begin(),
-                                     block.end(),
-                                     static_cast<std::uint32_t>(std::min<std::size_t>(
-                                         m_end, std::numeric_limits<std::uint32_t>::max()))),
-                    block.end());
-        hits.m_lastBefore.push_back(last);
-        if (!block.empty())
-            last = block.back();
-    }
-    return hits;
-}
-
-std::string ImeFileText::LinesOf(const Hits& hits, std::size_t block, bool startingOnly) const
-{
-    const char* const data = m_text.get();
-    const std::size_t blockStart = block * kBlockSize;
-    const std::size_t before = hits.m_lastBefore[block];
-    const auto startsLine = [&](std::size_t at) {
-        return at == 0 || data[at - 1] == '\r' || (data[at - 1] == '\n' && at >= 2 && data[at - 2] == '\r');
-    };
-    std::string lines;
-    std::size_t lineEnd = 0;
-    for (const std::size_t at : hits.m_blocks[block]) {
-        if (at < lineEnd)
-            continue;
-        // The last byte of a code that starts a line is its first or its
-        // second; no later hit of a line is either.
-        if (startingOnly && !startsLine(at) && (at == 0 || !startsLine(at - 1)))
-            continue;
-        // Lines are short: plain loops beat calls here.
-        std::size_t start = at;
-        while (start > 0 && data[start - 1] != '\r')
-            --start;
-        if (start > 0 && data[start] == '\n')
-            ++start;
-        if (at < start)
-            continue; // the LF of a CR LF
-        std::size_t end = at;
-        while (end < m_end && data[end] != '\r')
-            ++end;
-        lineEnd = end;
-        // A line with a hit in an earlier block is that block's.
-        if (start < blockStart && before != kNone && before >= start)
-            continue;
-        lines.append(data + start, end - start).append("\r\n");
-    }
+    const auto end = std::find(endsFile.begin(), endsFile.end(), 1);
+    if (end != endsFile.end())
+        lines.resize(static_cast<std::size_t>(end - endsFile.begin()) + 1);
     return lines;
-}
-
-std::string_view ImeFileText::Text(const std::function<void()>& alongside)
-{
-    Look look;
-    run(look, alongside);
-    return std::string_view(m_text.get(), m_end);
-}
-
-std::size_t ImeFileText::MemoryBytes() const
-{
-    return m_read ? m_size + 1 : 0;
 }

@@ -19,27 +19,22 @@
 
 namespace {
 
-KaoIndex indexOfImeText(std::string_view text)
-{
-    KaoIndex index(false, text.size());
-    ImeLineScanner<KaoIndex> scanner(index);
-    scanner.block(text);
-    index.finish();
-    return index;
-}
-
-// The lines of each block taken apart on their own, then put together.
-KaoIndex indexOfLines(const ImeFileText& text, const ImeFileText::Hits& hits, bool startingOnly)
+// The lines of each block taken apart on their own, then put together in
+// file order.
+KaoIndex indexOfLines(const std::vector<ImeFileText::Lines>& blocks, bool othersToo)
 {
     std::vector<KaoIndex> parts;
-    parts.reserve(hits.Blocks());
-    for (std::size_t i = 0; i < hits.Blocks(); ++i)
+    parts.reserve(blocks.size());
+    for (std::size_t i = 0; i < blocks.size(); ++i)
         parts.emplace_back(false, 0);
-    ParallelFor(hits.Blocks(), [&](std::size_t block) {
-        const std::string lines = text.LinesOf(hits, block, startingOnly);
-        KaoIndex part(false, lines.size());
+    ParallelFor(blocks.size(), [&](std::size_t block) {
+        const ImeFileText::Lines& lines = blocks[block];
+        KaoIndex part(false, lines.starting.size() + (othersToo ? lines.others.size() : 0));
         ImeLineScanner<KaoIndex> scanner(part);
-        scanner.block(lines);
+        // A reading's lines are all among the one or the other.
+        scanner.block(lines.starting);
+        if (othersToo)
+            scanner.block(lines.others);
         parts[block] = std::move(part);
     });
     KaoIndex index(false, 0);
@@ -53,11 +48,14 @@ KaoIndex indexOfLines(const ImeFileText& text, const ImeFileText::Hits& hits, bo
 
 struct KaoFinder::State {
     bool utf8 = false;
+    std::string kaoFile;
     std::string bunruiFile;
     KaoIndex::Collator collator;
     std::mutex collatorLock;
-    // "IME": the file's bytes, and the categories, read with them.
+    // "IME": the file, looked through for each query, and the categories,
+    // read alongside the first time.
     std::unique_ptr<ImeFileText> text;
+    std::once_flag bunruisRead;
     std::unique_ptr<BunruiIndex> bunruis;
     // Every entry: made at once for other formats, and for an "IME" file
     // the first time a query has too many codes to look for.
@@ -66,7 +64,9 @@ struct KaoFinder::State {
 
     std::function<void()> readBunruis()
     {
-        return [this] { bunruis = std::make_unique<BunruiIndex>(bunruiFile); };
+        return [this] {
+            std::call_once(bunruisRead, [this] { bunruis = std::make_unique<BunruiIndex>(bunruiFile); });
+        };
     }
 };
 
@@ -76,6 +76,7 @@ KaoFinder::KaoFinder(const std::string& kaoFile, const std::string& fepKind, con
 {
     State& state = *m_state;
     state.utf8 = KaoIsUtf8(fepKind);
+    state.kaoFile = kaoFile;
     state.bunruiFile = bunruiFile;
     if (fepKind == "IME") {
         state.text = std::make_unique<ImeFileText>(kaoFile);
@@ -86,7 +87,7 @@ KaoFinder::KaoFinder(const std::string& kaoFile, const std::string& fepKind, con
             = std::make_unique<KaoIndex>(state.utf8, ignored ? 0 : static_cast<std::size_t>(fileSize));
         ForEachKaoEntry(kaoFile, fepKind, *state.index);
         state.index->finish();
-        state.bunruis = std::make_unique<BunruiIndex>(bunruiFile);
+        state.readBunruis()();
     }
 
     state.collator = KaoIndex::ReadingCollator(localeName);
@@ -131,12 +132,7 @@ std::optional<std::vector<std::string>> KaoFinder::codesToLookFor(std::string_vi
     for (std::string& code : table.codesOf(*typed))
         codes.push_back(std::move(code));
 
-    std::vector<char> lastBytes;
-    for (const std::string& code : codes)
-        lastBytes.push_back(code.back());
-    std::sort(lastBytes.begin(), lastBytes.end());
-    if (std::unique(lastBytes.begin(), lastBytes.end()) - lastBytes.begin()
-        > static_cast<std::ptrdiff_t>(ImeFileText::kMostLastBytes))
+    if (!ImeFileText::CanLookFor(codes))
         return std::nullopt;
     return codes;
 }
@@ -145,8 +141,13 @@ const KaoIndex& KaoFinder::wholeIndex() const
 {
     State& state = *m_state;
     const std::lock_guard lock(state.indexLock);
-    if (!state.index)
-        state.index = std::make_unique<KaoIndex>(indexOfImeText(state.text->Text(state.readBunruis())));
+    if (!state.index) {
+        auto index = std::make_unique<KaoIndex>(false, 0);
+        ForEachKaoEntry(state.kaoFile, "IME", *index);
+        index->finish();
+        state.index = std::move(index);
+    }
+    state.readBunruis()();
     return *state.index;
 }
 
@@ -164,21 +165,21 @@ std::vector<FoundKao> KaoFinder::Find(std::string_view query, std::size_t limit)
         const KaoIndex& index = wholeIndex();
         return index.Find(query, limit, state.collator.get(), state.collatorLock, *state.bunruis);
     }
-    const ImeFileText::Hits hits = state.text->Find(*codes, state.readBunruis());
+    const std::vector<ImeFileText::Lines> blocks = state.text->LinesHolding(*codes, state.readBunruis());
     // A short query is mostly answered by the readings that start with it:
     // the lines that may hold one are a few of those that hold the query.
-    const KaoIndex starting = indexOfLines(*state.text, hits, true);
+    const KaoIndex starting = indexOfLines(blocks, false);
     if (auto found
         = starting.FindLeading(query, limit, state.collator.get(), state.collatorLock, *state.bunruis))
         return std::move(*found);
-    const KaoIndex lines = indexOfLines(*state.text, hits, false);
+    const KaoIndex lines = indexOfLines(blocks, true);
     return lines.Find(query, limit, state.collator.get(), state.collatorLock, *state.bunruis);
 }
 
 std::size_t KaoFinder::MemoryBytes() const
 {
     const State& state = *m_state;
-    std::size_t bytes = state.text ? state.text->MemoryBytes() : 0;
+    std::size_t bytes = 0;
     if (state.bunruis)
         bytes += state.bunruis->memoryBytes();
     if (state.index)

@@ -5,6 +5,7 @@
 #include "core/Cp932.h"
 #include "core/Cp932Table.h"
 #include "core/FileError.h"
+#include "core/ImeFileText.h"
 #include "core/KaoEntries.h"
 #include "core/KaoLookup.h"
 #include "core/SearchFold.h"
@@ -764,13 +765,36 @@ const std::vector<std::string> kRawQueries{"か",
                                            "ｩ",
                                            "ぁ",
                                            "ゃa",
+                                           "(",
+                                           "^",
                                            "\xEF\xBF\xBD"};
 
 } // namespace
 
+// Each way of looking at the bytes the CPU has.
+class KaoFinderLook : public testing::TestWithParam<ImeFileText::Look>
+{
+protected:
+    void SetUp() override { ImeFileText::UseLook(GetParam()); }
+    void TearDown() override { ImeFileText::UseLook(ImeFileText::AvailableLooks().back()); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Looks, KaoFinderLook, testing::ValuesIn(ImeFileText::AvailableLooks()),
+                         [](const testing::TestParamInfo<ImeFileText::Look>& test) {
+                             switch (test.param) {
+                             case ImeFileText::Look::Portable:
+                                 return std::string("Portable");
+                             case ImeFileText::Look::Avx2:
+                                 return std::string("Avx2");
+                             case ImeFileText::Look::Vbmi:
+                                 return std::string("Vbmi");
+                             }
+                             return std::string("Unknown");
+                         });
+
 // Which bytes are the second byte of a code is told from the bytes alone;
 // the search must find what decoding every line finds, no more, no less.
-TEST(KaoFinder, AgreesWithPlainSearchOnRawBytes)
+TEST_P(KaoFinderLook, AgreesWithPlainSearchOnRawBytes)
 {
     std::mt19937 random(77);
     FaceFiles files;
@@ -799,7 +823,7 @@ TEST(KaoFinder, AgreesWithPlainSearchOnRawBytes)
 // A file of many blocks, read on several threads: lines that cross from
 // one block into the next, a line longer than a block, and a Ctrl-Z late
 // in the file with matching lines after it.
-TEST(KaoFinder, AgreesWithPlainSearchAcrossBlocks)
+TEST_P(KaoFinderLook, AgreesWithPlainSearchAcrossBlocks)
 {
     std::mt19937 random(78);
     const std::string filler = imeLine("ねこ", "(=^・ω・^=)");

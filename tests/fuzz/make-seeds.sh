@@ -129,3 +129,4 @@ F=FuzzFindFace
 seed $F kana 'か\t(^_^)\t顔文字\r\nカロリー\t㌍\t顔文字\r\nｶﾞ\t(・ω・)\t顔文字\r\nかか\tｶ\t文ｶ\r\n'
 seed $F comments ';か\tx\r\nか\r\n\tか\t\r\nぁか\t(^\r\n'
 seed_utf8 $F raw-bytes '\202\251\t\205\202\251\t\r\n\225\266\tx\r\n\202\t\266\r\n\032\202\251\tz\r\n'
+seed_utf8 $F lead-before-ascii '\202(^_^)\t\212\347\225/\216\232\r\n\203J\203\215'
