@@ -352,7 +352,8 @@ private:
         readTo(end + 1); // the byte after the end tells an LF apart
         end = std::min(end, m_read);
         std::uint64_t carry = 0; // a line starts at start
-        std::size_t lineStart = start;
+        std::size_t lastCr = 0;  // the last CR of the words before, if any
+        bool crSeen = false;
         bool pending = false; // a line with a hit whose CR is still ahead
         std::size_t pendingStart = 0;
         bool pendingStarting = false;
@@ -416,7 +417,8 @@ private:
                 const std::uint64_t below = crs & ((std::uint64_t{1} << bit) - 1);
                 const std::size_t from
                     = below != 0 ? afterCr(word + static_cast<std::size_t>(63 - std::countl_zero(below)))
-                                 : lineStart;
+                      : crSeen   ? afterCr(lastCr)
+                                 : start;
                 if (hit < from)
                     continue; // the LF of a CR LF
                 // A code starts the line, and so its reading.
@@ -432,8 +434,10 @@ private:
                 take(from, word + static_cast<std::size_t>(cr), starting);
                 hits &= ~((std::uint64_t{2} << cr) - 1);
             }
-            if (crs != 0)
-                lineStart = afterCr(word + static_cast<std::size_t>(63 - std::countl_zero(crs)));
+            if (crs != 0) {
+                lastCr = word + static_cast<std::size_t>(63 - std::countl_zero(crs));
+                crSeen = true;
+            }
             if (endsFile) {
                 end = word + static_cast<std::size_t>(std::popcount(valid));
                 break;
