@@ -5,6 +5,7 @@
 #include "bench/RatioReporter.h"
 #include "core/BunruiCollection.h"
 #include "core/CommonUtil.h"
+#include "core/ImeFileText.h"
 #include "core/IniFile.h"
 #include "core/KaoLookup.h"
 #include "core/TextFileReader.h"
@@ -673,6 +674,13 @@ int main(int argc, char** argv)
          "MozcFindFirstQuery/1000000",
          "MozcPlainRead/1000000"},
     };
+    const char* lookNames[] = {"portable", "AVX2", "AVX-512 VBMI"};
+    for (const ImeFileText::Look look : ImeFileText::AvailableLooks()) {
+        ratios.emplace_back(std::string("find bar, first query (") + lookNames[static_cast<int>(look)]
+                                + ") / plain read, 1,000,000 lines",
+                            "FindFirstQueryByLook/1000000/" + std::to_string(static_cast<int>(look)),
+                            "PlainRead/1000000");
+    }
     for (const KaoSearch search : AvailableKaoSearches()) {
         ratios.emplace_back(std::string("face lookup (") + searchName(search)
                                 + ") / plain read, 1,000,000 lines",

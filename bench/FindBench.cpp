@@ -1,11 +1,12 @@
 // What the find bar costs: the first query, which reads the face file and
-// keeps what the search needs, and the queries after it on what was kept.
-// Registered with core_bench, so their ratios to PlainRead come from the
-// same run.
+// the category file, and the queries after it, each of which looks through
+// the face file again. Registered with core_bench, so their ratios to
+// PlainRead come from the same run.
 
 #include "bench/BenchData.h"
 #include "core/Cp932.h"
 #include "core/Cp932Table.h"
+#include "core/ImeFileText.h"
 #include "core/KaoFinder.h"
 #include "core/KaoLookup.h"
 #include "core/TextFileReader.h"
@@ -170,6 +171,15 @@ void FindFirstQuery(benchmark::State& state)
     runFirstQuery(state, BenchData::instance().faceFile(static_cast<int>(state.range(0))), kFepKind);
 }
 
+// The first query with each way of looking at bytes the CPU has (K in
+// FindFirstQueryByLook/N/K): what a CPU without the widest one gets.
+void FindFirstQueryByLook(benchmark::State& state)
+{
+    ImeFileText::UseLook(static_cast<ImeFileText::Look>(state.range(1)));
+    FindFirstQuery(state);
+    ImeFileText::UseLook(ImeFileText::AvailableLooks().back());
+}
+
 // The same entries in a "Mozc" file: UTF-8, LF, read line by line.
 void MozcFindFirstQuery(benchmark::State& state)
 {
@@ -186,8 +196,7 @@ void runQuery(benchmark::State& state, const char* before, const char* query, bo
         const KaoFinder finder(file.path, kFepKind, categoryFileFor(file), "ja_JP");
         if (before)
             finder.Find(before, kLimit);
-        // The first time a query is asked it also makes the sort keys of
-        // readings no query before needed; later ones find them made.
+        // The first time, as a user types it; then again, timed.
         const auto start = std::chrono::steady_clock::now();
         const std::vector<FoundKao> expected = finder.Find(query, kLimit);
         state.counters["first_query_ms"]
@@ -255,6 +264,13 @@ void SplitLines(benchmark::State& state)
 
 BENCHMARK(SplitLines)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(FindFirstQuery)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FindFirstQueryByLook)
+    ->Apply([](benchmark::internal::Benchmark* bench) {
+        for (const ImeFileText::Look look : ImeFileText::AvailableLooks())
+            bench->Args({1000000, static_cast<int>(look)});
+    })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(MozcFindFirstQuery)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(FindRefine)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(FindFaceOnly)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
