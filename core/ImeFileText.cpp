@@ -220,11 +220,11 @@ private:
     // starts: after a CR, and after the LF of a CR LF. limit if none.
     std::size_t lineStartFrom(std::size_t from, std::size_t limit)
     {
-        for (std::size_t cr = from - 2 < from ? from - 2 : 0;; ++cr) {
+        for (std::size_t cr = from >= 2 ? from - 2 : 0;; ++cr) {
             if (cr >= m_read)
                 readTo(m_read + kMargin);
-            if (cr >= m_read || cr + 1 >= limit + 1)
-                return std::min(limit, m_read);
+            if (cr >= limit || cr >= m_read)
+                return limit; // none before limit, or the file ended first
             if (at(cr) != '\r')
                 continue;
             std::size_t start = cr + 1;
