@@ -518,8 +518,9 @@ bool ImeFileText::CanLookFor(const std::vector<std::string>& codes)
            <= kMostLastBytes;
 }
 
-std::vector<ImeFileText::Lines> ImeFileText::LinesHolding(const std::vector<std::string>& codes,
-                                                          const std::function<void()>& alongside) const
+std::vector<ImeFileText::Lines>
+ImeFileText::LinesHolding(const std::vector<std::string>& codes, const std::function<void()>& alongside,
+                          const std::function<void(std::size_t, Lines&)>& taken) const
 {
     const Codes wanted(codes);
     struct stat status {};
@@ -537,6 +538,8 @@ std::vector<ImeFileText::Lines> ImeFileText::LinesHolding(const std::vector<std:
         }
         Block block(wanted, m_fd, m_path, size, task - first);
         lines[task - first] = std::move(block.lines);
+        if (taken)
+            taken(task - first, lines[task - first]);
         endsFile[task - first] = block.endsFile;
     });
     const auto end = std::find(endsFile.begin(), endsFile.end(), 1);

@@ -34,9 +34,12 @@ public:
     // first Ctrl-Z count, as every reader of the file takes them. The lines
     // of all blocks in order are those lines, each once. alongside runs
     // once, on another thread where there is one, while the file is read.
+    // taken(block, lines) runs for each block as soon as its lines are
+    // taken, on the thread that took them, which is free to change them.
     // Throws FileError.
     std::vector<Lines> LinesHolding(const std::vector<std::string>& codes,
-                                    const std::function<void()>& alongside) const;
+                                    const std::function<void()>& alongside,
+                                    const std::function<void(std::size_t, Lines&)>& taken) const;
 
     // Whether the codes are few enough to look for at once.
     static bool CanLookFor(const std::vector<std::string>& codes);

@@ -19,24 +19,18 @@
 
 namespace {
 
-// The lines of each block taken apart on their own, then put together in
-// file order.
-KaoIndex indexOfLines(const std::vector<ImeFileText::Lines>& blocks, bool othersToo)
+KaoIndex indexOfLines(std::string_view first, std::string_view second)
 {
-    std::vector<KaoIndex> parts;
-    parts.reserve(blocks.size());
-    for (std::size_t i = 0; i < blocks.size(); ++i)
-        parts.emplace_back(false, 0);
-    ParallelFor(blocks.size(), [&](std::size_t block) {
-        const ImeFileText::Lines& lines = blocks[block];
-        KaoIndex part(false, lines.starting.size() + (othersToo ? lines.others.size() : 0));
-        ImeLineScanner<KaoIndex> scanner(part);
-        // A reading's lines are all among the one or the other.
-        scanner.block(lines.starting);
-        if (othersToo)
-            scanner.block(lines.others);
-        parts[block] = std::move(part);
-    });
+    KaoIndex index(false, first.size() + second.size());
+    ImeLineScanner<KaoIndex> scanner(index);
+    scanner.block(first);
+    scanner.block(second);
+    return index;
+}
+
+// Parts of an index, one for each block, put together in file order.
+KaoIndex joined(std::vector<KaoIndex>& parts)
+{
     KaoIndex index(false, 0);
     for (KaoIndex& part : parts)
         index.append(std::move(part));
@@ -165,14 +159,36 @@ std::vector<FoundKao> KaoFinder::Find(std::string_view query, std::size_t limit)
         const KaoIndex& index = wholeIndex();
         return index.Find(query, limit, state.collator.get(), state.collatorLock, *state.bunruis);
     }
-    const std::vector<ImeFileText::Lines> blocks = state.text->LinesHolding(*codes, state.readBunruis());
     // A short query is mostly answered by the readings that start with it:
-    // the lines that may hold one are a few of those that hold the query.
-    const KaoIndex starting = indexOfLines(blocks, false);
+    // the lines that may hold one are a few of those that hold the query,
+    // taken apart as soon as each block has given them.
+    std::mutex partsLock;
+    std::vector<KaoIndex> parts;
+    std::vector<ImeFileText::Lines> blocks = state.text->LinesHolding(
+        *codes, state.readBunruis(), [&](std::size_t block, ImeFileText::Lines& lines) {
+            KaoIndex part = indexOfLines(lines.starting, {});
+            const std::lock_guard lock(partsLock);
+            while (parts.size() <= block)
+                parts.emplace_back(false, 0);
+            parts[block] = std::move(part);
+        });
+    // Blocks after the one with the Ctrl-Z gave lines of no entry.
+    parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(std::min(parts.size(), blocks.size())),
+                parts.end());
+    while (parts.size() < blocks.size())
+        parts.emplace_back(false, 0);
+    const KaoIndex starting = joined(parts);
     if (auto found
         = starting.FindLeading(query, limit, state.collator.get(), state.collatorLock, *state.bunruis))
         return std::move(*found);
-    const KaoIndex lines = indexOfLines(blocks, true);
+    // A reading's lines are all among the one or the other.
+    std::vector<KaoIndex> all;
+    for (std::size_t block = 0; block < blocks.size(); ++block)
+        all.emplace_back(false, 0);
+    ParallelFor(blocks.size(), [&](std::size_t block) {
+        all[block] = indexOfLines(blocks[block].starting, blocks[block].others);
+    });
+    const KaoIndex lines = joined(all);
     return lines.Find(query, limit, state.collator.get(), state.collatorLock, *state.bunruis);
 }
 

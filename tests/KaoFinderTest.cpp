@@ -837,11 +837,13 @@ TEST_P(KaoFinderLook, AgreesWithPlainSearchAcrossBlocks)
             bytes += sjis("か") + "\t" + std::string(300 * 1024, '^') + sjis("ｶ") + "\t\r\n";
     }
     bytes.insert(1200 * 1024, 1, '\x1A');
+    for (int i = 0; i < 400; ++i)
+        bytes += imeLine("ゐ", "(after the end)");
     FaceFiles files;
     const std::string path = files.write("kao.txt", bytes);
     const PlainSearch plain(path);
     const KaoFinder finder(path, "IME", files.missing(), "ja_JP");
-    for (const std::string query : {"か", "ｶ", "が", "㌍", "文"}) {
+    for (const std::string query : {"か", "ｶ", "が", "㌍", "文", "ゐ"}) {
         const std::vector<Hit> expected = plain.find(query);
         ASSERT_EQ(hits(finder, query, 100000), expected) << query;
         ASSERT_EQ(
