@@ -113,13 +113,20 @@ std::vector<std::string> seedCollection(const std::string& path)
     return ::testing::AssertionSuccess();
 }
 
+// The journal's whole lines, without their end marks; a line a kill cut
+// short is left out.
 std::vector<std::vector<std::string>> journalLines(const std::string& path)
 {
     std::vector<std::vector<std::string>> lines;
     std::istringstream in(readBytes(path));
     for (std::string line; std::getline(in, line);) {
         std::istringstream words(line);
-        lines.emplace_back(std::istream_iterator<std::string>(words), std::istream_iterator<std::string>());
+        std::vector<std::string> whole{std::istream_iterator<std::string>(words),
+                                       std::istream_iterator<std::string>()};
+        if (whole.empty() || whole.back() != ".")
+            continue;
+        whole.pop_back();
+        lines.push_back(std::move(whole));
     }
     return lines;
 }

@@ -30,7 +30,8 @@ std::string joined(const Names& names)
 // make them. Only the categories this copy added (named PREFIX...) are
 // renamed or deleted. The journal gets, before each edit, "B subject list"
 // (the file's list then) and after it "A list"; at the end, "own" and this
-// copy's categories.
+// copy's categories. Each line ends with " .": a kill can cut a line short
+// where the kernel copies it in pieces, and a cut line has no end mark.
 int randomEdits(const std::string& path, const std::string& prefix, int count, unsigned seed,
                 const std::string& journalPath)
 {
@@ -50,7 +51,7 @@ int randomEdits(const std::string& path, const std::string& prefix, int count, u
         std::string subject;
         if ((kind == 1 || kind == 2 || kind == 3) && !own.empty())
             subject = pick(own);
-        journal << "B " << (subject.empty() ? "-" : subject) << joined(listed) << std::endl;
+        journal << "B " << (subject.empty() ? "-" : subject) << joined(listed) << " ." << std::endl;
         BunruiCollection::Result result;
         if (kind == 0 || (subject.empty() && kind != 4)) {
             const std::string name = prefix + std::to_string(made++);
@@ -83,9 +84,9 @@ int randomEdits(const std::string& path, const std::string& prefix, int count, u
             });
             result = collection.MoveYomi(from, to, moving);
         }
-        journal << "A" << joined(collection.Bunruis()) << std::endl;
+        journal << "A" << joined(collection.Bunruis()) << " ." << std::endl;
     }
-    journal << "own" << joined(own) << std::endl;
+    journal << "own" << joined(own) << " ." << std::endl;
     return 0;
 }
 
