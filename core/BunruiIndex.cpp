@@ -40,12 +40,6 @@ std::uint32_t hashOf(std::string_view bytes)
     return static_cast<std::uint32_t>(hash >> 32);
 }
 
-// A section of a listed category: its place in the list and its lines.
-struct Body {
-    std::uint32_t category;
-    std::string_view lines;
-};
-
 } // namespace
 
 BunruiIndex::BunruiIndex(const std::string& bunruiFile)
@@ -65,12 +59,12 @@ BunruiIndex::BunruiIndex(const std::string& bunruiFile)
     // Every section of a listed name, as the store reads them: from after
     // its header line to the next header.
     const std::string_view text(m_text);
-    std::vector<Body> bodies;
     std::size_t open = std::string_view::npos;
     std::uint32_t openCategory = 0;
     const auto close = [&](std::size_t end) {
-        if (open != std::string_view::npos)
-            bodies.push_back({openCategory, text.substr(open, end - open)});
+        if (open != std::string_view::npos && open < end)
+            m_bodies.push_back(
+                {static_cast<std::uint32_t>(open), static_cast<std::uint32_t>(end), openCategory});
         open = std::string_view::npos;
     };
     forEachHeader(text, [&](std::size_t at, std::size_t stop, std::string_view name) {
@@ -82,46 +76,66 @@ BunruiIndex::BunruiIndex(const std::string& bunruiFile)
         }
     });
     close(text.size());
-    std::stable_sort(
-        bodies.begin(), bodies.end(), [](const Body& a, const Body& b) { return a.category < b.category; });
 
-    m_keys.reserve(m_text.size() / 8 + 16);
-    for (const Body& body : bodies) {
-        forEachLine(body.lines, [&](const Line& line) {
-            std::string_view key;
-            if (keyOf(line.text, key)) {
-                m_keys.push_back({hashOf(key),
-                                  body.category,
-                                  static_cast<std::uint32_t>(key.data() - m_text.data()),
-                                  static_cast<std::uint32_t>(key.size())});
-            }
-        });
-    }
-
+    // The keys a line at a time, in one pass over each body's bytes: the
+    // text before the first "=" of a line that does not start with ";".
     // Each reading once, under the first category listed that holds it.
+    std::vector<const Body*> listed;
+    for (const Body& body : m_bodies)
+        listed.push_back(&body);
+    std::stable_sort(
+        listed.begin(), listed.end(), [](const Body* a, const Body* b) { return a->category < b->category; });
+    // Every key line holds an "=".
+    std::size_t most = 0;
+    for (const Body& body : m_bodies)
+        most += static_cast<std::size_t>(std::count(text.begin() + body.begin, text.begin() + body.end, '='));
     std::size_t size = 16;
-    while (size < m_keys.size() * 2)
+    while (size < most * 2)
         size *= 2;
-    m_table.assign(size, 0);
+    m_table.assign(size, Slot{0, 0});
     const std::size_t mask = size - 1;
-    for (std::uint32_t i = 0; i < m_keys.size(); ++i) {
-        const Key& key = m_keys[i];
-        std::size_t at = key.hash & mask;
-        while (m_table[at] != 0 && !sameKey(m_keys[m_table[at] - 1], key))
-            at = (at + 1) & mask;
-        if (m_table[at] == 0)
-            m_table[at] = i + 1;
+    for (const Body* body : listed) {
+        const char* at = m_text.data() + body->begin;
+        const char* const end = m_text.data() + body->end;
+        while (at < end) {
+            const char* const lineStart = at;
+            const char* eq = nullptr;
+            for (; at < end && *at != '\r' && *at != '\n'; ++at) {
+                if (*at == '=' && !eq)
+                    eq = at;
+            }
+            if (eq && *lineStart != ';')
+                add(std::string_view(lineStart, static_cast<std::size_t>(eq - lineStart)), mask);
+            if (at < end)
+                at += *at == '\r' && at + 1 < end && at[1] == '\n' ? 2 : 1;
+        }
     }
 }
 
-std::string_view BunruiIndex::keyText(const Key& key) const
+void BunruiIndex::add(std::string_view key, std::size_t mask)
 {
-    return std::string_view(m_text).substr(key.at, key.length);
+    const std::uint32_t hash = hashOf(key);
+    std::size_t slot = hash & mask;
+    for (; m_table[slot].at != 0; slot = (slot + 1) & mask) {
+        if (m_table[slot].hash == hash && keyAt(m_table[slot].at - 1) == key)
+            return; // an earlier category has it
+    }
+    m_table[slot] = {hash, static_cast<std::uint32_t>(key.data() - m_text.data()) + 1};
 }
 
-bool BunruiIndex::sameKey(const Key& a, const Key& b) const
+std::string_view BunruiIndex::keyAt(std::uint32_t at) const
 {
-    return a.hash == b.hash && keyText(a) == keyText(b);
+    const std::size_t eq = m_text.find('=', at);
+    return std::string_view(m_text).substr(at, eq - at);
+}
+
+std::uint32_t BunruiIndex::categoryAt(std::uint32_t at) const
+{
+    const auto body
+        = std::upper_bound(m_bodies.begin(), m_bodies.end(), at, [](std::uint32_t place, const Body& b) {
+              return place < b.begin;
+          });
+    return std::prev(body)->category;
 }
 
 std::vector<std::string_view> BunruiIndex::categoriesOf(const std::vector<std::string_view>& yomis) const
@@ -132,10 +146,10 @@ std::vector<std::string_view> BunruiIndex::categoriesOf(const std::vector<std::s
     const std::size_t mask = m_table.size() - 1;
     for (std::size_t i = 0; i < yomis.size(); ++i) {
         const std::uint32_t hash = hashOf(yomis[i]);
-        for (std::size_t at = hash & mask; m_table[at] != 0; at = (at + 1) & mask) {
-            const Key& key = m_keys[m_table[at] - 1];
-            if (key.hash == hash && keyText(key) == yomis[i]) {
-                categories[i] = m_names[key.category];
+        for (std::size_t slot = hash & mask; m_table[slot].at != 0; slot = (slot + 1) & mask) {
+            const Slot& each = m_table[slot];
+            if (each.hash == hash && keyAt(each.at - 1) == yomis[i]) {
+                categories[i] = m_names[categoryAt(each.at - 1)];
                 break;
             }
         }
@@ -146,7 +160,7 @@ std::vector<std::string_view> BunruiIndex::categoriesOf(const std::vector<std::s
 std::size_t BunruiIndex::memoryBytes() const
 {
     std::size_t bytes
-        = m_text.capacity() + m_keys.capacity() * sizeof(Key) + m_table.capacity() * sizeof(std::uint32_t);
+        = m_text.capacity() + m_bodies.capacity() * sizeof(Body) + m_table.capacity() * sizeof(Slot);
     for (const std::string& name : m_names)
         bytes += sizeof(name) + name.capacity();
     return bytes;

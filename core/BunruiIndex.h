@@ -22,19 +22,25 @@ public:
     std::size_t memoryBytes() const;
 
 private:
-    struct Key {
-        std::uint32_t hash;
+    // A listed section's lines in m_text, and its place in the list.
+    struct Body {
+        std::uint32_t begin;
+        std::uint32_t end;
         std::uint32_t category;
-        std::uint32_t at; // in m_text
-        std::uint32_t length;
+    };
+    // Open addressing: a key's hash and where it starts in m_text, + 1;
+    // 0 for a free slot. A key runs to the first "=" of its line.
+    struct Slot {
+        std::uint32_t hash;
+        std::uint32_t at;
     };
 
-    std::string_view keyText(const Key& key) const;
-    bool sameKey(const Key& a, const Key& b) const;
+    void add(std::string_view key, std::size_t mask);
+    std::string_view keyAt(std::uint32_t at) const;
+    std::uint32_t categoryAt(std::uint32_t at) const;
 
     std::string m_text;
     std::vector<std::string> m_names;
-    std::vector<Key> m_keys; // categories in list order, each one's keys in file order
-    // Open addressing: the index + 1 of a key, 0 for a free slot.
-    std::vector<std::uint32_t> m_table;
+    std::vector<Body> m_bodies; // in file order
+    std::vector<Slot> m_table;
 };

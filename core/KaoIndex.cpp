@@ -5,9 +5,11 @@
 #include "core/Cp932.h"
 #include "core/Cp932Table.h"
 #include "core/NikoribaError.h"
+#include "core/ParallelFor.h"
 #include "core/SearchFold.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -298,15 +300,11 @@ void KaoIndex::appendSorted(const std::vector<std::uint32_t>& runs, const std::v
     const std::lock_guard lock(cache.mutex);
     if (cache.keyAt.empty())
         cache.keyAt.assign(m_runFacesAt.size() - 1, kNoKey);
+    makeKeys(runs, collator, collatorLock, cache);
     std::vector<SortEntry> sorted;
     sorted.reserve(runs.size());
-    for (const std::uint32_t run : runs) {
-        if (cache.keyAt[run] == kNoKey) {
-            const std::lock_guard collatorHeld(collatorLock);
-            cache.keyAt[run] = makeKey(run, collator, cache.keys);
-        }
+    for (const std::uint32_t run : runs)
         sorted.push_back({run, cache.keyAt[run]});
-    }
     const char* const keys = cache.keys.data();
     const auto less = [&](const SortEntry& a, const SortEntry& b) {
         // A sort key ends with its only 0 byte.
@@ -338,6 +336,52 @@ void KaoIndex::appendSorted(const std::vector<std::uint32_t>& runs, const std::v
         }
         if (found.size() >= limit)
             return;
+    }
+}
+
+void KaoIndex::makeKeys(const std::vector<std::uint32_t>& runs, const UCollator* collator,
+                        std::mutex& collatorLock, KeyCache& cache) const
+{
+    std::vector<std::uint32_t> missing;
+    for (const std::uint32_t run : runs) {
+        if (cache.keyAt[run] == kNoKey)
+            missing.push_back(run);
+    }
+    // Many keys are made on every core, each with a collator of its own;
+    // a copy costs about as much as a few dozen keys.
+    constexpr std::size_t kKeysAlone = 1024;
+    if (missing.size() < kKeysAlone) {
+        const std::lock_guard collatorHeld(collatorLock);
+        for (const std::uint32_t run : missing)
+            cache.keyAt[run] = makeKey(run, collator, cache.keys);
+        return;
+    }
+    constexpr std::size_t kParts = 4;
+    std::array<ByteArena, kParts> keys;
+    std::array<Collator, kParts> copies;
+    {
+        const std::lock_guard collatorHeld(collatorLock);
+        for (Collator& copy : copies) {
+            UErrorCode error = U_ZERO_ERROR;
+            copy.reset(ucol_clone(collator, &error));
+            if (U_FAILURE(error))
+                throw NikoribaError("読みの並べ方を用意できません");
+        }
+    }
+    const std::size_t each = (missing.size() + kParts - 1) / kParts;
+    std::vector<std::uint32_t> keyAt(missing.size());
+    ParallelFor(kParts, [&](std::size_t part) {
+        for (std::size_t i = part * each; i < std::min(missing.size(), (part + 1) * each); ++i)
+            keyAt[i] = makeKey(missing[i], copies[part].get(), keys[part]);
+    });
+    for (std::size_t part = 0; part < kParts; ++part) {
+        const std::uint32_t base = checkedSize(cache.keys.size());
+        char* const to = cache.keys.tail(keys[part].size());
+        if (keys[part].size() > 0)
+            std::memcpy(to, keys[part].data(), keys[part].size());
+        cache.keys.grew(to + keys[part].size());
+        for (std::size_t i = part * each; i < std::min(missing.size(), (part + 1) * each); ++i)
+            cache.keyAt[missing[i]] = checkedSize(std::size_t{base} + keyAt[i]);
     }
 }
 

@@ -89,6 +89,9 @@ private:
     void appendSorted(const std::vector<std::uint32_t>& runs, const std::vector<RunFace>* faces,
                       std::size_t limit, const UCollator* collator, std::mutex& collatorLock,
                       std::vector<RunFace>& found) const;
+    // The keys of the runs that have none yet, into the cache.
+    void makeKeys(const std::vector<std::uint32_t>& runs, const UCollator* collator, std::mutex& collatorLock,
+                  KeyCache& cache) const;
     std::uint32_t makeKey(std::uint32_t run, const UCollator* collator, ByteArena& keys) const;
     std::vector<std::uint32_t> facesHolding(std::string_view query) const;
     std::vector<std::uint32_t> facesWithBytes(const std::vector<std::string>& patterns) const;
