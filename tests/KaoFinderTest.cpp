@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <stdexcept>
 #include <unicode/ucol.h>
 #include <unicode/ustring.h>
@@ -368,24 +369,34 @@ TEST(KaoFinder, GivesEachFaceItsReadingAndCategory)
     // ねこ is filed under two categories and counts under the one listed
     // first, which holds it in its second section; ねこぜ is only in a
     // comment line and in a section "Sections" does not list.
-    const std::string bunrui = files.write(
-        "kao.bnr",
-        sjis("[Sections]\r\n動物=\r\nその他=\r\n\r\n[その他]\r\nねこ=\r\nねこまた="
-             "\r\n;ねこぜ=\r\n\r\n[動物]\r\nいぬ=\r\n[植物]\r\nねこぜ=\r\n[動物]\r\nねこ=\r\n"));
-    const auto found = KaoFinder(kao, "IME", bunrui, "ja_JP").Find("ねこ", 10);
-    struct Expected {
-        const char* kao;
-        const char* yomi;
-        const char* bunrui;
-    };
-    const Expected expected[]
-        = {{"n1", "ねこ", "動物"}, {"n2", "ねこ", "動物"}, {"z", "ねこぜ", ""}, {"m", "ねこまた", "その他"}};
-    ASSERT_EQ(found.size(), std::size(expected));
-    for (std::size_t i = 0; i < found.size(); ++i) {
-        EXPECT_EQ(found[i].kao, expected[i].kao) << i;
-        EXPECT_EQ(found[i].yomiText, expected[i].yomi) << i;
-        EXPECT_EQ(found[i].yomi, sjis(expected[i].yomi)) << i;
-        EXPECT_EQ(found[i].bunrui, sjis(expected[i].bunrui)) << i;
+    // The same with each line end the store reads; a key runs to the first
+    // "=", and a line of "=" alone is the empty key.
+    std::string text
+        = sjis("[Sections]\r\n動物=\r\nその他=\r\n\r\n[その他]\r\nねこ=\r\nねこまた=x=y"
+               "\r\n;ねこぜ=\r\n=\r\n\r\n[動物]\r\nいぬ=\r\n[植物]\r\nねこぜ=\r\n[動物]\r\nねこ=\r\n");
+    for (const char* end : {"\r\n", "\r", "\n"}) {
+        std::string lines;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t stop = text.find("\r\n", at);
+            lines += text.substr(at, stop - at) + end;
+            at = stop + 2;
+        }
+        const std::string bunrui = files.write("kao.bnr", lines);
+        const auto found = KaoFinder(kao, "IME", bunrui, "ja_JP").Find("ねこ", 10);
+        struct Expected {
+            const char* kao;
+            const char* yomi;
+            const char* bunrui;
+        };
+        const Expected expected[] = {
+            {"n1", "ねこ", "動物"}, {"n2", "ねこ", "動物"}, {"z", "ねこぜ", ""}, {"m", "ねこまた", "その他"}};
+        ASSERT_EQ(found.size(), std::size(expected));
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            EXPECT_EQ(found[i].kao, expected[i].kao) << i;
+            EXPECT_EQ(found[i].yomiText, expected[i].yomi) << i;
+            EXPECT_EQ(found[i].yomi, sjis(expected[i].yomi)) << i;
+            EXPECT_EQ(found[i].bunrui, sjis(expected[i].bunrui)) << i;
+        }
     }
 
     // Without the category file, or with an empty one, nothing is filed.
@@ -851,4 +862,27 @@ TEST_P(KaoFinderLook, AgreesWithPlainSearchAcrossBlocks)
             std::vector<Hit>(expected.begin(), expected.begin() + std::min<std::size_t>(5, expected.size())))
             << query;
     }
+}
+
+// Many readings to sort: their keys are made on several threads, each with
+// a collator of its own, and must sort as one collator sorts them.
+TEST(KaoFinder, SortsManyReadingsAsOneCollatorDoes)
+{
+    const std::vector<std::string> kana{"か", "カ", "ｶ", "が", "き", "キ", "ぎ", "ー", "ゃ", "ャ", "a", "A"};
+    std::mt19937 random(9);
+    std::string bytes;
+    std::set<std::string> readings;
+    while (readings.size() < 3000) {
+        std::string reading = "か";
+        const int length = 1 + static_cast<int>(random() % 4);
+        for (int i = 0; i < length; ++i)
+            reading += kana[random() % kana.size()];
+        if (readings.insert(reading).second)
+            bytes += imeLine(reading, "(^_^)");
+    }
+    FaceFiles files;
+    const std::string path = files.write("kao.txt", bytes);
+    const PlainSearch plain(path);
+    const KaoFinder finder(path, "IME", files.missing(), "ja_JP");
+    ASSERT_EQ(hits(finder, "か", 100000), plain.find("か"));
 }
