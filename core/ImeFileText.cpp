@@ -166,8 +166,9 @@ public:
         const std::size_t to = std::min(fileSize, from + kBlockSize);
         // The bytes before tell whether a line starts at the block's start;
         // a whole cache line of them keeps the copy from the kernel aligned,
-        // which is three times as fast.
+        // which is about three times as fast.
         m_base = from >= 64 ? from - 64 : 0;
+        m_read = m_base;
         m_capacity = to - m_base + kMargin;
         if (m_buffer.capacity < m_capacity)
             m_buffer.allocate(m_capacity);
@@ -190,6 +191,8 @@ private:
     void readTo(std::size_t end)
     {
         end = std::min(end, m_fileSize);
+        if (end <= m_read)
+            return;
         if (end - m_base > m_capacity) {
             const std::size_t capacity = std::max(m_capacity * 2, end - m_base);
             Buffer grown;
@@ -199,8 +202,6 @@ private:
             m_buffer = std::move(grown);
             m_capacity = capacity;
         }
-        if (m_read == 0)
-            m_read = m_base;
         while (m_read < end) {
             const ssize_t n
                 = ::pread(m_fd, m_buffer.data + (m_read - m_base), end - m_read, static_cast<off_t>(m_read));
