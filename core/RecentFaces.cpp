@@ -1,6 +1,7 @@
 #include "core/RecentFaces.h"
 
 #include "core/AtomicFile.h"
+#include "core/ExportFile.h"
 #include "core/FileError.h"
 #include "core/FileLock.h"
 #include "core/XdgFolders.h"
@@ -212,8 +213,7 @@ bool needsWrite(const Reading& reading, const std::string& text)
 // created (no folder, no lock file) when there is nothing to write.
 Faces update(const std::string& path, const std::function<void(Faces&)>& change)
 {
-    AtomicFile file(path);
-    const std::string& target = file.targetPath();
+    const std::string target = AtomicFile(path).targetPath();
     Reading reading = readFaces(target);
     change(reading.faces);
     if (!needsWrite(reading, serialize(reading.faces)))
@@ -231,13 +231,7 @@ Faces update(const std::string& path, const std::function<void(Faces&)>& change)
     const std::string text = serialize(reading.faces);
     if (!needsWrite(reading, text))
         return reading.faces;
-    int err = file.open();
-    if (err == 0)
-        err = file.write(text);
-    if (err == 0)
-        err = file.commit();
-    if (err != 0)
-        throw FileError::fromErrno(err, target);
+    ReplaceFileWith(target, text);
     return reading.faces;
 }
 

@@ -2,6 +2,7 @@
 
 #include "tests/CollectionFiles.h"
 #include "tests/ProcessState.h"
+#include "tests/ScopedEnvironment.h"
 #include "tests/TempDir.h"
 
 #include <cstdlib>
@@ -9,7 +10,6 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <ostream>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -127,67 +127,17 @@ TEST(QuickPhrase, HeaderNamesTheCategoryFileAndIsSkipped)
     EXPECT_EQ(QuickPhraseHeader("k.bnr"), "#nikoriba:file://" + dir.path() + "/k.bnr");
 }
 
-struct PathCase {
-    const char* name;
-    friend void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
-    std::optional<std::string> dataHome;
-    std::optional<std::string> home;
-    std::string expected; // "~" for the home folder the user database names
-};
-
-class QuickPhrasePathTest : public testing::TestWithParam<PathCase>
+// The folder itself comes from XdgBaseFolder, tested on its own.
+TEST(QuickPhraseExport, DefaultPathIsInTheDataFolder)
 {
-protected:
-    void SetUp() override
-    {
-        for (const char* name : {"XDG_DATA_HOME", "HOME"}) {
-            const char* value = std::getenv(name);
-            m_saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-        }
-    }
-    void TearDown() override
-    {
-        for (const auto& [name, value] : m_saved)
-            set(name, value);
-    }
-    static void set(const std::string& name, const std::optional<std::string>& value)
-    {
-        if (value)
-            ::setenv(name.c_str(), value->c_str(), 1);
-        else
-            ::unsetenv(name.c_str());
-    }
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
-};
-
-TEST_P(QuickPhrasePathTest, FollowsTheDataFolder)
-{
-    set("XDG_DATA_HOME", GetParam().dataHome);
-    set("HOME", GetParam().home);
-    std::string expected = GetParam().expected;
-    if (expected.starts_with("~")) {
-        const passwd* pw = ::getpwuid(::getuid());
-        ASSERT_NE(pw, nullptr);
-        expected.replace(0, 1, pw->pw_dir);
-    }
-    EXPECT_EQ(QuickPhraseDefaultPath(), expected);
+    const ScopedEnvironment environment({"XDG_DATA_HOME", "HOME"});
+    const std::string tail = "/fcitx5/data/quickphrase.d/nikoriba.mb";
+    ScopedEnvironment::set("XDG_DATA_HOME", "/d");
+    EXPECT_EQ(QuickPhraseDefaultPath(), "/d" + tail);
+    ScopedEnvironment::set("XDG_DATA_HOME", std::nullopt);
+    ScopedEnvironment::set("HOME", "/h");
+    EXPECT_EQ(QuickPhraseDefaultPath(), "/h/.local/share" + tail);
 }
-
-const std::string kTail = "/fcitx5/data/quickphrase.d/nikoriba.mb";
-
-INSTANTIATE_TEST_SUITE_P(
-    Paths, QuickPhrasePathTest,
-    testing::Values(PathCase{"DataHome", "/d", "/h", "/d" + kTail},
-                    PathCase{"DataHomeWithSlashes", "/d//", "/h", "/d" + kTail},
-                    PathCase{"DataHomeAsItsBytes", "/ユーザー データ", "/h", "/ユーザー データ" + kTail},
-                    PathCase{"DataHomeUnset", std::nullopt, "/h", "/h/.local/share" + kTail},
-                    PathCase{"DataHomeEmpty", "", "/h", "/h/.local/share" + kTail},
-                    PathCase{"DataHomeRelative", "d", "/h/", "/h/.local/share" + kTail},
-                    PathCase{"HomeUnset", std::nullopt, std::nullopt, "~/.local/share" + kTail},
-                    PathCase{"HomeEmpty", "rel", "", "~/.local/share" + kTail}),
-    [](const testing::TestParamInfo<PathCase>& test) { return std::string(test.param.name); });
 
 QuickPhraseResult exportIn(const TempDir& dir, const std::string& out)
 {

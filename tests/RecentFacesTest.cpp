@@ -3,6 +3,7 @@
 #include "core/FileError.h"
 #include "tests/FileSizeLimit.h"
 #include "tests/ProcessState.h"
+#include "tests/ScopedEnvironment.h"
 #include "tests/TempDir.h"
 
 #include <algorithm>
@@ -13,7 +14,6 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <ostream>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -474,64 +474,15 @@ TEST(RecentFaces, UnreadableFileReadsAsEmpty)
     EXPECT_EQ(run.text, "[]");
 }
 
-struct PathCase {
-    const char* name;
-    friend void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
-    std::optional<std::string> stateHome;
-    std::optional<std::string> home;
-    std::string expected; // "~" for the home folder the user database names
-};
-
-class RecentFacesPathTest : public testing::TestWithParam<PathCase>
+// The folder itself comes from XdgBaseFolder, tested on its own.
+TEST(RecentFaces, DefaultPathIsInTheStateFolder)
 {
-protected:
-    void SetUp() override
-    {
-        for (const char* name : {"XDG_STATE_HOME", "HOME"}) {
-            const char* value = std::getenv(name);
-            m_saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-        }
-    }
-    void TearDown() override
-    {
-        for (const auto& [name, value] : m_saved)
-            set(name, value);
-    }
-    static void set(const std::string& name, const std::optional<std::string>& value)
-    {
-        if (value)
-            ::setenv(name.c_str(), value->c_str(), 1);
-        else
-            ::unsetenv(name.c_str());
-    }
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
-};
-
-TEST_P(RecentFacesPathTest, FollowsTheStateFolder)
-{
-    set("XDG_STATE_HOME", GetParam().stateHome);
-    set("HOME", GetParam().home);
-    std::string expected = GetParam().expected;
-    if (expected.starts_with("~")) {
-        const passwd* pw = ::getpwuid(::getuid());
-        ASSERT_NE(pw, nullptr);
-        expected.replace(0, 1, pw->pw_dir);
-    }
-    EXPECT_EQ(RecentFaces::DefaultPath(), expected);
+    const ScopedEnvironment environment({"XDG_STATE_HOME", "HOME"});
+    ScopedEnvironment::set("XDG_STATE_HOME", "/s");
+    EXPECT_EQ(RecentFaces::DefaultPath(), "/s/nikoriba/recent");
+    ScopedEnvironment::set("XDG_STATE_HOME", std::nullopt);
+    ScopedEnvironment::set("HOME", "/h");
+    EXPECT_EQ(RecentFaces::DefaultPath(), "/h/.local/state/nikoriba/recent");
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Recent, RecentFacesPathTest,
-    testing::Values(PathCase{"StateHome", "/s", "/h", "/s/nikoriba/recent"},
-                    PathCase{"StateHomeWithSlash", "/s/", "/h", "/s/nikoriba/recent"},
-                    PathCase{"StateHomeAsItsBytes", "/ユーザー 状態", "/h", "/ユーザー 状態/nikoriba/recent"},
-                    PathCase{"StateHomeUnset", std::nullopt, "/h", "/h/.local/state/nikoriba/recent"},
-                    PathCase{"StateHomeEmpty", "", "/h", "/h/.local/state/nikoriba/recent"},
-                    PathCase{"StateHomeRelative", "s", "/h", "/h/.local/state/nikoriba/recent"},
-                    PathCase{"HomeUnset", std::nullopt, std::nullopt, "~/.local/state/nikoriba/recent"},
-                    PathCase{"HomeEmpty", std::nullopt, "", "~/.local/state/nikoriba/recent"}),
-    [](const testing::TestParamInfo<PathCase>& test) { return std::string(test.param.name); });
 
 } // namespace
