@@ -40,6 +40,8 @@ constexpr std::uint8_t kLead = 4;  // a byte that starts a two-byte code (0x81-0
 constexpr std::uint8_t kEnd = 8;   // Ctrl-Z
 constexpr std::uint8_t kCr = 16;
 constexpr std::uint8_t kTrail = 32; // a byte that can end a two-byte code (0x40-0x7E, 0x80-0xFC)
+constexpr std::uint8_t kFirst = 64; // the first byte of a two-byte code
+constexpr std::uint8_t kLf = 128;
 
 // Of 64 bytes, bit i for byte i.
 struct Masks {
@@ -49,7 +51,11 @@ struct Masks {
     std::uint64_t ends;
     std::uint64_t crs;
     std::uint64_t trails;
+    std::uint64_t firsts;
+    std::uint64_t lfs;
 };
+
+using Where = ImeFileText::Where;
 
 struct Codes {
     alignas(64) std::array<std::uint8_t, 256> classes{};
@@ -72,6 +78,7 @@ struct Codes {
             } else {
                 classes[last] |= kPair;
                 const auto first = static_cast<unsigned char>(code.front());
+                classes[first] |= kFirst;
                 after[last][first / 64] |= std::uint64_t{1} << (first % 64);
             }
         }
@@ -83,6 +90,16 @@ struct Codes {
             classes[byte] |= byte != 0x7F ? kTrail : 0;
         classes[static_cast<unsigned char>(kCtrlZ)] |= kEnd;
         classes['\r'] |= kCr;
+        classes['\n'] |= kLf;
+    }
+
+    bool startsCode(const char* bytes, std::size_t available) const
+    {
+        const auto first = static_cast<unsigned char>(bytes[0]);
+        if (classes[first] & kAlone)
+            return true;
+        return available >= 2 && (classes[first] & kFirst)
+               && follows(static_cast<unsigned char>(bytes[1]), first);
     }
 
     bool follows(unsigned char last, unsigned char before) const
@@ -104,6 +121,8 @@ struct Codes {
             masks.ends |= cls & kEnd ? bit : 0;
             masks.crs |= cls & kCr ? bit : 0;
             masks.trails |= cls & kTrail ? bit : 0;
+            masks.firsts |= cls & kFirst ? bit : 0;
+            masks.lfs |= cls & kLf ? bit : 0;
         }
         return masks;
     }
@@ -156,8 +175,10 @@ std::atomic<Look>& currentLook()
 class Block
 {
 public:
-    Block(const Codes& codes, int fd, const std::string& path, std::size_t fileSize, std::size_t index)
+    Block(const Codes& codes, Where where, int fd, const std::string& path, std::size_t fileSize,
+          std::size_t index)
         : m_codes(codes)
+        , m_where(where)
         , m_fd(fd)
         , m_path(path)
         , m_fileSize(fileSize)
@@ -177,7 +198,11 @@ public:
         // The block takes the lines that start in it, up to where the
         // first line of the next one starts.
         const std::size_t start = from == 0 ? 0 : lineStartFrom(from, to);
-        if (start < to)
+        if (start >= to)
+            return;
+        if (where == Where::LineStart)
+            lookAtStarts(start, lineStartFrom(to, fileSize));
+        else
             look(start, lineStartFrom(to, fileSize));
     }
 
@@ -238,17 +263,24 @@ private:
         }
     }
 
-    // The masks of count whole words from position on, into out.
+    // The masks of count whole words from position on, into out: those a
+    // look for m_where needs.
     void masksOf(std::size_t position, std::size_t count, Masks* out) const
     {
         const char* bytes = m_buffer.data + (position - m_base);
 #if defined(NIKORIBA_WIDE_LOOK)
         if (m_look == Look::Vbmi) {
-            vbmi(bytes, count, out);
+            if (m_where == Where::LineStart)
+                vbmi<Where::LineStart>(bytes, count, out);
+            else
+                vbmi<Where::Anywhere>(bytes, count, out);
             return;
         }
         if (m_look == Look::Avx2) {
-            avx2(bytes, count, out);
+            if (m_where == Where::LineStart)
+                avx2Starts(bytes, count, out);
+            else
+                avx2(bytes, count, out);
             return;
         }
 #endif
@@ -258,6 +290,13 @@ private:
 
 #if defined(NIKORIBA_WIDE_LOOK)
     // Every byte looked up in the table of its classes, however many codes.
+    [[gnu::always_inline]] __attribute__((target("avx512bw,avx512vbmi"))) static inline std::uint64_t
+    testVbmi(const __m512i& classes, std::uint8_t bit)
+    {
+        return _mm512_test_epi8_mask(classes, _mm512_set1_epi8(static_cast<char>(bit)));
+    }
+
+    template<Where where>
     __attribute__((target("avx512bw,avx512vbmi"))) void vbmi(const char* bytes, std::size_t count,
                                                              Masks* out) const
     {
@@ -272,12 +311,20 @@ private:
             const __m512i cls = _mm512_mask_blend_epi8(_mm512_movepi8_mask(word),
                                                        _mm512_permutex2var_epi8(low0, word, low1),
                                                        _mm512_permutex2var_epi8(high0, word, high1));
-            out[i] = {_mm512_test_epi8_mask(cls, _mm512_set1_epi8(kAlone)),
-                      _mm512_test_epi8_mask(cls, _mm512_set1_epi8(kPair)),
-                      _mm512_test_epi8_mask(cls, _mm512_set1_epi8(kLead)),
-                      _mm512_test_epi8_mask(cls, _mm512_set1_epi8(kEnd)),
-                      _mm512_test_epi8_mask(cls, _mm512_set1_epi8(kCr)),
-                      _mm512_test_epi8_mask(cls, _mm512_set1_epi8(kTrail))};
+            Masks& masks = out[i];
+            masks.alone = testVbmi(cls, kAlone);
+            masks.pair = testVbmi(cls, kPair);
+            masks.ends = testVbmi(cls, kEnd);
+            masks.crs = testVbmi(cls, kCr);
+            if constexpr (where == Where::LineStart) {
+                masks.firsts = testVbmi(cls, kFirst);
+                masks.lfs = testVbmi(cls, kLf);
+                masks.leads = masks.trails = 0;
+            } else {
+                masks.leads = testVbmi(cls, kLead);
+                masks.trails = testVbmi(cls, kTrail);
+                masks.firsts = masks.lfs = 0;
+            }
         }
     }
 
@@ -333,7 +380,27 @@ private:
                       leadsHalfAvx2(low) | std::uint64_t{leadsHalfAvx2(high)} << 32,
                       equalAvx2(low, high, kCtrlZ),
                       equalAvx2(low, high, '\r'),
-                      trailsHalfAvx2(low) | std::uint64_t{trailsHalfAvx2(high)} << 32};
+                      trailsHalfAvx2(low) | std::uint64_t{trailsHalfAvx2(high)} << 32,
+                      0,
+                      0};
+        }
+    }
+
+    // Any lead byte stands for the first byte of a code: what the masks
+    // let through is checked byte by byte.
+    __attribute__((target("avx2"))) void avx2Starts(const char* bytes, std::size_t count, Masks* out) const
+    {
+        for (std::size_t i = 0; i < count; ++i) {
+            const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 64 * i));
+            const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 64 * i + 32));
+            Masks& masks = out[i];
+            masks.alone = anyAvx2(low, high, m_codes.aloneBytes);
+            masks.pair = anyAvx2(low, high, m_codes.pairBytes);
+            masks.ends = equalAvx2(low, high, kCtrlZ);
+            masks.crs = equalAvx2(low, high, '\r');
+            masks.firsts = leadsHalfAvx2(low) | std::uint64_t{leadsHalfAvx2(high)} << 32;
+            masks.lfs = equalAvx2(low, high, '\n');
+            masks.leads = masks.trails = 0;
         }
     }
 #endif
@@ -342,6 +409,163 @@ private:
     {
         std::string& into = starting ? lines.starting : lines.others;
         into.append(m_buffer.data + (start - m_base), end - start).append("\r\n");
+    }
+
+    // The line starts of the word at position: after a CR, or after the LF
+    // of a CR LF. The bytes before a block's first line are in the buffer,
+    // so no word needs the one before it.
+    std::uint64_t lineStartsOf(std::size_t position, const Masks& masks) const
+    {
+        if (position == 0)
+            return lineStartsOf(0, 0, masks) | 1;
+        const std::uint64_t crBefore = at(position - 1) == '\r';
+        const std::uint64_t crLfBefore
+            = position >= m_base + 2 && at(position - 2) == '\r' && at(position - 1) == '\n';
+        return lineStartsOf(crBefore, crLfBefore, masks);
+    }
+
+    // afterCr holds the CRs shifted on by one, with the byte before the
+    // word's; crLfBefore, whether the word comes after a CR LF.
+    static std::uint64_t lineStartsOf(std::uint64_t crBefore, std::uint64_t crLfBefore, const Masks& masks)
+    {
+        const std::uint64_t afterCr = (masks.crs << 1) | crBefore;
+        const std::uint64_t afterCrLf = afterCr & masks.lfs;
+        return (afterCr & ~masks.lfs) | (afterCrLf << 1) | crLfBefore;
+    }
+
+    // A one-byte code, or a first byte before a last one; the last byte of
+    // the word is checked with the next.
+    static std::uint64_t codeStarts(const Masks& masks)
+    {
+        return masks.alone | (masks.firsts & ((masks.pair >> 1) | std::uint64_t{1} << 63));
+    }
+
+    // The first whole word from word on whose lines may start with a code,
+    // or that holds a Ctrl-Z; else where whole words end. Most words have
+    // neither, and the fewer steps each takes the better: no step waits for
+    // the one before.
+    std::size_t skipQuiet(std::size_t word, std::size_t end) const
+    {
+        if (word < m_base + 2)
+            return word; // the file's first word
+#if defined(NIKORIBA_WIDE_LOOK)
+        if (m_look == Look::Vbmi)
+            return skipVbmi(word, end);
+        if (m_look == Look::Avx2)
+            return skipAvx2(word, end);
+#endif
+        (void)end;
+        return word;
+    }
+
+#if defined(NIKORIBA_WIDE_LOOK)
+    __attribute__((target("avx512bw,avx512vbmi"))) std::size_t skipVbmi(std::size_t word,
+                                                                        std::size_t end) const
+    {
+        const std::uint8_t* classes = m_codes.classes.data();
+        const __m512i low0 = _mm512_load_si512(classes);
+        const __m512i low1 = _mm512_load_si512(classes + 64);
+        const __m512i high0 = _mm512_load_si512(classes + 128);
+        const __m512i high1 = _mm512_load_si512(classes + 192);
+        const __m512i cr = _mm512_set1_epi8('\r');
+        const __m512i lf = _mm512_set1_epi8('\n');
+        const char* const data = m_buffer.data - m_base;
+        for (; end - word >= 64; word += 64) {
+            const __m512i bytes = _mm512_loadu_si512(data + word);
+            const __m512i before = _mm512_loadu_si512(data + word - 1);
+            const __m512i twoBefore = _mm512_loadu_si512(data + word - 2);
+            const __m512i cls = _mm512_mask_blend_epi8(_mm512_movepi8_mask(bytes),
+                                                       _mm512_permutex2var_epi8(low0, bytes, low1),
+                                                       _mm512_permutex2var_epi8(high0, bytes, high1));
+            const std::uint64_t starts
+                = (_mm512_cmpeq_epi8_mask(before, cr) & ~_mm512_cmpeq_epi8_mask(bytes, lf))
+                  | (_mm512_cmpeq_epi8_mask(twoBefore, cr) & _mm512_cmpeq_epi8_mask(before, lf));
+            const std::uint64_t pairAfter = testVbmi(cls, kPair) >> 1 | std::uint64_t{1} << 63;
+            const std::uint64_t codes = testVbmi(cls, kAlone) | (testVbmi(cls, kFirst) & pairAfter);
+            if ((starts & codes) | testVbmi(cls, kEnd))
+                break;
+        }
+        return word;
+    }
+
+    [[gnu::always_inline]] __attribute__((target("avx2"))) static inline __m256i loadAvx2(const char* bytes)
+    {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+    }
+
+    __attribute__((target("avx2"))) std::size_t skipAvx2(std::size_t word, std::size_t end) const
+    {
+        const char* const data = m_buffer.data - m_base;
+        for (; end - word >= 64; word += 64) {
+            Masks masks;
+            avx2Starts(data + word, 1, &masks);
+            const std::uint64_t crBefore
+                = equalAvx2(loadAvx2(data + word - 1), loadAvx2(data + word + 31), '\r');
+            const std::uint64_t crTwoBefore
+                = equalAvx2(loadAvx2(data + word - 2), loadAvx2(data + word + 30), '\r');
+            const std::uint64_t lfBefore
+                = equalAvx2(loadAvx2(data + word - 1), loadAvx2(data + word + 31), '\n');
+            const std::uint64_t starts = (crBefore & ~masks.lfs) | (crTwoBefore & lfBefore);
+            if ((starts & codeStarts(masks)) | masks.ends)
+                break;
+        }
+        return word;
+    }
+#endif
+
+    // Looks at the first bytes of the lines in [start, end), 64 bytes a
+    // step, and takes the lines that start with a code.
+    void lookAtStarts(std::size_t start, std::size_t end)
+    {
+        readTo(end + 1); // the byte after a code's first byte
+        end = std::min(end, m_read);
+        bool pending = false; // a line taken whose CR is still ahead
+        std::size_t pendingStart = 0;
+        for (std::size_t word = start; word < end; word += 64) {
+            if (!pending) {
+                word = skipQuiet(word, end);
+                if (word >= end)
+                    break;
+            }
+            const std::size_t count = std::min<std::size_t>(64, end - word);
+            Masks masks;
+            if (count == 64)
+                masksOf(word, 1, &masks);
+            else
+                masks = m_codes.portable(m_buffer.data + (word - m_base), count);
+            std::uint64_t valid = count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+            if (masks.ends & valid) {
+                valid &= (std::uint64_t{1} << std::countr_zero(masks.ends & valid)) - 1;
+                endsFile = true;
+            }
+            const std::uint64_t crs = masks.crs & valid;
+            std::uint64_t found = lineStartsOf(word, masks) & codeStarts(masks) & valid;
+            if (pending && crs != 0) {
+                take(pendingStart, word + static_cast<std::size_t>(std::countr_zero(crs)), true);
+                pending = false;
+            }
+            // Every line start of the word comes after the pending line's CR.
+            while (found != 0) {
+                const int bit = std::countr_zero(found);
+                found &= found - 1;
+                const std::size_t from = word + static_cast<std::size_t>(bit);
+                if (!m_codes.startsCode(m_buffer.data + (from - m_base), std::min(end + 1, m_read) - from))
+                    continue;
+                const std::uint64_t above = crs & ~((std::uint64_t{2} << bit) - 1);
+                if (above == 0) {
+                    pending = true;
+                    pendingStart = from;
+                    break;
+                }
+                take(from, word + static_cast<std::size_t>(std::countr_zero(above)), true);
+            }
+            if (endsFile) {
+                end = word + static_cast<std::size_t>(std::popcount(valid));
+                break;
+            }
+        }
+        if (pending)
+            take(pendingStart, end, true);
     }
 
     // Looks through the lines in [start, end), 64 bytes a step: the codes
@@ -449,6 +673,7 @@ private:
     }
 
     const Codes& m_codes;
+    Where m_where;
     int m_fd;
     const std::string& m_path;
     std::size_t m_fileSize;
@@ -520,7 +745,8 @@ bool ImeFileText::CanLookFor(const std::vector<std::string>& codes)
 }
 
 std::vector<ImeFileText::Lines>
-ImeFileText::LinesHolding(const std::vector<std::string>& codes, const std::function<void()>& alongside,
+ImeFileText::LinesHolding(const std::vector<std::string>& codes, Where where,
+                          const std::function<void()>& alongside,
                           const std::function<void(std::size_t, Lines&)>& taken) const
 {
     const Codes wanted(codes);
@@ -537,7 +763,7 @@ ImeFileText::LinesHolding(const std::vector<std::string>& codes, const std::func
             alongside();
             return;
         }
-        Block block(wanted, m_fd, m_path, size, task - first);
+        Block block(wanted, where, m_fd, m_path, size, task - first);
         lines[task - first] = std::move(block.lines);
         if (taken)
             taken(task - first, lines[task - first]);

@@ -28,16 +28,22 @@ public:
         std::string others;
     };
 
+    // Where a line must hold a code: as its first character, or anywhere.
+    enum class Where { LineStart, Anywhere };
+
     // The lines that hold the bytes of any of the codes (1 or 2 bytes each)
     // at the start of a character, as far as the bytes tell: a superset of
-    // the lines whose text holds one of them. Only the bytes before the
+    // the lines whose text holds one of them. At a line's start only the
+    // lines starting with one are taken, and others is empty: a look at a
+    // line's first bytes, far less work than a look at every byte.
+    // Only the bytes before the
     // first Ctrl-Z count, as every reader of the file takes them. The lines
     // of all blocks in order are those lines, each once. alongside runs
     // once, on another thread where there is one, while the file is read.
     // taken(block, lines) runs for each block as soon as its lines are
     // taken, on the thread that took them, which is free to change them.
     // Throws FileError.
-    std::vector<Lines> LinesHolding(const std::vector<std::string>& codes,
+    std::vector<Lines> LinesHolding(const std::vector<std::string>& codes, Where where,
                                     const std::function<void()>& alongside,
                                     const std::function<void(std::size_t, Lines&)>& taken) const;
 

@@ -28,6 +28,29 @@ KaoIndex indexOfLines(std::string_view first, std::string_view second)
     return index;
 }
 
+// The lines of the file that hold a code where asked, an index for each
+// block made on the thread that read it.
+std::vector<KaoIndex> indexOfEachBlock(const ImeFileText& text, const std::vector<std::string>& codes,
+                                       ImeFileText::Where where, const std::function<void()>& alongside)
+{
+    std::mutex partsLock;
+    std::vector<KaoIndex> parts;
+    const std::vector<ImeFileText::Lines> blocks
+        = text.LinesHolding(codes, where, alongside, [&](std::size_t block, ImeFileText::Lines& lines) {
+              KaoIndex part = indexOfLines(lines.starting, lines.others);
+              const std::lock_guard lock(partsLock);
+              while (parts.size() <= block)
+                  parts.emplace_back(false, 0);
+              parts[block] = std::move(part);
+          });
+    // Blocks after the one with the Ctrl-Z gave lines of no entry.
+    parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(std::min(parts.size(), blocks.size())),
+                parts.end());
+    while (parts.size() < blocks.size())
+        parts.emplace_back(false, 0);
+    return parts;
+}
+
 // Parts of an index, one for each block, put together in file order.
 KaoIndex joined(std::vector<KaoIndex>& parts)
 {
@@ -159,36 +182,20 @@ std::vector<FoundKao> KaoFinder::Find(std::string_view query, std::size_t limit)
         const KaoIndex& index = wholeIndex();
         return index.Find(query, limit, state.collator.get(), state.collatorLock, *state.bunruis);
     }
-    // A short query is mostly answered by the readings that start with it:
-    // the lines that may hold one are a few of those that hold the query,
-    // taken apart as soon as each block has given them.
-    std::mutex partsLock;
-    std::vector<KaoIndex> parts;
-    std::vector<ImeFileText::Lines> blocks = state.text->LinesHolding(
-        *codes, state.readBunruis(), [&](std::size_t block, ImeFileText::Lines& lines) {
-            KaoIndex part = indexOfLines(lines.starting, {});
-            const std::lock_guard lock(partsLock);
-            while (parts.size() <= block)
-                parts.emplace_back(false, 0);
-            parts[block] = std::move(part);
-        });
-    // Blocks after the one with the Ctrl-Z gave lines of no entry.
-    parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(std::min(parts.size(), blocks.size())),
-                parts.end());
-    while (parts.size() < blocks.size())
-        parts.emplace_back(false, 0);
+    // A short query is mostly answered by the readings that start with it,
+    // and the lines that start with one of the codes are found by a look
+    // at the first bytes of each line: each block's are taken apart as soon
+    // as the block has given them.
+    std::vector<KaoIndex> parts
+        = indexOfEachBlock(*state.text, *codes, ImeFileText::Where::LineStart, state.readBunruis());
     const KaoIndex starting = joined(parts);
     if (auto found
         = starting.FindLeading(query, limit, state.collator.get(), state.collatorLock, *state.bunruis))
         return std::move(*found);
-    // A reading's lines are all among the one or the other.
-    std::vector<KaoIndex> all;
-    for (std::size_t block = 0; block < blocks.size(); ++block)
-        all.emplace_back(false, 0);
-    ParallelFor(blocks.size(), [&](std::size_t block) {
-        all[block] = indexOfLines(blocks[block].starting, blocks[block].others);
-    });
-    const KaoIndex lines = joined(all);
+    // Too few: every line that holds a code, and a reading's lines are all
+    // among them.
+    parts = indexOfEachBlock(*state.text, *codes, ImeFileText::Where::Anywhere, {});
+    const KaoIndex lines = joined(parts);
     return lines.Find(query, limit, state.collator.get(), state.collatorLock, *state.bunruis);
 }
 
