@@ -6,12 +6,33 @@
 #include "core/IniSyntax.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
-std::uint32_t hashOf(std::string_view bytes)
+std::uint64_t load64(const char* bytes)
+{
+    std::uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    return word;
+}
+
+std::uint32_t load32(const char* bytes)
+{
+    std::uint32_t word;
+    std::memcpy(&word, bytes, 4);
+    return word;
+}
+
+// Every byte counts once or twice: loads that overlap take a short key in
+// one or two steps, where a loop over its bytes would take a step each.
+inline std::uint32_t hashOf(std::string_view bytes)
 {
     constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
     std::uint64_t hash = bytes.size() * kMultiplier;
@@ -19,25 +40,90 @@ std::uint32_t hashOf(std::string_view bytes)
         hash = (hash ^ word) * kMultiplier;
         hash ^= hash >> 29;
     };
-    std::size_t at = 0;
-    for (; at + 8 <= bytes.size(); at += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes.data() + at, 8);
-        mix(word);
-    }
-    if (at < bytes.size()) {
-        // The last bytes, read whole: a short copy to memory and a load
-        // of all eight would stall the load.
-        std::uint64_t word = 0;
-        if (bytes.size() >= 8) {
-            std::memcpy(&word, bytes.data() + bytes.size() - 8, 8);
-        } else {
-            for (std::size_t i = at; i < bytes.size(); ++i)
-                word |= std::uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * (i - at));
-        }
-        mix(word);
+    const char* const data = bytes.data();
+    const std::size_t size = bytes.size();
+    if (size >= 8) {
+        for (std::size_t at = 0; at + 8 < size; at += 8)
+            mix(load64(data + at));
+        mix(load64(data + size - 8));
+    } else if (size >= 4) {
+        mix(load32(data) | std::uint64_t{load32(data + size - 4)} << 32);
+    } else if (size > 0) {
+        const auto byte = [&](std::size_t at) { return std::uint64_t{static_cast<unsigned char>(data[at])}; };
+        mix(byte(0) | byte(size / 2) << 8 | byte(size - 1) << 16);
     }
     return static_cast<std::uint32_t>(hash >> 32);
+}
+
+// Of 64 bytes, bit i for byte i.
+struct Stops {
+    std::uint64_t ends; // a CR or an LF
+    std::uint64_t eqs;  // an "="
+};
+
+Stops stopsOf(const char* bytes, std::size_t count)
+{
+    Stops stops{0, 0};
+#if defined(__SSE2__)
+    if (count == 64) {
+        const __m128i cr = _mm_set1_epi8('\r');
+        const __m128i lf = _mm_set1_epi8('\n');
+        const __m128i eq = _mm_set1_epi8('=');
+        const auto bits = [](__m128i hits, int part) {
+            return std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(hits))} << (16 * part);
+        };
+        for (int part = 0; part < 4; ++part) {
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + part * 16));
+            stops.ends |= bits(_mm_or_si128(_mm_cmpeq_epi8(b, cr), _mm_cmpeq_epi8(b, lf)), part);
+            stops.eqs |= bits(_mm_cmpeq_epi8(b, eq), part);
+        }
+        return stops;
+    }
+#endif
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint64_t bit = std::uint64_t{1} << i;
+        stops.ends |= bytes[i] == '\r' || bytes[i] == '\n' ? bit : 0;
+        stops.eqs |= bytes[i] == '=' ? bit : 0;
+    }
+    return stops;
+}
+
+// A key of the category file: where it starts, its size and its hash.
+struct Key {
+    std::uint32_t at;
+    std::uint32_t size;
+    std::uint32_t hash;
+};
+
+// Adds to keys each line of text[begin, end) that holds an "=" and does not
+// start with ";": the text before its first "=". A line ends at a CR or an
+// LF. A step for each "=", not for each byte or line end: its line starts
+// after the last line end before it.
+void addKeys(std::string_view text, std::size_t begin, std::size_t end, std::vector<Key>& keys)
+{
+    constexpr std::size_t kNone = std::string_view::npos;
+    std::size_t lineStart = begin; // of the line the words before ended in
+    std::size_t lastEq = kNone;
+    for (std::size_t word = begin; word < end; word += 64) {
+        const Stops stops = stopsOf(text.data() + word, std::min<std::size_t>(64, end - word));
+        for (std::uint64_t eqs = stops.eqs; eqs != 0; eqs &= eqs - 1) {
+            const int bit = std::countr_zero(eqs);
+            const std::uint64_t before = stops.ends & ((std::uint64_t{1} << bit) - 1);
+            const std::size_t start
+                = before != 0 ? word + static_cast<std::size_t>(64 - std::countl_zero(before)) : lineStart;
+            const std::size_t eq = word + static_cast<std::size_t>(bit);
+            if (lastEq != kNone && lastEq >= start)
+                continue; // not the first "=" of its line
+            lastEq = eq;
+            if (text[start] != ';') {
+                const std::string_view key = text.substr(start, eq - start);
+                keys.push_back(
+                    {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(key.size()), hashOf(key)});
+            }
+        }
+        if (stops.ends != 0)
+            lineStart = word + static_cast<std::size_t>(64 - std::countl_zero(stops.ends));
+    }
 }
 
 } // namespace
@@ -85,36 +171,29 @@ BunruiIndex::BunruiIndex(const std::string& bunruiFile)
         listed.push_back(&body);
     std::stable_sort(
         listed.begin(), listed.end(), [](const Body* a, const Body* b) { return a->category < b->category; });
-    // Every key line holds an "=".
-    std::size_t most = 0;
-    for (const Body& body : m_bodies)
-        most += static_cast<std::size_t>(std::count(text.begin() + body.begin, text.begin() + body.end, '='));
+    std::vector<Key> keys;
+    // Each key line takes at least two bytes; pages not written to take
+    // no memory.
+    keys.reserve(text.size() / 2 + 1);
+    for (const Body* body : listed)
+        addKeys(text, body->begin, body->end, keys);
     std::size_t size = 16;
-    while (size < most * 2)
+    while (size < keys.size() + keys.size() / 2)
         size *= 2;
     m_table.assign(size, Slot{0, 0});
     const std::size_t mask = size - 1;
-    for (const Body* body : listed) {
-        const char* at = m_text.data() + body->begin;
-        const char* const end = m_text.data() + body->end;
-        while (at < end) {
-            const char* const lineStart = at;
-            const char* eq = nullptr;
-            for (; at < end && *at != '\r' && *at != '\n'; ++at) {
-                if (*at == '=' && !eq)
-                    eq = at;
-            }
-            if (eq && *lineStart != ';')
-                add(std::string_view(lineStart, static_cast<std::size_t>(eq - lineStart)), mask);
-            if (at < end)
-                at += *at == '\r' && at + 1 < end && at[1] == '\n' ? 2 : 1;
-        }
+    // Most keys miss the cache in a big table: the slots of the next few
+    // are fetched while one is added.
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (i + kAhead < keys.size())
+            __builtin_prefetch(&m_table[keys[i + kAhead].hash & mask], 1);
+        add(text.substr(keys[i].at, keys[i].size), keys[i].hash, mask);
     }
 }
 
-void BunruiIndex::add(std::string_view key, std::size_t mask)
+void BunruiIndex::add(std::string_view key, std::uint32_t hash, std::size_t mask)
 {
-    const std::uint32_t hash = hashOf(key);
     std::size_t slot = hash & mask;
     for (; m_table[slot].at != 0; slot = (slot + 1) & mask) {
         if (m_table[slot].hash == hash && keyAt(m_table[slot].at - 1) == key)

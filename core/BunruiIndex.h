@@ -35,7 +35,7 @@ private:
         std::uint32_t at;
     };
 
-    void add(std::string_view key, std::size_t mask);
+    void add(std::string_view key, std::uint32_t hash, std::size_t mask);
     std::string_view keyAt(std::uint32_t at) const;
     std::uint32_t categoryAt(std::uint32_t at) const;
 
