@@ -63,6 +63,12 @@ struct Codes {
     std::array<std::array<std::uint64_t, 4>, 256> after{};
     std::vector<unsigned char> aloneBytes;
     std::vector<unsigned char> pairBytes;
+    // For a first look at line starts, three tables looked up by a byte's
+    // low seven bits, so that each entry stands for two bytes: what passes
+    // is looked at again.
+    alignas(64) std::array<std::uint8_t, 128> startHere{}; // bit 0: a first byte; bit 1: a one-byte code
+    alignas(64) std::array<std::uint8_t, 128> startNext{}; // bit 0: a last byte
+    alignas(64) std::array<std::uint8_t, 128> startPrev{}; // all bits: a CR or an LF
 
     explicit Codes(const std::vector<std::string>& codes)
     {
@@ -91,6 +97,12 @@ struct Codes {
         classes[static_cast<unsigned char>(kCtrlZ)] |= kEnd;
         classes['\r'] |= kCr;
         classes['\n'] |= kLf;
+        for (std::size_t byte = 0; byte < 256; ++byte) {
+            const std::size_t low = byte & 0x7F;
+            startHere[low] |= (classes[byte] & kFirst ? 1 : 0) | (classes[byte] & kAlone ? 2 : 0);
+            startNext[low] |= classes[byte] & kPair ? 1 : 0;
+            startPrev[low] |= classes[byte] & (kCr | kLf) ? 0xFF : 0;
+        }
     }
 
     bool startsCode(const char* bytes, std::size_t available) const
@@ -447,7 +459,7 @@ private:
     std::size_t skipQuiet(std::size_t word, std::size_t end) const
     {
         if (word < m_base + 2)
-            return word; // the file's first word
+            return word; // the file's first word: no bytes before it
 #if defined(NIKORIBA_WIDE_LOOK)
         if (m_look == Look::Vbmi)
             return skipVbmi(word, end);
@@ -459,30 +471,32 @@ private:
     }
 
 #if defined(NIKORIBA_WIDE_LOOK)
+    // A table of 128 bytes, looked up by the low seven bits of each byte.
+    [[gnu::always_inline]] __attribute__((target("avx512bw,avx512vbmi"))) static inline __m512i
+    lookUpVbmi(const std::array<std::uint8_t, 128>& table, const char* bytes)
+    {
+        return _mm512_permutex2var_epi8(
+            _mm512_load_si512(table.data()), _mm512_loadu_si512(bytes), _mm512_load_si512(table.data() + 64));
+    }
+
+    // Three look-ups and a test of 64 bytes: the byte before each is a CR
+    // or an LF, and it is a one-byte code or a first byte before a last.
     __attribute__((target("avx512bw,avx512vbmi"))) std::size_t skipVbmi(std::size_t word,
                                                                         std::size_t end) const
     {
-        const std::uint8_t* classes = m_codes.classes.data();
-        const __m512i low0 = _mm512_load_si512(classes);
-        const __m512i low1 = _mm512_load_si512(classes + 64);
-        const __m512i high0 = _mm512_load_si512(classes + 128);
-        const __m512i high1 = _mm512_load_si512(classes + 192);
-        const __m512i cr = _mm512_set1_epi8('\r');
-        const __m512i lf = _mm512_set1_epi8('\n');
         const char* const data = m_buffer.data - m_base;
-        for (; end - word >= 64; word += 64) {
-            const __m512i bytes = _mm512_loadu_si512(data + word);
-            const __m512i before = _mm512_loadu_si512(data + word - 1);
-            const __m512i twoBefore = _mm512_loadu_si512(data + word - 2);
-            const __m512i cls = _mm512_mask_blend_epi8(_mm512_movepi8_mask(bytes),
-                                                       _mm512_permutex2var_epi8(low0, bytes, low1),
-                                                       _mm512_permutex2var_epi8(high0, bytes, high1));
-            const std::uint64_t starts
-                = (_mm512_cmpeq_epi8_mask(before, cr) & ~_mm512_cmpeq_epi8_mask(bytes, lf))
-                  | (_mm512_cmpeq_epi8_mask(twoBefore, cr) & _mm512_cmpeq_epi8_mask(before, lf));
-            const std::uint64_t pairAfter = testVbmi(cls, kPair) >> 1 | std::uint64_t{1} << 63;
-            const std::uint64_t codes = testVbmi(cls, kAlone) | (testVbmi(cls, kFirst) & pairAfter);
-            if ((starts & codes) | testVbmi(cls, kEnd))
+        const __m512i ctrlZ = _mm512_set1_epi8(kCtrlZ);
+        const __m512i firstBit = _mm512_set1_epi8(1);
+        // The byte after the word is read too, and must be the file's.
+        for (; end - word >= 64 && word + 64 < m_read; word += 64) {
+            const __m512i here = lookUpVbmi(m_codes.startHere, data + word);
+            const __m512i next = lookUpVbmi(m_codes.startNext, data + word + 1);
+            const __m512i prev = lookUpVbmi(m_codes.startPrev, data + word - 1);
+            // Bit 0: here's and next's bit 0; bit 1: here's bit 1.
+            const __m512i code = _mm512_ternarylogic_epi32(here, next, firstBit, 0xD0);
+            const std::uint64_t found = _mm512_test_epi8_mask(code, prev);
+            const std::uint64_t ends = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(data + word), ctrlZ);
+            if (found | ends)
                 break;
         }
         return word;
