@@ -56,75 +56,139 @@ inline std::uint32_t hashOf(std::string_view bytes)
 }
 
 // Of 64 bytes, bit i for byte i.
-struct Stops {
-    std::uint64_t ends; // a CR or an LF
-    std::uint64_t eqs;  // an "="
+struct LineEnds {
+    std::uint64_t crs;
+    std::uint64_t lfs;
 };
 
-Stops stopsOf(const char* bytes, std::size_t count)
+LineEnds lineEndsOf(const char* bytes, std::size_t count)
 {
-    Stops stops{0, 0};
+    LineEnds ends{0, 0};
 #if defined(__SSE2__)
     if (count == 64) {
         const __m128i cr = _mm_set1_epi8('\r');
         const __m128i lf = _mm_set1_epi8('\n');
-        const __m128i eq = _mm_set1_epi8('=');
         const auto bits = [](__m128i hits, int part) {
             return std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(hits))} << (16 * part);
         };
         for (int part = 0; part < 4; ++part) {
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + part * 16));
-            stops.ends |= bits(_mm_or_si128(_mm_cmpeq_epi8(b, cr), _mm_cmpeq_epi8(b, lf)), part);
-            stops.eqs |= bits(_mm_cmpeq_epi8(b, eq), part);
+            ends.crs |= bits(_mm_cmpeq_epi8(b, cr), part);
+            ends.lfs |= bits(_mm_cmpeq_epi8(b, lf), part);
         }
-        return stops;
+        return ends;
     }
 #endif
     for (std::size_t i = 0; i < count; ++i) {
-        const std::uint64_t bit = std::uint64_t{1} << i;
-        stops.ends |= bytes[i] == '\r' || bytes[i] == '\n' ? bit : 0;
-        stops.eqs |= bytes[i] == '=' ? bit : 0;
+        ends.crs |= bytes[i] == '\r' ? std::uint64_t{1} << i : 0;
+        ends.lfs |= bytes[i] == '\n' ? std::uint64_t{1} << i : 0;
     }
-    return stops;
+    return ends;
 }
 
-// A key of the category file: where it starts, its size and its hash.
-struct Key {
-    std::uint32_t at;
-    std::uint32_t size;
-    std::uint32_t hash;
-};
-
-// Adds to keys each line of text[begin, end) that holds an "=" and does not
-// start with ";": the text before its first "=". A line ends at a CR or an
-// LF. A step for each "=", not for each byte or line end: its line starts
-// after the last line end before it.
-void addKeys(std::string_view text, std::size_t begin, std::size_t end, std::vector<Key>& keys)
+// Calls visit(at) for each place in text[begin, end) where a line starts:
+// begin, and after each CR, LF or CR LF.
+template<typename Visit>
+void forEachLineStart(std::string_view text, std::size_t begin, std::size_t end, Visit&& visit)
 {
-    constexpr std::size_t kNone = std::string_view::npos;
-    std::size_t lineStart = begin; // of the line the words before ended in
-    std::size_t lastEq = kNone;
+    if (begin < end)
+        visit(begin);
+    std::uint64_t carry = 0; // the word before ended with a line end
+    bool crBefore = false;   // with a CR
     for (std::size_t word = begin; word < end; word += 64) {
-        const Stops stops = stopsOf(text.data() + word, std::min<std::size_t>(64, end - word));
-        for (std::uint64_t eqs = stops.eqs; eqs != 0; eqs &= eqs - 1) {
-            const int bit = std::countr_zero(eqs);
-            const std::uint64_t before = stops.ends & ((std::uint64_t{1} << bit) - 1);
-            const std::size_t start
-                = before != 0 ? word + static_cast<std::size_t>(64 - std::countl_zero(before)) : lineStart;
-            const std::size_t eq = word + static_cast<std::size_t>(bit);
-            if (lastEq != kNone && lastEq >= start)
-                continue; // not the first "=" of its line
-            lastEq = eq;
-            if (text[start] != ';') {
-                const std::string_view key = text.substr(start, eq - start);
-                keys.push_back(
-                    {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(key.size()), hashOf(key)});
+        const LineEnds ends = lineEndsOf(text.data() + word, std::min<std::size_t>(64, end - word));
+        const std::uint64_t afterEnd = ((ends.crs | ends.lfs) << 1) | carry;
+        // Not at the LF of a CR LF.
+        const std::uint64_t afterCr = (ends.crs << 1) | std::uint64_t{crBefore};
+        std::uint64_t starts = afterEnd & ~(afterCr & ends.lfs);
+        carry = (ends.crs | ends.lfs) >> 63;
+        crBefore = (ends.crs >> 63) != 0;
+        for (; starts != 0; starts &= starts - 1) {
+            const std::size_t at = word + static_cast<std::size_t>(std::countr_zero(starts));
+            if (at < end)
+                visit(at);
+        }
+    }
+}
+
+// The readings sought, each with the first category found for it.
+class Sought
+{
+public:
+    explicit Sought(const std::vector<std::string_view>& yomis)
+        : m_firstTwo(65536 / 64, 0)
+    {
+        std::size_t size = 16;
+        while (size < yomis.size() * 2)
+            size *= 2;
+        m_slots.assign(size, Slot{});
+        m_slotOf.reserve(yomis.size());
+        for (const std::string_view yomi : yomis)
+            m_slotOf.push_back(insert(yomi));
+    }
+
+    // Whether a key may start at these bytes, on its first two: a reading
+    // of one byte has any second, and the empty one starts at the "=".
+    bool mayStart(unsigned char first, unsigned char second) const
+    {
+        const std::size_t pair = std::size_t{first} << 8 | second;
+        return (m_firstTwo[pair / 64] >> (pair % 64)) & 1;
+    }
+
+    // The key has been met in the category listed at category.
+    void found(std::string_view key, std::uint32_t category)
+    {
+        const std::uint32_t hash = hashOf(key);
+        for (std::size_t slot = hash & (m_slots.size() - 1); m_slots[slot].used;
+             slot = (slot + 1) & (m_slots.size() - 1)) {
+            Slot& each = m_slots[slot];
+            if (each.hash == hash && each.yomi == key) {
+                each.category = std::min(each.category, category);
+                return;
             }
         }
-        if (stops.ends != 0)
-            lineStart = word + static_cast<std::size_t>(64 - std::countl_zero(stops.ends));
     }
-}
+
+    // For the i-th reading, the category listed first that holds it, or
+    // kNowhere.
+    static constexpr std::uint32_t kNowhere = std::numeric_limits<std::uint32_t>::max();
+    std::uint32_t categoryOf(std::size_t i) const { return m_slots[m_slotOf[i]].category; }
+
+private:
+    struct Slot {
+        bool used = false;
+        std::uint32_t hash = 0;
+        std::string_view yomi;
+        std::uint32_t category = kNowhere;
+    };
+
+    std::size_t insert(std::string_view yomi)
+    {
+        const std::uint32_t hash = hashOf(yomi);
+        std::size_t slot = hash & (m_slots.size() - 1);
+        for (; m_slots[slot].used; slot = (slot + 1) & (m_slots.size() - 1)) {
+            if (m_slots[slot].hash == hash && m_slots[slot].yomi == yomi)
+                return slot;
+        }
+        m_slots[slot] = {true, hash, yomi, kNowhere};
+        const auto mark = [&](unsigned char first, unsigned char second) {
+            const std::size_t pair = std::size_t{first} << 8 | second;
+            m_firstTwo[pair / 64] |= std::uint64_t{1} << (pair % 64);
+        };
+        const auto first = static_cast<unsigned char>(yomi.empty() ? '=' : yomi[0]);
+        if (yomi.size() >= 2) {
+            mark(first, static_cast<unsigned char>(yomi[1]));
+        } else {
+            for (unsigned second = 0; second < 256; ++second)
+                mark(first, static_cast<unsigned char>(second));
+        }
+        return slot;
+    }
+
+    std::vector<std::uint64_t> m_firstTwo; // a bit for each pair of bytes
+    std::vector<Slot> m_slots;
+    std::vector<std::size_t> m_slotOf; // for each reading
+};
 
 } // namespace
 
@@ -162,84 +226,39 @@ BunruiIndex::BunruiIndex(const std::string& bunruiFile)
         }
     });
     close(text.size());
-
-    // The keys a line at a time, in one pass over each body's bytes: the
-    // text before the first "=" of a line that does not start with ";".
-    // Each reading once, under the first category listed that holds it.
-    std::vector<const Body*> listed;
-    for (const Body& body : m_bodies)
-        listed.push_back(&body);
-    std::stable_sort(
-        listed.begin(), listed.end(), [](const Body* a, const Body* b) { return a->category < b->category; });
-    std::vector<Key> keys;
-    // Each key line takes at least two bytes; pages not written to take
-    // no memory.
-    keys.reserve(text.size() / 2 + 1);
-    for (const Body* body : listed)
-        addKeys(text, body->begin, body->end, keys);
-    std::size_t size = 16;
-    while (size < keys.size() + keys.size() / 2)
-        size *= 2;
-    m_table.assign(size, Slot{0, 0});
-    const std::size_t mask = size - 1;
-    // Most keys miss the cache in a big table: the slots of the next few
-    // are fetched while one is added.
-    constexpr std::size_t kAhead = 8;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (i + kAhead < keys.size())
-            __builtin_prefetch(&m_table[keys[i + kAhead].hash & mask], 1);
-        add(text.substr(keys[i].at, keys[i].size), keys[i].hash, mask);
-    }
-}
-
-void BunruiIndex::add(std::string_view key, std::uint32_t hash, std::size_t mask)
-{
-    std::size_t slot = hash & mask;
-    for (; m_table[slot].at != 0; slot = (slot + 1) & mask) {
-        if (m_table[slot].hash == hash && keyAt(m_table[slot].at - 1) == key)
-            return; // an earlier category has it
-    }
-    m_table[slot] = {hash, static_cast<std::uint32_t>(key.data() - m_text.data()) + 1};
-}
-
-std::string_view BunruiIndex::keyAt(std::uint32_t at) const
-{
-    const std::size_t eq = m_text.find('=', at);
-    return std::string_view(m_text).substr(at, eq - at);
-}
-
-std::uint32_t BunruiIndex::categoryAt(std::uint32_t at) const
-{
-    const auto body
-        = std::upper_bound(m_bodies.begin(), m_bodies.end(), at, [](std::uint32_t place, const Body& b) {
-              return place < b.begin;
-          });
-    return std::prev(body)->category;
 }
 
 std::vector<std::string_view> BunruiIndex::categoriesOf(const std::vector<std::string_view>& yomis) const
 {
     std::vector<std::string_view> categories(yomis.size());
-    if (m_table.empty())
+    if (m_bodies.empty() || yomis.empty())
         return categories;
-    const std::size_t mask = m_table.size() - 1;
+    Sought sought(yomis);
+    // A key is the text before the first "=" of a line that does not start
+    // with ";".
+    const std::string_view text(m_text);
+    for (const Body& body : m_bodies) {
+        forEachLineStart(text, body.begin, body.end, [&](std::size_t start) {
+            const auto second = static_cast<unsigned char>(start + 1 < body.end ? text[start + 1] : 0);
+            if (!sought.mayStart(static_cast<unsigned char>(text[start]), second) || text[start] == ';')
+                return;
+            std::size_t at = start;
+            while (at < body.end && text[at] != '=' && text[at] != '\r' && text[at] != '\n')
+                ++at;
+            if (at < body.end && text[at] == '=')
+                sought.found(text.substr(start, at - start), body.category);
+        });
+    }
     for (std::size_t i = 0; i < yomis.size(); ++i) {
-        const std::uint32_t hash = hashOf(yomis[i]);
-        for (std::size_t slot = hash & mask; m_table[slot].at != 0; slot = (slot + 1) & mask) {
-            const Slot& each = m_table[slot];
-            if (each.hash == hash && keyAt(each.at - 1) == yomis[i]) {
-                categories[i] = m_names[categoryAt(each.at - 1)];
-                break;
-            }
-        }
+        if (const std::uint32_t category = sought.categoryOf(i); category != Sought::kNowhere)
+            categories[i] = m_names[category];
     }
     return categories;
 }
 
 std::size_t BunruiIndex::memoryBytes() const
 {
-    std::size_t bytes
-        = m_text.capacity() + m_bodies.capacity() * sizeof(Body) + m_table.capacity() * sizeof(Slot);
+    std::size_t bytes = m_text.capacity() + m_bodies.capacity() * sizeof(Body);
     for (const std::string& name : m_names)
         bytes += sizeof(name) + name.capacity();
     return bytes;

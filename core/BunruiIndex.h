@@ -6,9 +6,11 @@
 #include <vector>
 
 // The categories readings are filed under, for the few readings a search
-// shows out of a big collection: the category file is read once and the
-// keys of the sections "Sections" lists are kept in a hash table. A reading
-// filed under several categories counts under the first one listed.
+// shows out of a big collection. The category file is read once; each
+// look-up then passes over the keys of the sections "Sections" lists, and
+// most lines are passed over on their first two bytes, which none of the
+// readings sought start with. A reading filed under several categories
+// counts under the first one listed.
 class BunruiIndex
 {
 public:
@@ -28,19 +30,8 @@ private:
         std::uint32_t end;
         std::uint32_t category;
     };
-    // Open addressing: a key's hash and where it starts in m_text, + 1;
-    // 0 for a free slot. A key runs to the first "=" of its line.
-    struct Slot {
-        std::uint32_t hash;
-        std::uint32_t at;
-    };
-
-    void add(std::string_view key, std::uint32_t hash, std::size_t mask);
-    std::string_view keyAt(std::uint32_t at) const;
-    std::uint32_t categoryAt(std::uint32_t at) const;
 
     std::string m_text;
     std::vector<std::string> m_names;
     std::vector<Body> m_bodies; // in file order
-    std::vector<Slot> m_table;
 };
