@@ -1,11 +1,13 @@
 #include "core/KaoFinder.h"
 
+#include "core/BunruiIndex.h"
 #include "core/ByteSearch.h"
 #include "core/CommonUtil.h"
 #include "core/Cp932.h"
 #include "core/Cp932Table.h"
 #include "core/FileError.h"
 #include "core/ImeFileText.h"
+#include "core/IniDocument.h"
 #include "core/KaoEntries.h"
 #include "core/KaoLookup.h"
 #include "core/SearchFold.h"
@@ -407,6 +409,87 @@ TEST(KaoFinder, GivesEachFaceItsReadingAndCategory)
             EXPECT_EQ(each.bunrui, "");
             EXPECT_FALSE(each.yomi.empty());
         }
+    }
+}
+
+// Random category files against the store's own reading of them: each
+// section "Sections" lists, in its order, and the first that holds a key.
+// Keys of one byte and the empty key, comment lines, values holding "=",
+// lines with no "=", sections written twice, every line end, and lines
+// long enough to cross the 64 bytes looked at a time.
+TEST(BunruiIndex, FilesAsTheStoreReadsTheListedSections)
+{
+    const std::vector<std::string> keys{"a",
+                                        "b",
+                                        "ab",
+                                        "",
+                                        sjis("ね"),
+                                        sjis("ねこ"),
+                                        sjis("か"),
+                                        std::string(70, 'x'),
+                                        sjis("ねこ") + std::string(60, 'y')};
+    const std::vector<std::string> names{"A", "B", "C", sjis("その他")};
+    const std::vector<std::string> ends{"\r\n", "\r", "\n"};
+    std::mt19937 random(2024);
+    const auto pick = [&](const std::vector<std::string>& from) { return from[random() % from.size()]; };
+    FaceFiles files;
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        if (random() % 4 == 0)
+            text += "a=" + pick(ends); // before any section
+        text += "[Sections]" + pick(ends);
+        const int listed = static_cast<int>(random() % 5);
+        for (int i = 0; i < listed; ++i)
+            text += pick(names) + "=" + pick(ends);
+        const int sections = static_cast<int>(random() % 6);
+        for (int i = 0; i < sections; ++i) {
+            text += "[" + pick(names) + "]" + pick(ends);
+            if (round % 2 == 0)
+                text += std::string(62, 'x') + "=\n"; // the next line starts 64 bytes on
+            const int lines = static_cast<int>(random() % 12);
+            for (int j = 0; j < lines; ++j) {
+                switch (random() % 6) {
+                case 0:
+                    text += ";" + pick(keys) + "=";
+                    break;
+                case 1:
+                    text += pick(keys); // no "="
+                    break;
+                case 2:
+                    text += pick(keys) + "=" + pick(keys) + "=" + pick(keys);
+                    break;
+                default:
+                    text += pick(keys) + "=";
+                    break;
+                }
+                // The last line of the file may have no end.
+                if (random() % 20 != 0 || j + 1 < lines || i + 1 < sections)
+                    text += pick(ends);
+            }
+        }
+        const std::string path = files.write("kao.bnr", text);
+
+        std::string copy = text;
+        IniDocument document(copy);
+        std::vector<std::string> listedNames;
+        for (const std::string_view name : document.ReadSection("Sections"))
+            listedNames.emplace_back(name);
+        std::vector<std::string_view> sought(keys.begin(), keys.end());
+        sought.push_back("zz");    // filed nowhere
+        sought.push_back(keys[1]); // asked twice
+        sought.push_back(";a");    // only ever in comment lines
+        std::vector<std::string_view> expected(sought.size());
+        for (std::size_t i = 0; i < sought.size(); ++i) {
+            for (const std::string& name : listedNames) {
+                const std::vector<std::string_view> held = document.ReadSection(name);
+                if (std::find(held.begin(), held.end(), sought[i]) != held.end()) {
+                    expected[i] = name;
+                    break;
+                }
+            }
+        }
+        const BunruiIndex index(path);
+        ASSERT_EQ(index.categoriesOf(sought), expected) << "round " << round << "\n" << text;
     }
 }
 
