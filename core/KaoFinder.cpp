@@ -182,19 +182,25 @@ std::vector<FoundKao> KaoFinder::Find(std::string_view query, std::size_t limit)
         const KaoIndex& index = wholeIndex();
         return index.Find(query, limit, state.collator.get(), state.collatorLock, *state.bunruis);
     }
-    // A short query is mostly answered by the readings that start with it,
-    // and the lines that start with one of the codes are found by a look
-    // at the first bytes of each line: each block's are taken apart as soon
-    // as the block has given them.
+    // A query of one character is mostly answered by the readings that
+    // start with it, and the lines that start with one of the codes are
+    // found by a look at the first bytes of each line: each block's are
+    // taken apart as soon as the block has given them. Longer queries
+    // seldom are, and go to every line that holds a code at once.
+    std::int32_t afterFirst = 0;
+    UChar32 first = 0;
+    U8_NEXT(foldedQuery.data(), afterFirst, static_cast<std::int32_t>(foldedQuery.size()), first);
+    if (static_cast<std::size_t>(afterFirst) == foldedQuery.size()) {
+        std::vector<KaoIndex> parts
+            = indexOfEachBlock(*state.text, *codes, ImeFileText::Where::LineStart, state.readBunruis());
+        const KaoIndex starting = joined(parts);
+        if (auto found
+            = starting.FindLeading(query, limit, state.collator.get(), state.collatorLock, *state.bunruis))
+            return std::move(*found);
+    }
+    // A reading's lines are all among those that hold a code.
     std::vector<KaoIndex> parts
-        = indexOfEachBlock(*state.text, *codes, ImeFileText::Where::LineStart, state.readBunruis());
-    const KaoIndex starting = joined(parts);
-    if (auto found
-        = starting.FindLeading(query, limit, state.collator.get(), state.collatorLock, *state.bunruis))
-        return std::move(*found);
-    // Too few: every line that holds a code, and a reading's lines are all
-    // among them.
-    parts = indexOfEachBlock(*state.text, *codes, ImeFileText::Where::Anywhere, {});
+        = indexOfEachBlock(*state.text, *codes, ImeFileText::Where::Anywhere, state.readBunruis());
     const KaoIndex lines = joined(parts);
     return lines.Find(query, limit, state.collator.get(), state.collatorLock, *state.bunruis);
 }
