@@ -947,6 +947,23 @@ TEST_P(KaoFinderLook, AgreesWithPlainSearchAcrossBlocks)
     }
 }
 
+// A line may start at any byte of the 64 looked at together, the last
+// among them too, with its code's second byte in the next 64; the first 64
+// of a file are looked at otherwise than the rest. A line missed there
+// would leave the first face to the reading after it.
+TEST_P(KaoFinderLook, FindsLinesStartingAtEachByteOfAWord)
+{
+    FaceFiles files;
+    for (const std::size_t offset : {60, 61, 62, 63, 64, 65, 124, 125, 126, 127, 128, 129}) {
+        // A comment line pads the first line out to offset bytes.
+        std::string bytes = ";" + std::string(offset - 3, '-') + "\r\n";
+        bytes += imeLine("かめ", "(k)") + imeLine("かも", "(m)");
+        const std::string path = files.write("kao.txt", bytes);
+        const KaoFinder finder(path, "IME", files.missing(), "ja_JP");
+        EXPECT_EQ(hits(finder, "か", 1), (std::vector<Hit>{{"かめ", "(k)"}})) << offset;
+    }
+}
+
 // Many readings to sort: their keys are made on several threads, each with
 // a collator of its own, and must sort as one collator sorts them.
 TEST(KaoFinder, SortsManyReadingsAsOneCollatorDoes)
