@@ -466,7 +466,52 @@ private:
         if (m_look == Look::Avx2)
             return skipAvx2(word, end);
 #endif
-        (void)end;
+        return skipPortable(word, end);
+    }
+
+    // The top bit of each of 8 bytes that equals byte.
+    static std::uint64_t equalBytes(std::uint64_t bytes, unsigned char byte)
+    {
+        constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+        const std::uint64_t x = bytes ^ (0x0101010101010101u * byte);
+        return ~(((x & kLow7) + kLow7) | x) & ~kLow7;
+    }
+
+    // Whether a code may start at bytes, from the tables: a one-byte code,
+    // or a first byte before a last one.
+    bool mayStartCode(const char* bytes) const
+    {
+        const auto here = m_codes.startHere[static_cast<unsigned char>(bytes[0]) & 0x7F];
+        const auto next = m_codes.startNext[static_cast<unsigned char>(bytes[1]) & 0x7F];
+        return ((here & 2) | (here & next & 1)) != 0;
+    }
+
+    // Eight bytes at a time in a 64-bit register: the line ends and the
+    // Ctrl-Z, and the bytes after each line end looked up in the tables.
+    std::size_t skipPortable(std::size_t word, std::size_t end) const
+    {
+        const char* const data = m_buffer.data - m_base;
+        if (end - word < 64 || word + 66 > m_read)
+            return word;
+        // The line end before the first word was not looked at.
+        if ((data[word - 1] == '\r' || data[word - 1] == '\n') && mayStartCode(data + word))
+            return word;
+        for (; end - word >= 64 && word + 66 <= m_read; word += 64) {
+            for (std::size_t at = word; at < word + 64; at += 8) {
+                std::uint64_t bytes;
+                std::memcpy(&bytes, data + at, 8);
+                if constexpr (std::endian::native == std::endian::big)
+                    bytes = __builtin_bswap64(bytes); // the first byte lowest
+                if (equalBytes(bytes, kCtrlZ) != 0)
+                    return word;
+                for (std::uint64_t ends = equalBytes(bytes, '\r') | equalBytes(bytes, '\n'); ends != 0;
+                     ends &= ends - 1) {
+                    const std::size_t start = at + static_cast<std::size_t>(std::countr_zero(ends)) / 8 + 1;
+                    if (mayStartCode(data + start))
+                        return start < word + 64 ? word : word + 64;
+                }
+            }
+        }
         return word;
     }
 
