@@ -1,8 +1,10 @@
 // Reads the input as an "IME" face file and searches it twice: with
 // KaoFinder, which takes apart only the lines whose bytes can match, and
 // with an index of every entry of the file. Both must give the same faces
-// in the same order, for a few queries and limits.
+// in the same order, for a few queries and limits, whichever way of
+// looking at the bytes is used.
 #include "core/BunruiIndex.h"
+#include "core/ImeFileText.h"
 #include "core/KaoEntries.h"
 #include "core/KaoFinder.h"
 #include "core/KaoIndex.h"
@@ -49,8 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ForEachKaoEntry(file.path, "IME", whole);
     whole.finish();
 
-    const KaoFinder finder(file.path, "IME", "/nonexistent/nikoriba-fuzz.bnr", "ja_JP");
     const std::uint64_t choice = fuzz::hashOf(input);
+    // Each way of looking at the bytes the CPU has.
+    static const std::vector<ImeFileText::Look> looks = ImeFileText::AvailableLooks();
+    ImeFileText::UseLook(looks[(choice >> 48) % looks.size()]);
+    const KaoFinder finder(file.path, "IME", "/nonexistent/nikoriba-fuzz.bnr", "ja_JP");
     for (int i = 0; i < 3; ++i) {
         const std::string query = kQueries[(choice >> (8 * i)) % kQueries.size()];
         const std::size_t limit = i == 0 ? 1000 : 1 + (choice >> (24 + 4 * i)) % 8;
