@@ -10,11 +10,10 @@
 #include <vector>
 
 // A search over every entry of a face file, for a find bar. An "IME" file
-// is read whole on the first query and kept as it is: each query picks out
-// of it the few lines that can match by their bytes and searches those,
-// so that the first query costs little more than reading the file. Other
-// formats are taken apart into a KaoIndex at once. Find may run on several
-// threads at once.
+// is read anew for each query and nothing of it is kept: only the lines
+// whose bytes can match are taken apart, so that the first query costs
+// little more than reading the file. Other formats are taken apart into a
+// KaoIndex at once. Find may run on several threads at once.
 class KaoFinder
 {
 public:
