@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <sys/stat.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -190,54 +191,122 @@ private:
     std::vector<std::size_t> m_slotOf; // for each reading
 };
 
+// Whether the file is still the one read: the same file, unchanged since.
+struct FileIdentity {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    static FileIdentity of(const std::string& path)
+    {
+        FileIdentity identity;
+        struct stat status {};
+        if (::stat(path.c_str(), &status) != 0)
+            return identity;
+        identity.exists = true;
+        identity.device = status.st_dev;
+        identity.inode = status.st_ino;
+        identity.size = status.st_size;
+        identity.modified = status.st_mtim;
+        identity.changed = status.st_ctim;
+        return identity;
+    }
+
+    bool operator==(const FileIdentity& other) const
+    {
+        const auto same = [](const timespec& a, const timespec& b) {
+            return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+        };
+        return exists == other.exists && device == other.device && inode == other.inode && size == other.size
+               && same(modified, other.modified) && same(changed, other.changed);
+    }
+};
+
 } // namespace
 
-BunruiIndex::BunruiIndex(const std::string& bunruiFile)
-{
-    using namespace IniSyntax;
-    if (ReadWholeFile(bunruiFile, m_text) != 0
-        || m_text.size() >= std::numeric_limits<std::uint32_t>::max()) {
-        m_text.clear();
-        return;
-    }
-    {
-        IniDocument document(m_text);
-        for (const std::string_view name : document.ReadSection(BunruiListSection))
-            m_names.emplace_back(name);
-    }
-
-    // Every section of a listed name, as the store reads them: from after
-    // its header line to the next header.
-    const std::string_view text(m_text);
-    std::size_t open = std::string_view::npos;
-    std::uint32_t openCategory = 0;
-    const auto close = [&](std::size_t end) {
-        if (open != std::string_view::npos && open < end)
-            m_bodies.push_back(
-                {static_cast<std::uint32_t>(open), static_cast<std::uint32_t>(end), openCategory});
-        open = std::string_view::npos;
+// The file as last read: its bytes, the categories "Sections" lists, and
+// where their sections are.
+struct BunruiIndex::Contents {
+    // A listed section's lines in text, and its place in the list.
+    struct Body {
+        std::uint32_t begin;
+        std::uint32_t end;
+        std::uint32_t category;
     };
-    forEachHeader(text, [&](std::size_t at, std::size_t stop, std::string_view name) {
-        close(at);
-        const auto listed = std::find(m_names.begin(), m_names.end(), name);
-        if (listed != m_names.end()) {
-            open = afterLineEnd(text, stop);
-            openCategory = static_cast<std::uint32_t>(listed - m_names.begin());
+
+    FileIdentity identity;
+    std::string text;
+    std::vector<std::string> names;
+    std::vector<Body> bodies; // in file order
+
+    explicit Contents(const std::string& path)
+        : identity(FileIdentity::of(path))
+    {
+        using namespace IniSyntax;
+        if (ReadWholeFile(path, text) != 0 || text.size() >= std::numeric_limits<std::uint32_t>::max()) {
+            text.clear();
+            return;
         }
-    });
-    close(text.size());
+        {
+            IniDocument document(text);
+            for (const std::string_view name : document.ReadSection(BunruiListSection))
+                names.emplace_back(name);
+        }
+
+        // Every section of a listed name, as the store reads them: from
+        // after its header line to the next header.
+        const std::string_view bytes(text);
+        std::size_t open = std::string_view::npos;
+        std::uint32_t openCategory = 0;
+        const auto close = [&](std::size_t end) {
+            if (open != std::string_view::npos && open < end)
+                bodies.push_back(
+                    {static_cast<std::uint32_t>(open), static_cast<std::uint32_t>(end), openCategory});
+            open = std::string_view::npos;
+        };
+        forEachHeader(bytes, [&](std::size_t at, std::size_t stop, std::string_view name) {
+            close(at);
+            const auto listed = std::find(names.begin(), names.end(), name);
+            if (listed != names.end()) {
+                open = afterLineEnd(bytes, stop);
+                openCategory = static_cast<std::uint32_t>(listed - names.begin());
+            }
+        });
+        close(bytes.size());
+    }
+};
+
+BunruiIndex::BunruiIndex(const std::string& bunruiFile)
+    : m_path(bunruiFile)
+    , m_contents(std::make_shared<const Contents>(bunruiFile))
+{
 }
 
-std::vector<std::string_view> BunruiIndex::categoriesOf(const std::vector<std::string_view>& yomis) const
+BunruiIndex::~BunruiIndex() = default;
+
+std::shared_ptr<const BunruiIndex::Contents> BunruiIndex::contents() const
 {
-    std::vector<std::string_view> categories(yomis.size());
-    if (m_bodies.empty() || yomis.empty())
+    const FileIdentity now = FileIdentity::of(m_path);
+    const std::lock_guard lock(m_lock);
+    if (!(m_contents->identity == now))
+        m_contents = std::make_shared<const Contents>(m_path);
+    return m_contents;
+}
+
+std::vector<std::string> BunruiIndex::categoriesOf(const std::vector<std::string_view>& yomis) const
+{
+    std::vector<std::string> categories(yomis.size());
+    const std::shared_ptr<const Contents> file = contents();
+    if (file->bodies.empty() || yomis.empty())
         return categories;
     Sought sought(yomis);
     // A key is the text before the first "=" of a line that does not start
     // with ";".
-    const std::string_view text(m_text);
-    for (const Body& body : m_bodies) {
+    const std::string_view text(file->text);
+    for (const Contents::Body& body : file->bodies) {
         forEachLineStart(text, body.begin, body.end, [&](std::size_t start) {
             const auto second = static_cast<unsigned char>(start + 1 < body.end ? text[start + 1] : 0);
             if (!sought.mayStart(static_cast<unsigned char>(text[start]), second) || text[start] == ';')
@@ -251,15 +320,16 @@ std::vector<std::string_view> BunruiIndex::categoriesOf(const std::vector<std::s
     }
     for (std::size_t i = 0; i < yomis.size(); ++i) {
         if (const std::uint32_t category = sought.categoryOf(i); category != Sought::kNowhere)
-            categories[i] = m_names[category];
+            categories[i] = file->names[category];
     }
     return categories;
 }
 
 std::size_t BunruiIndex::memoryBytes() const
 {
-    std::size_t bytes = m_text.capacity() + m_bodies.capacity() * sizeof(Body);
-    for (const std::string& name : m_names)
+    const std::lock_guard lock(m_lock);
+    std::size_t bytes = m_contents->text.capacity() + m_contents->bodies.capacity() * sizeof(Contents::Body);
+    for (const std::string& name : m_contents->names)
         bytes += sizeof(name) + name.capacity();
     return bytes;
 }

@@ -208,9 +208,9 @@ std::vector<FoundKao> KaoIndex::results(const std::vector<RunFace>& picked, cons
             filedAt.push_back(i);
         }
     }
-    const std::vector<std::string_view> categories = bunruis.categoriesOf(filed);
+    std::vector<std::string> categories = bunruis.categoriesOf(filed);
     for (std::size_t i = 0; i < filedAt.size(); ++i)
-        found[filedAt[i]].bunrui = categories[i];
+        found[filedAt[i]].bunrui = std::move(categories[i]);
     return found;
 }
 

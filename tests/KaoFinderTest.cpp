@@ -15,12 +15,17 @@
 #include "tests/TempDir.h"
 
 #include <algorithm>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <random>
 #include <set>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unicode/ucol.h>
 #include <unicode/ustring.h>
 
@@ -478,7 +483,7 @@ TEST(BunruiIndex, FilesAsTheStoreReadsTheListedSections)
         sought.push_back("zz");    // filed nowhere
         sought.push_back(keys[1]); // asked twice
         sought.push_back(";a");    // only ever in comment lines
-        std::vector<std::string_view> expected(sought.size());
+        std::vector<std::string> expected(sought.size());
         for (std::size_t i = 0; i < sought.size(); ++i) {
             for (const std::string& name : listedNames) {
                 const std::vector<std::string_view> held = document.ReadSection(name);
@@ -490,6 +495,52 @@ TEST(BunruiIndex, FilesAsTheStoreReadsTheListedSections)
         }
         const BunruiIndex index(path);
         ASSERT_EQ(index.categoriesOf(sought), expected) << "round " << round << "\n" << text;
+    }
+}
+
+// The bar stays open while the user edits the categories: each look-up
+// takes the file as it is then, whether it was replaced, written over in
+// place with as many bytes, or removed.
+TEST(BunruiIndex, TakesTheFileAsItIsAtEachLookUp)
+{
+    FaceFiles files;
+    const auto write = [&](const char* category) {
+        return sjis(std::string("[Sections]\r\n") + category + "=\r\n[" + category + "]\r\nねこ=\r\n");
+    };
+    const std::string path = files.write("kao.bnr", write("動物"));
+    const BunruiIndex index(path);
+    const std::string nekoBytes = sjis("ねこ");
+    const std::vector<std::string_view> neko{nekoBytes};
+    const auto categoryNow = [&] { return Cp932ToUtf8(index.categoriesOf(neko).front()); };
+    EXPECT_EQ(categoryNow(), "動物");
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        const char* category;
+    };
+    const std::vector<Step> steps{
+        {"replaced",
+         [&] {
+             const std::string next = files.write("kao.bnr.new", write("その他"));
+             std::filesystem::rename(next, path);
+         },
+         "その他"},
+        {"written over in place",
+         [&] {
+             // As many bytes, and a time of its own, as a second edit in
+             // the same tick of a coarse clock would not give.
+             std::ofstream(path, std::ios::binary | std::ios::in) << write("食べ物");
+             const timespec times[2] = {{0, UTIME_OMIT}, {1234567890, 0}};
+             ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+         },
+         "食べ物"},
+        {"removed", [&] { std::filesystem::remove(path); }, ""},
+        {"written again", [&] { files.write("kao.bnr", write("動物")); }, "動物"},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        EXPECT_EQ(categoryNow(), step.category) << step.what;
     }
 }
 
