@@ -8,6 +8,7 @@
 #include "ui/Forms.h"
 #include "ui/ListBox.h"
 #include "ui/MainFormUnit.h"
+#include "ui/MessageBox.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -171,6 +172,20 @@ TEST_F(FindBarTest, AClickShowsTheResultInTheThreeLists)
                       Qt::NoModifier,
                       list->visualItemRect(list->topLevelItem(0)).center());
     EXPECT_EQ(entries(MainForm->KaoLB), (Strings{"(=ﾟωﾟ=)"}));
+}
+
+// An edit made while the bar is open shows at the next query.
+TEST_F(FindBarTest, AnEditWhileTheBarIsOpenShowsAtTheNextQuery)
+{
+    start(kBunrui, kKao);
+    openBar();
+    type(QStringLiteral("こねこ"));
+    ASSERT_EQ(results().front(), "(=ﾟωﾟ=)|こねこ|ねこ科");
+    click(MainForm->BunruiLB, 0);
+    answerMessage(MessageBox::mrYes);
+    MainForm->DeleteBtn->trigger(); // ねこ科's readings go under その他
+    type(QStringLiteral("こねこ"));
+    EXPECT_EQ(results().front(), "(=ﾟωﾟ=)|こねこ|その他");
 }
 
 TEST_F(FindBarTest, AnEmptyQueryListsTheRecentFacesWhichSurviveARestart)
