@@ -7,7 +7,6 @@
 #include "core/ImeLineScanner.h"
 #include "core/KaoEntries.h"
 #include "core/NikoribaError.h"
-#include "core/ParallelFor.h"
 #include "core/SearchFold.h"
 
 #include <algorithm>
