@@ -223,6 +223,7 @@ public:
 
 private:
     char at(std::size_t position) const { return m_buffer.data[position - m_base]; }
+    const char* bytesAt(std::size_t position) const { return m_buffer.data + (position - m_base); }
 
     // Reads until position is in the buffer or the file ends.
     void readTo(std::size_t end)
@@ -490,16 +491,15 @@ private:
     // Ctrl-Z, and the bytes after each line end looked up in the tables.
     std::size_t skipPortable(std::size_t word, std::size_t end) const
     {
-        const char* const data = m_buffer.data - m_base;
         if (end - word < 64 || word + 66 > m_read)
             return word;
         // The line end before the first word was not looked at.
-        if ((data[word - 1] == '\r' || data[word - 1] == '\n') && mayStartCode(data + word))
+        if ((*bytesAt(word - 1) == '\r' || *bytesAt(word - 1) == '\n') && mayStartCode(bytesAt(word)))
             return word;
         for (; end - word >= 64 && word + 66 <= m_read; word += 64) {
             for (std::size_t at = word; at < word + 64; at += 8) {
                 std::uint64_t bytes;
-                std::memcpy(&bytes, data + at, 8);
+                std::memcpy(&bytes, bytesAt(at), 8);
                 if constexpr (std::endian::native == std::endian::big)
                     bytes = __builtin_bswap64(bytes); // the first byte lowest
                 if (equalBytes(bytes, kCtrlZ) != 0)
@@ -507,7 +507,7 @@ private:
                 for (std::uint64_t ends = equalBytes(bytes, '\r') | equalBytes(bytes, '\n'); ends != 0;
                      ends &= ends - 1) {
                     const std::size_t start = at + static_cast<std::size_t>(std::countr_zero(ends)) / 8 + 1;
-                    if (mayStartCode(data + start))
+                    if (mayStartCode(bytesAt(start)))
                         return start < word + 64 ? word : word + 64;
                 }
             }
@@ -529,18 +529,17 @@ private:
     __attribute__((target("avx512bw,avx512vbmi"))) std::size_t skipVbmi(std::size_t word,
                                                                         std::size_t end) const
     {
-        const char* const data = m_buffer.data - m_base;
         const __m512i ctrlZ = _mm512_set1_epi8(kCtrlZ);
         const __m512i firstBit = _mm512_set1_epi8(1);
         // The byte after the word is read too, and must be the file's.
         for (; end - word >= 64 && word + 64 < m_read; word += 64) {
-            const __m512i here = lookUpVbmi(m_codes.startHere, data + word);
-            const __m512i next = lookUpVbmi(m_codes.startNext, data + word + 1);
-            const __m512i prev = lookUpVbmi(m_codes.startPrev, data + word - 1);
+            const __m512i here = lookUpVbmi(m_codes.startHere, bytesAt(word));
+            const __m512i next = lookUpVbmi(m_codes.startNext, bytesAt(word + 1));
+            const __m512i prev = lookUpVbmi(m_codes.startPrev, bytesAt(word - 1));
             // Bit 0: here's and next's bit 0; bit 1: here's bit 1.
             const __m512i code = _mm512_ternarylogic_epi32(here, next, firstBit, 0xD0);
             const std::uint64_t found = _mm512_test_epi8_mask(code, prev);
-            const std::uint64_t ends = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(data + word), ctrlZ);
+            const std::uint64_t ends = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(bytesAt(word)), ctrlZ);
             if (found | ends)
                 break;
         }
@@ -554,16 +553,15 @@ private:
 
     __attribute__((target("avx2"))) std::size_t skipAvx2(std::size_t word, std::size_t end) const
     {
-        const char* const data = m_buffer.data - m_base;
         for (; end - word >= 64; word += 64) {
             Masks masks;
-            avx2Starts(data + word, 1, &masks);
+            avx2Starts(bytesAt(word), 1, &masks);
             const std::uint64_t crBefore
-                = equalAvx2(loadAvx2(data + word - 1), loadAvx2(data + word + 31), '\r');
+                = equalAvx2(loadAvx2(bytesAt(word - 1)), loadAvx2(bytesAt(word + 31)), '\r');
             const std::uint64_t crTwoBefore
-                = equalAvx2(loadAvx2(data + word - 2), loadAvx2(data + word + 30), '\r');
+                = equalAvx2(loadAvx2(bytesAt(word - 2)), loadAvx2(bytesAt(word + 30)), '\r');
             const std::uint64_t lfBefore
-                = equalAvx2(loadAvx2(data + word - 1), loadAvx2(data + word + 31), '\n');
+                = equalAvx2(loadAvx2(bytesAt(word - 1)), loadAvx2(bytesAt(word + 31)), '\n');
             const std::uint64_t starts = (crBefore & ~masks.lfs) | (crTwoBefore & lfBefore);
             if ((starts & codeStarts(masks)) | masks.ends)
                 break;
