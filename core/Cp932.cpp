@@ -51,22 +51,6 @@ UConverter* converter(bool decoding)
     return slot.get();
 }
 
-std::u16string toUtf16(std::string_view text, bool& valid)
-{
-    std::u16string units(text.size(), u'\0');
-    int32_t length = 0;
-    UErrorCode error = U_ZERO_ERROR;
-    u_strFromUTF8(units.data(),
-                  static_cast<int32_t>(units.size()),
-                  &length,
-                  text.data(),
-                  static_cast<int32_t>(text.size()),
-                  &error);
-    valid = U_SUCCESS(error);
-    units.resize(valid ? static_cast<std::size_t>(length) : 0);
-    return units;
-}
-
 std::string toUtf8(const UChar* units, std::size_t count)
 {
     std::string text(count * 3, '\0');
@@ -116,11 +100,29 @@ std::string Cp932ToUtf8(std::string_view bytes)
     return toUtf8(units.data(), static_cast<std::size_t>(count));
 }
 
+bool Utf8ToUtf16(std::string_view text, std::u16string& units)
+{
+    // Each byte gives at most one UTF-16 unit.
+    std::u16string out(text.size(), u'\0');
+    int32_t length = 0;
+    UErrorCode error = U_ZERO_ERROR;
+    u_strFromUTF8(out.data(),
+                  static_cast<int32_t>(out.size()),
+                  &length,
+                  text.data(),
+                  static_cast<int32_t>(text.size()),
+                  &error);
+    if (U_FAILURE(error))
+        return false;
+    out.resize(static_cast<std::size_t>(length));
+    units = std::move(out);
+    return true;
+}
+
 bool Utf8ToCp932(std::string_view text, std::string& bytes)
 {
-    bool valid = false;
-    const std::u16string units = toUtf16(text, valid);
-    if (!valid)
+    std::u16string units;
+    if (!Utf8ToUtf16(text, units))
         return false;
     if (units.empty()) {
         bytes.clear();

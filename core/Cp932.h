@@ -26,5 +26,9 @@ std::string MapToCp932Forms(std::string_view text);
 // either spelling.
 std::span<const std::pair<std::string_view, std::string_view>> Cp932LookAlikes();
 
+// The UTF-16 units of the text; false when it is not valid UTF-8. units is
+// written only on success.
+[[nodiscard]] bool Utf8ToUtf16(std::string_view text, std::u16string& units);
+
 // Utf8ToCp932 after MapToCp932Forms: how typed names and readings are filed.
 [[nodiscard]] bool Utf8ToCp932Mapped(std::string_view text, std::string& bytes);

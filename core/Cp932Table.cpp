@@ -29,29 +29,28 @@ bool singleUnit(const std::string& utf8, char16_t& unit)
 // The code points of the UTF-8 text, as it is or in NFD.
 std::u32string pointsOf(const UNormalizer2* nfd, const std::string& utf8, bool apart)
 {
-    std::u16string units(utf8.size() + 1, u'\0');
-    int32_t length = 0;
-    UErrorCode error = U_ZERO_ERROR;
-    u_strFromUTF8(units.data(),
-                  static_cast<int32_t>(units.size()),
-                  &length,
-                  utf8.data(),
-                  static_cast<int32_t>(utf8.size()),
-                  &error);
-    std::u16string taken(static_cast<std::size_t>(length) * 4 + 4, u'\0');
-    int32_t takenLength = length;
-    if (apart) {
-        takenLength = unorm2_normalize(
-            nfd, units.data(), length, taken.data(), static_cast<int32_t>(taken.size()), &error);
-    } else {
-        std::copy(units.begin(), units.begin() + length, taken.begin());
-    }
-    if (U_FAILURE(error))
+    std::u16string units;
+    if (!Utf8ToUtf16(utf8, units))
         throw NikoribaError("Unicode の正規化の表を読めません");
+    if (apart) {
+        std::u16string taken(units.size() * 4 + 4, u'\0');
+        UErrorCode error = U_ZERO_ERROR;
+        const int32_t length = unorm2_normalize(nfd,
+                                                units.data(),
+                                                static_cast<int32_t>(units.size()),
+                                                taken.data(),
+                                                static_cast<int32_t>(taken.size()),
+                                                &error);
+        if (U_FAILURE(error))
+            throw NikoribaError("Unicode の正規化の表を読めません");
+        taken.resize(static_cast<std::size_t>(length));
+        units = std::move(taken);
+    }
     std::u32string points;
-    for (int32_t at = 0; at < takenLength;) {
+    const auto size = static_cast<int32_t>(units.size());
+    for (int32_t at = 0; at < size;) {
         UChar32 point;
-        U16_NEXT(taken.data(), at, takenLength, point);
+        U16_NEXT(units.data(), at, size, point);
         points.push_back(static_cast<char32_t>(point));
     }
     return points;

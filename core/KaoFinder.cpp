@@ -2,6 +2,7 @@
 
 #include "core/BunruiIndex.h"
 #include "core/CommonUtil.h"
+#include "core/Cp932.h"
 #include "core/Cp932Table.h"
 #include "core/ImeFileText.h"
 #include "core/ImeLineScanner.h"
@@ -13,7 +14,6 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
-#include <unicode/ustring.h>
 #include <unicode/utf8.h>
 
 namespace {
@@ -129,18 +129,9 @@ std::optional<std::vector<std::string>> KaoFinder::codesToLookFor(std::string_vi
     // A face holds the query as typed only where each character of it is:
     // one of them will do, but not U+FFFD, which stands for bytes that are
     // no code.
-    std::u16string units(query.size(), u'\0');
-    std::int32_t length = 0;
-    UErrorCode error = U_ZERO_ERROR;
-    u_strFromUTF8(units.data(),
-                  static_cast<std::int32_t>(units.size()),
-                  &length,
-                  query.data(),
-                  static_cast<std::int32_t>(query.size()),
-                  &error);
-    if (U_FAILURE(error))
+    std::u16string units;
+    if (!Utf8ToUtf16(query, units))
         return std::nullopt;
-    units.resize(static_cast<std::size_t>(length));
     const auto typed
         = std::find_if(units.begin(), units.end(), [](char16_t unit) { return unit != u'\uFFFD'; });
     if (typed == units.end())

@@ -442,18 +442,9 @@ std::vector<std::uint32_t> KaoIndex::facesHolding(std::string_view query) const
     // query comes from one of its codes there: faces holding the bytes of
     // those codes are decoded to be sure, since a code's second byte may
     // look like another character.
-    std::u16string units(query.size(), u'\0');
-    int32_t length = 0;
-    UErrorCode error = U_ZERO_ERROR;
-    u_strFromUTF8(units.data(),
-                  static_cast<int32_t>(units.size()),
-                  &length,
-                  query.data(),
-                  static_cast<int32_t>(query.size()),
-                  &error);
+    std::u16string units;
     std::vector<std::string> patterns;
-    if (U_SUCCESS(error)) {
-        units.resize(static_cast<std::size_t>(length));
+    if (Utf8ToUtf16(query, units)) {
         // The longest run without U+FFFD, which stands for bytes that are
         // no code and so has no bytes to look for.
         std::size_t bestFrom = 0;
