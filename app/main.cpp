@@ -1,9 +1,9 @@
-#include "core/Settings.h"
-#include "ui/Application.h"
-#include "ui/ClipboardKeeper.h"
-#include "ui/Forms.h"
-#include "ui/MainFormUnit.h"
-#include "ui/SingleInstance.h"
+#include "core/settings/Settings.h"
+#include "ui/forms/Forms.h"
+#include "ui/forms/MainFormUnit.h"
+#include "ui/platform/Application.h"
+#include "ui/platform/ClipboardKeeper.h"
+#include "ui/platform/SingleInstance.h"
 
 #include <QSessionManager>
 

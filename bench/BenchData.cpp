@@ -1,6 +1,6 @@
 #include "bench/BenchData.h"
 
-#include "core/Cp932.h"
+#include "core/text/Cp932.h"
 
 #include <algorithm>
 #include <cerrno>

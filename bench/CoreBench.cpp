@@ -3,12 +3,12 @@
 
 #include "bench/BenchData.h"
 #include "bench/RatioReporter.h"
-#include "core/BunruiCollection.h"
-#include "core/CommonUtil.h"
-#include "core/ImeFileText.h"
-#include "core/IniFile.h"
-#include "core/KaoLookup.h"
-#include "core/TextFileReader.h"
+#include "core/bunrui/BunruiCollection.h"
+#include "core/ini/IniFile.h"
+#include "core/kaofile/CommonUtil.h"
+#include "core/kaofile/ImeFileText.h"
+#include "core/kaofile/KaoLookup.h"
+#include "core/kaofile/TextFileReader.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>

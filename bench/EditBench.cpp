@@ -4,14 +4,14 @@
 
 #include "bench/BenchData.h"
 #include "bench/RatioReporter.h"
-#include "core/BunruiCollection.h"
-#include "core/CommonUtil.h"
-#include "core/IniFile.h"
-#include "core/Settings.h"
-#include "ui/Application.h"
-#include "ui/Forms.h"
-#include "ui/ListBox.h"
-#include "ui/MainFormUnit.h"
+#include "core/bunrui/BunruiCollection.h"
+#include "core/ini/IniFile.h"
+#include "core/kaofile/CommonUtil.h"
+#include "core/settings/Settings.h"
+#include "ui/forms/Forms.h"
+#include "ui/forms/MainFormUnit.h"
+#include "ui/platform/Application.h"
+#include "ui/widgets/ListBox.h"
 
 #include <QItemSelectionModel>
 #include <algorithm>

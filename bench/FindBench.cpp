@@ -4,12 +4,12 @@
 // PlainRead come from the same run.
 
 #include "bench/BenchData.h"
-#include "core/Cp932.h"
-#include "core/Cp932Table.h"
-#include "core/ImeFileText.h"
-#include "core/KaoFinder.h"
-#include "core/KaoLookup.h"
-#include "core/TextFileReader.h"
+#include "core/kaofile/ImeFileText.h"
+#include "core/kaofile/KaoLookup.h"
+#include "core/kaofile/TextFileReader.h"
+#include "core/search/KaoFinder.h"
+#include "core/text/Cp932.h"
+#include "core/text/Cp932Table.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>

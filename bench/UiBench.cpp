@@ -4,13 +4,13 @@
 
 #include "bench/BenchData.h"
 #include "bench/RatioReporter.h"
-#include "core/BunruiCollection.h"
-#include "core/Settings.h"
-#include "ui/Application.h"
-#include "ui/Forms.h"
-#include "ui/ListBox.h"
-#include "ui/MainFormUnit.h"
-#include "ui/SjisCodec.h"
+#include "core/bunrui/BunruiCollection.h"
+#include "core/settings/Settings.h"
+#include "ui/forms/Forms.h"
+#include "ui/forms/MainFormUnit.h"
+#include "ui/platform/Application.h"
+#include "ui/platform/SjisCodec.h"
+#include "ui/widgets/ListBox.h"
 
 #include <QCollator>
 #include <QCoreApplication>

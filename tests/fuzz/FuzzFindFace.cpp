@@ -3,11 +3,11 @@
 // with an index of every entry of the file. Both must give the same faces
 // in the same order, for a few queries and limits, whichever way of
 // looking at the bytes is used.
-#include "core/BunruiIndex.h"
-#include "core/ImeFileText.h"
-#include "core/KaoEntries.h"
-#include "core/KaoFinder.h"
-#include "core/KaoIndex.h"
+#include "core/kaofile/ImeFileText.h"
+#include "core/kaofile/KaoEntries.h"
+#include "core/search/BunruiIndex.h"
+#include "core/search/KaoFinder.h"
+#include "core/search/KaoIndex.h"
 #include "tests/fuzz/FuzzCheck.h"
 #include "tests/fuzz/MemFile.h"
 

@@ -3,8 +3,8 @@
 //   a line ends at CR LF, CR or LF; "[name]" is a header; inside a section a
 //   line not starting with ";" that holds "=" is a key, named by the text
 //   before its first "=".
-#include "core/IniFile.h"
-#include "core/NikoribaError.h"
+#include "core/ini/IniFile.h"
+#include "core/io/NikoribaError.h"
 #include "tests/fuzz/FuzzCheck.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // Reads the input as a face file with TextFileReader, line by line and in
 // chunks (cut at the Ctrl-Z by the reader or by the scanner), and holds each
 // against the line rules.
-#include "core/TextFileReader.h"
+#include "core/kaofile/TextFileReader.h"
 #include "tests/fuzz/FuzzCheck.h"
 #include "tests/fuzz/MemFile.h"
 

@@ -2,10 +2,10 @@
 // in chunks, and holds both against the line rules applied to the text as
 // ICU's own converter decodes it; then looks up a few readings with
 // FindKaoList and holds the faces against filing every line's reading.
-#include "core/CommonUtil.h"
-#include "core/Cp932.h"
-#include "core/KaoLookup.h"
-#include "core/MozcFileReader.h"
+#include "core/kaofile/CommonUtil.h"
+#include "core/kaofile/KaoLookup.h"
+#include "core/kaofile/MozcFileReader.h"
+#include "core/text/Cp932.h"
 #include "tests/fuzz/FuzzCheck.h"
 #include "tests/fuzz/MemFile.h"
 

@@ -1,6 +1,6 @@
 // Feeds one face file line to ParseKaoLine and ParseKaoLineView.
 // Input: the first byte picks the format name, the rest is the line.
-#include "core/CommonUtil.h"
+#include "core/kaofile/CommonUtil.h"
 #include "tests/fuzz/FuzzCheck.h"
 
 #include <cstdint>

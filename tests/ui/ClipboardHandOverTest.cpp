@@ -1,7 +1,7 @@
 // The hand-over of the last copy as the program ends: which way the copy
 // goes on which session, and wl-copy getting the face through its input.
-#include "tests/TempDir.h"
-#include "ui/ClipboardKeeper.h"
+#include "tests/support/TempDir.h"
+#include "ui/platform/ClipboardKeeper.h"
 
 #include <QMimeData>
 #include <cstdlib>

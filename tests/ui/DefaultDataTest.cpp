@@ -1,8 +1,8 @@
-#include "core/CommonUtil.h"
-#include "core/IniFile.h"
-#include "core/KaoLookup.h"
-#include "core/TextFileReader.h"
-#include "ui/SjisCodec.h"
+#include "core/ini/IniFile.h"
+#include "core/kaofile/CommonUtil.h"
+#include "core/kaofile/KaoLookup.h"
+#include "core/kaofile/TextFileReader.h"
+#include "ui/platform/SjisCodec.h"
 
 #include <QFile>
 #include <QStringDecoder>

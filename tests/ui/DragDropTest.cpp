@@ -1,10 +1,10 @@
-#include "core/BunruiCollection.h"
-#include "core/IniFile.h"
-#include "core/Settings.h"
+#include "core/bunrui/BunruiCollection.h"
+#include "core/ini/IniFile.h"
+#include "core/settings/Settings.h"
 #include "tests/ui/FormsFixture.h"
-#include "ui/ListBox.h"
-#include "ui/MainFormUnit.h"
-#include "ui/SjisCodec.h"
+#include "ui/forms/MainFormUnit.h"
+#include "ui/platform/SjisCodec.h"
+#include "ui/widgets/ListBox.h"
 
 #include <QImage>
 #include <QTest>

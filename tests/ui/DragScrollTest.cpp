@@ -2,7 +2,7 @@
 // and the drag-over handler is asked again about the row that comes under
 // the pointer. Drag events go to the viewport, in its coordinates, as Qt
 // sends them.
-#include "ui/ListBox.h"
+#include "ui/widgets/ListBox.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>

@@ -1,8 +1,8 @@
 // "Mozc 辞書に書き出し" and "QuickPhrase に書き出し" from the menu.
-#include "tests/FileSizeLimit.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/ui/FormsFixture.h"
-#include "ui/FileDialog.h"
-#include "ui/MainFormUnit.h"
+#include "ui/forms/MainFormUnit.h"
+#include "ui/widgets/FileDialog.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,10 +1,10 @@
-#include "core/IniFile.h"
-#include "core/Settings.h"
+#include "core/ini/IniFile.h"
+#include "core/settings/Settings.h"
 #include "tests/ui/FormsFixture.h"
-#include "ui/BunruiMakeUnit.h"
-#include "ui/FileConfigUnit.h"
-#include "ui/ListBox.h"
-#include "ui/MainFormUnit.h"
+#include "ui/forms/BunruiMakeUnit.h"
+#include "ui/forms/FileConfigUnit.h"
+#include "ui/forms/MainFormUnit.h"
+#include "ui/widgets/ListBox.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,14 +1,14 @@
 // The find bar: opening and closing it, what typing finds, copying from it,
 // showing a result in the three lists, and the recent faces.
-#include "ui/FindBar.h"
+#include "ui/widgets/FindBar.h"
 
-#include "core/RecentFaces.h"
-#include "core/Settings.h"
+#include "core/settings/RecentFaces.h"
+#include "core/settings/Settings.h"
 #include "tests/ui/FormsFixture.h"
-#include "ui/Forms.h"
-#include "ui/ListBox.h"
-#include "ui/MainFormUnit.h"
-#include "ui/MessageBox.h"
+#include "ui/forms/Forms.h"
+#include "ui/forms/MainFormUnit.h"
+#include "ui/widgets/ListBox.h"
+#include "ui/widgets/MessageBox.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -1,11 +1,11 @@
 #include "tests/ui/FormsFixture.h"
 
-#include "core/IniFile.h"
-#include "core/Settings.h"
-#include "ui/Forms.h"
-#include "ui/ListBox.h"
-#include "ui/MainFormUnit.h"
-#include "ui/SjisCodec.h"
+#include "core/ini/IniFile.h"
+#include "core/settings/Settings.h"
+#include "ui/forms/Forms.h"
+#include "ui/forms/MainFormUnit.h"
+#include "ui/platform/SjisCodec.h"
+#include "ui/widgets/ListBox.h"
 
 #include <QTest>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "tests/TempDir.h"
-#include "ui/MessageBox.h"
-#include "ui/ModalDialog.h"
+#include "tests/support/TempDir.h"
+#include "ui/widgets/MessageBox.h"
+#include "ui/widgets/ModalDialog.h"
 
 #include <deque>
 #include <functional>

@@ -1,12 +1,12 @@
 // Working by keyboard alone: copying from the face list, the menu bar and
 // the category popup.
 #include "tests/ui/FormsFixture.h"
-#include "ui/BunruiMakeUnit.h"
-#include "ui/FileConfigUnit.h"
-#include "ui/FileDialog.h"
-#include "ui/Forms.h"
-#include "ui/ListBox.h"
-#include "ui/MainFormUnit.h"
+#include "ui/forms/BunruiMakeUnit.h"
+#include "ui/forms/FileConfigUnit.h"
+#include "ui/forms/Forms.h"
+#include "ui/forms/MainFormUnit.h"
+#include "ui/widgets/FileDialog.h"
+#include "ui/widgets/ListBox.h"
 
 #include <QClipboard>
 #include <QDir>

@@ -1,11 +1,11 @@
-#include "core/Settings.h"
+#include "core/settings/Settings.h"
 #include "tests/ui/FormsFixture.h"
 #include "tests/ui/UrlCatcher.h"
-#include "ui/Application.h"
-#include "ui/CloseConfirmUnit.h"
-#include "ui/ListBox.h"
-#include "ui/MainFormUnit.h"
-#include "ui/VersionUnit.h"
+#include "ui/forms/CloseConfirmUnit.h"
+#include "ui/forms/MainFormUnit.h"
+#include "ui/forms/VersionUnit.h"
+#include "ui/platform/Application.h"
+#include "ui/widgets/ListBox.h"
 
 #include <QAction>
 #include <QClipboard>

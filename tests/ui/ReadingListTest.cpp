@@ -1,8 +1,8 @@
 // The reading list's decoding and sorting, held against the plain way of
 // doing each: Qt's decoder for every entry, and every entry decoded,
 // keyed and sorted by the collator, ties by bytes.
-#include "ui/ListBox.h"
-#include "ui/SjisCodec.h"
+#include "ui/platform/SjisCodec.h"
+#include "ui/widgets/ListBox.h"
 
 #include <QCollator>
 #include <QStringDecoder>

@@ -1,7 +1,7 @@
-#include "ui/BunruiNameUnit.h"
-#include "ui/CloseConfirmUnit.h"
-#include "ui/MessageBox.h"
-#include "ui/VersionUnit.h"
+#include "ui/forms/BunruiNameUnit.h"
+#include "ui/forms/CloseConfirmUnit.h"
+#include "ui/forms/VersionUnit.h"
+#include "ui/widgets/MessageBox.h"
 
 #include <QApplication>
 #include <QLabel>

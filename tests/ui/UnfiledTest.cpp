@@ -1,7 +1,7 @@
 // "未分類の読みを「その他」へ": the count in the menu and the command.
 #include "tests/ui/FormsFixture.h"
-#include "ui/ListBox.h"
-#include "ui/MainFormUnit.h"
+#include "ui/forms/MainFormUnit.h"
+#include "ui/widgets/ListBox.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,6 +1,0 @@
-#include "core/IniWriteError.h"
-
-IniWriteError::IniWriteError(const std::string& path)
-    : NikoribaError(path + " に書き込めません")
-{
-}

@@ -1,6 +1,0 @@
-#include "core/NikoribaError.h"
-
-NikoribaError::NikoribaError(const std::string& message)
-    : std::runtime_error(message)
-{
-}

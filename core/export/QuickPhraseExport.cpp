@@ -1,0 +1,179 @@
+#include "core/export/QuickPhraseExport.h"
+
+#include "core/export/ExportFile.h"
+#include "core/export/FiledFaces.h"
+#include "core/io/FileError.h"
+#include "core/io/NikoribaError.h"
+#include "core/io/XdgFolders.h"
+#include "core/text/Cp932.h"
+#include "core/text/KanaText.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unicode/translit.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+#include <unistd.h>
+#include <unordered_set>
+
+namespace {
+
+// What fcitx5 trims from a line and splits the key from the value at.
+bool isFcitxSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// Opening a transliterator costs far more than converting a reading, so
+// each thread keeps its own.
+icu::Transliterator& hiraganaToAscii()
+{
+    thread_local std::unique_ptr<icu::Transliterator> transliterator;
+    if (!transliterator) {
+        UErrorCode error = U_ZERO_ERROR;
+        transliterator.reset(icu::Transliterator::createInstance(
+            icu::UnicodeString(u"Hiragana-Latin; Latin-ASCII"), UTRANS_FORWARD, error));
+        if (U_FAILURE(error) || !transliterator)
+            throw NikoribaError("ローマ字の変換器を開けません");
+    }
+    return *transliterator;
+}
+
+// The path's own bytes, readable where they are UTF-8, with white space,
+// controls, "%", "#", "?" and bytes that are not UTF-8 written as %XX.
+std::string fileUrl(const std::string& path)
+{
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    const std::string& bytes = error ? path : absolute.native();
+    std::string url = "file://";
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const auto length = static_cast<int32_t>(bytes.size());
+    for (int32_t at = 0; at < length;) {
+        const int32_t start = at;
+        UChar32 c = 0;
+        U8_NEXT(data, at, length, c);
+        const bool plain = c > 0x20 && c != 0x7F && c != '%' && c != '#' && c != '?';
+        for (int32_t i = start; i < at; ++i) {
+            if (plain) {
+                url += static_cast<char>(data[i]);
+            } else {
+                static constexpr char kHex[] = "0123456789ABCDEF";
+                url += '%';
+                url += kHex[data[i] >> 4];
+                url += kHex[data[i] & 0xF];
+            }
+        }
+    }
+    return url;
+}
+
+} // namespace
+
+std::string QuickPhraseDefaultPath()
+{
+    return XdgBaseFolder("XDG_DATA_HOME", ".local/share") + "/fcitx5/data/quickphrase.d/nikoriba.mb";
+}
+
+std::string RomajiKey(std::string_view text)
+{
+    const std::string hiragana = ToHiragana(text);
+    icu::UnicodeString units = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(hiragana.data(), static_cast<int32_t>(hiragana.size())));
+    hiraganaToAscii().transliterate(units);
+    std::string key;
+    for (int32_t i = 0; i < units.length(); ++i) {
+        const char16_t c = units.charAt(i);
+        if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'))
+            key += static_cast<char>(c);
+    }
+    return key;
+}
+
+std::string QuickPhraseLine(std::string_view key, std::string_view face)
+{
+    // fcitx5 unescapes \\ and \n in a bare value too, and \" only in a
+    // quoted one; any other escape loses the line.
+    std::string bare;
+    for (const char c : face) {
+        if (c == '\\')
+            bare += "\\\\";
+        else if (c == '\n')
+            bare += "\\n";
+        else
+            bare += c;
+    }
+    const bool quote = !bare.empty()
+                       && (isFcitxSpace(bare.front()) || isFcitxSpace(bare.back())
+                           || (bare.size() >= 2 && bare.front() == '"' && bare.back() == '"'));
+    std::string line(key);
+    line += ' ';
+    if (!quote)
+        return line + bare;
+    line += '"';
+    for (const char c : bare) {
+        if (c == '"')
+            line += "\\\"";
+        else
+            line += c;
+    }
+    line += '"';
+    return line;
+}
+
+std::string QuickPhraseHeader(const std::string& bunruiFile)
+{
+    return "#nikoriba:" + fileUrl(bunruiFile);
+}
+
+QuickPhraseResult ExportQuickPhrase(const std::string& bunruiFile, const std::string& kaoFile,
+                                    const std::string& fepKind, const std::string& outFile)
+{
+    CheckExportTarget(outFile, bunruiFile, kaoFile);
+    QuickPhraseResult result;
+    result.path = outFile;
+    std::string out = QuickPhraseHeader(bunruiFile) + '\n';
+    std::unordered_set<std::string> written; // "key SPACE face"
+    // Faces come reading by reading: each reading is romanised once per run.
+    std::optional<std::string> lastYomi;
+    std::string key;
+    std::string kaoText;
+    const auto addFace = [&](std::string_view, std::string_view yomi, std::string_view kao) {
+        if (!lastYomi || *lastYomi != yomi) {
+            lastYomi = yomi;
+            key = RomajiKey(Cp932ToUtf8(yomi));
+        }
+        if (kao.empty()) {
+            ++result.emptyFace;
+            return;
+        }
+        if (!KaoText(kao, fepKind, kaoText) || kaoText.find('\0') != std::string::npos) {
+            ++result.notText;
+            return;
+        }
+        if (key.empty()) {
+            ++result.noKey;
+            return;
+        }
+        if (!written.insert(key + ' ' + kaoText).second) {
+            ++result.repeated;
+            return;
+        }
+        out += QuickPhraseLine(key, kaoText);
+        out += '\n';
+        ++result.written;
+    };
+    ForEachFiledFace(bunruiFile, kaoFile, fepKind, addFace);
+    // New folders get 0755, as data folders usually have and recent fcitx5
+    // makes its own: phrases are no secret, unlike the recent faces.
+    if (const int err = MakeFolders(std::filesystem::path(outFile).parent_path(), 0755))
+        throw FileError::fromErrno(err, outFile);
+    ReplaceFileWith(outFile, out);
+    return result;
+}

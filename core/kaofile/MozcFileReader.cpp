@@ -1,0 +1,261 @@
+#include "core/kaofile/MozcFileReader.h"
+
+#include "core/io/FileError.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unicode/ucnv.h>
+#include <unicode/ustring.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t kBlockSize = 1 << 20;
+// UTF-16 is read in smaller steps: its UTF-8 takes up to half as much room
+// again, and must fit in the half block the buffer keeps free.
+constexpr std::size_t kRawBlockSize = kBlockSize / 4;
+
+bool isLineEnd(char c)
+{
+    return c == '\n' || c == '\r';
+}
+
+} // namespace
+
+void MozcFileReader::ConverterCloser::operator()(UConverter* converter) const
+{
+    ucnv_close(converter);
+}
+
+MozcFileReader::MozcFileReader(const std::string& path)
+    : m_path(path)
+{
+    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (m_fd < 0)
+        throw FileError::fromErrno(errno, path);
+}
+
+MozcFileReader::~MozcFileReader()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+std::size_t MozcFileReader::readSome(char* into, std::size_t size)
+{
+    ssize_t n;
+    do {
+        n = ::read(m_fd, into, size);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0)
+        throw FileError::fromErrno(errno, m_path);
+    return static_cast<std::size_t>(n);
+}
+
+void MozcFileReader::makeRoom(std::size_t room)
+{
+    if (m_pos > 0) {
+        std::memmove(m_buffer.get(), m_buffer.get() + m_pos, m_end - m_pos);
+        m_end -= m_pos;
+        m_pos = 0;
+    }
+    // The buffer stays one block, which the cache holds while the caller
+    // scans it; it grows only for a line longer than half a block.
+    if (m_capacity - m_end < room) {
+        const std::size_t capacity = std::max(m_capacity * 2, m_end + kBlockSize);
+        auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+        if (m_end > 0)
+            std::memcpy(grown.get(), m_buffer.get(), m_end);
+        m_buffer = std::move(grown);
+        m_capacity = capacity;
+    }
+}
+
+bool MozcFileReader::fill()
+{
+    if (m_atEnd)
+        return false;
+    makeRoom(kBlockSize / 2);
+    if (m_encoding == Encoding::Unknown) {
+        detectEncoding();
+        if (m_encoding != Encoding::Utf8)
+            return fillUtf16();
+        if (m_end == 0) {
+            m_atEnd = true;
+            return false;
+        }
+        return true;
+    }
+    if (m_encoding != Encoding::Utf8)
+        return fillUtf16();
+
+    const std::size_t n = readSome(m_buffer.get() + m_end, m_capacity - m_end);
+    if (n == 0) {
+        m_atEnd = true;
+        return false;
+    }
+    m_end += n;
+    skipPendingLineFeed();
+    return true;
+}
+
+void MozcFileReader::detectEncoding()
+{
+    char* base = m_buffer.get();
+    // The longest mark is three bytes; a short read must not hide it. No
+    // more than a UTF-16 step is read, in case that is what it is.
+    while (m_end < 3) {
+        const std::size_t n = readSome(base + m_end, kRawBlockSize - m_end);
+        if (n == 0)
+            break;
+        m_end += n;
+    }
+    const auto startsWith = [&](std::string_view mark) {
+        return m_end >= mark.size() && std::memcmp(base, mark.data(), mark.size()) == 0;
+    };
+    if (startsWith("\xFF\xFE") || startsWith("\xFE\xFF")) {
+        m_encoding = Encoding::Utf16;
+        UErrorCode error = U_ZERO_ERROR;
+        m_decoder.reset(ucnv_open(base[0] == '\xFF' ? "UTF-16LE" : "UTF-16BE", &error));
+        if (U_FAILURE(error))
+            throw NikoribaError("UTF-16 の変換器を開けません");
+        m_raw = std::make_unique_for_overwrite<char[]>(kRawBlockSize);
+        m_rawSize = m_end - 2;
+        std::memcpy(m_raw.get(), base + 2, m_rawSize);
+        // A read gives at most one unit for every two bytes, besides a pair
+        // and a mark held over from the last one.
+        m_units.resize(kRawBlockSize / 2 + 4);
+        m_end = 0;
+        return;
+    }
+    m_encoding = Encoding::Utf8;
+    if (startsWith("\xEF\xBB\xBF"))
+        m_pos = 3;
+}
+
+bool MozcFileReader::fillUtf16()
+{
+    // The bytes after the mark were read with it; later ones are read here.
+    std::size_t size = m_rawSize;
+    m_rawSize = 0;
+    if (size == 0)
+        size = readSome(m_raw.get(), kRawBlockSize);
+    const bool last = size == 0;
+
+    // The converter keeps a unit or pair cut off by the read for the next
+    // call, and at the end gives U+FFFD for what is left of one.
+    const char* source = m_raw.get();
+    char16_t* units = m_units.data();
+    UErrorCode error = U_ZERO_ERROR;
+    ucnv_toUnicode(m_decoder.get(),
+                   &units,
+                   m_units.data() + m_units.size(),
+                   &source,
+                   source + size,
+                   nullptr,
+                   last,
+                   &error);
+    if (U_FAILURE(error))
+        throw NikoribaError("UTF-16 を変換できません");
+    const auto count = static_cast<int32_t>(units - m_units.data());
+
+    int32_t length = 0;
+    u_strToUTF8WithSub(m_buffer.get() + m_end,
+                       static_cast<int32_t>(m_capacity - m_end),
+                       &length,
+                       m_units.data(),
+                       count,
+                       0xFFFD,
+                       nullptr,
+                       &error);
+    if (U_FAILURE(error))
+        throw NikoribaError("UTF-16 を変換できません");
+    m_end += static_cast<std::size_t>(length);
+    if (last) {
+        m_atEnd = true;
+        if (length == 0)
+            return false;
+    }
+    skipPendingLineFeed();
+    return true;
+}
+
+void MozcFileReader::skipPendingLineFeed()
+{
+    if (m_pendingLineFeed && m_pos < m_end) {
+        if (m_buffer[m_pos] == '\n')
+            ++m_pos;
+        m_pendingLineFeed = false;
+    }
+}
+
+bool MozcFileReader::eof()
+{
+    while (m_pos == m_end) {
+        if (!fill())
+            return true;
+    }
+    return false;
+}
+
+std::string_view MozcFileReader::readLine()
+{
+    std::size_t at = m_pos;
+    for (;;) {
+        const char* base = m_buffer.get();
+        while (at < m_end && !isLineEnd(base[at]))
+            ++at;
+        if (at < m_end) {
+            std::string_view line(base + m_pos, at - m_pos);
+            m_pos = at + 1;
+            if (base[at] == '\r') {
+                if (m_pos < m_end) {
+                    if (base[m_pos] == '\n')
+                        ++m_pos;
+                } else {
+                    m_pendingLineFeed = true;
+                }
+            }
+            return line;
+        }
+        const std::size_t offset = m_end - m_pos;
+        if (!fill()) {
+            std::string_view line(m_buffer.get() + m_pos, m_end - m_pos);
+            m_pos = m_end;
+            return line;
+        }
+        at = offset; // fill() moved the line to the front
+    }
+}
+
+std::string_view MozcFileReader::readChunk()
+{
+    while (m_pos == m_end) {
+        if (!fill())
+            return {};
+    }
+    std::size_t clean = 0; // bytes from m_pos on known to hold no line end
+    for (;;) {
+        const char* base = m_buffer.get();
+        std::size_t stop = m_end;
+        while (stop > m_pos + clean && !isLineEnd(base[stop - 1]))
+            --stop;
+        if (stop > m_pos + clean) {
+            // The last line end of the buffer: a CR there may have its LF
+            // in the next block.
+            if (base[stop - 1] == '\r' && stop == m_end && !m_atEnd)
+                m_pendingLineFeed = true;
+            std::string_view chunk(base + m_pos, stop - m_pos);
+            m_pos = stop;
+            return chunk;
+        }
+        clean = m_end - m_pos;
+        if (!fill()) {
+            std::string_view chunk(m_buffer.get() + m_pos, m_end - m_pos);
+            m_pos = m_end;
+            return chunk;
+        }
+    }
+}

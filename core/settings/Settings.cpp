@@ -1,0 +1,46 @@
+#include "core/settings/Settings.h"
+
+#include "core/ini/RegIniFile.h"
+
+#include <filesystem>
+
+std::string BunruiFile;
+std::string KaoFile;
+std::string FepKind;
+
+namespace {
+const char kKey[] = "Kirinoha";
+const char kSection[] = "Nikoriba";
+} // namespace
+
+std::string ProgramDirectory()
+{
+    std::error_code error;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error || self.empty())
+        return "./";
+    return self.remove_filename().native();
+}
+
+void LoadSettings()
+{
+    const TRegIniFile store(kKey);
+    BunruiFile = store.ReadString(kSection, "BunruiFile", "");
+    KaoFile = store.ReadString(kSection, "KaoFile", "");
+    FepKind = store.ReadString(kSection, "FepKind", "IME");
+    if (BunruiFile.empty())
+        BunruiFile = ProgramDirectory() + "data/Kao.bnr";
+    if (KaoFile.empty())
+        KaoFile = ProgramDirectory() + "data/Kao.txt";
+}
+
+void SaveSettings(const std::string& bunruiFile, const std::string& kaoFile, const std::string& fepKind)
+{
+    TRegIniFile store(kKey);
+    BunruiFile = bunruiFile;
+    KaoFile = kaoFile;
+    FepKind = fepKind;
+    store.WriteString(kSection, "BunruiFile", BunruiFile);
+    store.WriteString(kSection, "KaoFile", KaoFile);
+    store.WriteString(kSection, "FepKind", FepKind);
+}

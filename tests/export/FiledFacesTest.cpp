@@ -1,0 +1,167 @@
+#include "core/export/FiledFaces.h"
+
+#include "core/io/FileError.h"
+#include "core/kaofile/KaoLookup.h"
+#include "tests/support/CollectionFiles.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <ostream>
+#include <tuple>
+
+namespace {
+
+using Visit = std::tuple<std::string, std::string, std::string>;
+
+std::vector<Visit> visits(const std::string& bunruiFile, const std::string& kaoFile,
+                          const std::string& fepKind)
+{
+    std::vector<Visit> seen;
+    ForEachFiledFace(bunruiFile,
+                     kaoFile,
+                     fepKind,
+                     [&](std::string_view bunrui, std::string_view yomi, std::string_view kao) {
+                         seen.emplace_back(bunrui, yomi, kao);
+                     });
+    return seen;
+}
+
+TEST(FiledFaces, CategoryListThenKeyThenFileOrder)
+{
+    TempDir dir;
+    // The sections stand in another order than the list names them.
+    writeBytes(dir.file("k.bnr"),
+               "[Sections]\r\nB=\r\nA=\r\nEmpty=\r\n\r\n[A]\r\nr2=\r\nr1=\r\n\r\n[B]\r\nr3=\r\nr1=\r\n");
+    writeBytes(dir.file("k.txt"),
+               "r1\tf1\tn\r\nr2\tf2\tn\r\nunfiled\tu\tn\r\nr3\tf3\tn\r\nr1\tf4\tn\r\nr2\tf5\tn\r\n");
+    EXPECT_EQ(visits(dir.file("k.bnr"), dir.file("k.txt"), "IME"),
+              (std::vector<Visit>{{"B", "r3", "f3"},
+                                  {"B", "r1", "f1"},
+                                  {"B", "r1", "f4"},
+                                  {"A", "r2", "f2"},
+                                  {"A", "r2", "f5"},
+                                  {"A", "r1", "f1"},
+                                  {"A", "r1", "f4"}}));
+}
+
+struct SameAsLookupCase {
+    const char* name;
+    friend void PrintTo(const SameAsLookupCase& c, std::ostream* os) { *os << c.name; }
+    std::string fepKind;
+    std::string kaoFile;
+};
+
+class FiledFacesLookupTest : public testing::TestWithParam<SameAsLookupCase>
+{};
+
+// The one pass over the face file gives each reading exactly the faces the
+// reading list's lookup shows for it.
+TEST_P(FiledFacesLookupTest, GivesWhatFindKaoListGives)
+{
+    TempDir dir;
+    const std::string bnr = dir.file("k.bnr");
+    const std::string kao = dir.file("k.txt");
+    writeBytes(
+        bnr, "[Sections]\r\nA=\r\nB=\r\n[A]\r\nkao=\r\n=\r\nx=\r\n[B]\r\nkao =\r\nKAO=\r\nkao=\r\nnone=\r\n");
+    writeBytes(kao, GetParam().kaoFile);
+    std::vector<Visit> expected;
+    for (const auto& [bunrui, yomis] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+             {"A", {"kao", "", "x"}}, {"B", {"kao ", "KAO", "kao", "none"}}}) {
+        for (const std::string& yomi : yomis)
+            FindKaoList(kao, GetParam().fepKind, yomi, [&](const std::string& face) {
+                expected.emplace_back(bunrui, yomi, face);
+            });
+    }
+    EXPECT_EQ(visits(bnr, kao, GetParam().fepKind), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FiledFacesLookupTest,
+    testing::Values(
+        SameAsLookupCase{"Ime",
+                         "IME",
+                         ";kao\tc\tn\r\nkao\tf1\tn\r\n\r\nkao \tb\tn\r\nKAO\tF\tn\r\nx\tkao\tn\r\n"
+                         "kao\tf2\r\nnotab\r\n\tempty\tn\r\nkao\tf3\tn\r\n"},
+        SameAsLookupCase{
+            "ImeLoneLineFeedsAndCtrlZ", "IME", "kao\ta\nb\tn\nkao\tc\tn\r\nx\ty\tn\r\x1Akao\tafter\tn\r\n"},
+        SameAsLookupCase{"Wxg",
+                         "WXG",
+                         "kao\t\"a:b\":n\r\nkao\t:n\r\nkao\tc\\\\d:n\r\nkao\tnocolon\r\n;kao\tx:n\r\n"
+                         "\t\"e\":n\r\nx\tq:n\r\n"},
+        SameAsLookupCase{"Mozc",
+                         "Mozc",
+                         "kao\tm1\t\u9854\u6587\u5B57\t\n#kao\tc\t\n\tnoreading\t\nkao\tm2\rx\tq\r\n"
+                         "KAO\tF\nkao \tb\nkao\t\xFF\n"},
+        SameAsLookupCase{"UnknownFormat", "ime", "kao\tf\tn\r\n"}),
+    [](const testing::TestParamInfo<SameAsLookupCase>& test) { return std::string(test.param.name); });
+
+struct FailureCase {
+    const char* name;
+    friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+    bool bunruiThere;
+    bool kaoThere;
+};
+
+class FiledFacesFailureTest : public testing::TestWithParam<FailureCase>
+{};
+
+TEST_P(FiledFacesFailureTest, MissingFileIsReported)
+{
+    TempDir dir;
+    if (GetParam().bunruiThere)
+        writeBytes(dir.file("k.bnr"), "[Sections]\r\nA=\r\n[A]\r\nkao=\r\n");
+    if (GetParam().kaoThere)
+        writeBytes(dir.file("k.txt"), "kao\tf\tn\r\n");
+    for (const char* fepKind : {"IME", "WXG"}) {
+        try {
+            visits(dir.file("k.bnr"), dir.file("k.txt"), fepKind);
+            ADD_FAILURE() << "no error for " << fepKind;
+        } catch (const FileError& e) {
+            EXPECT_STREQ(e.what(), "ﾌｧｲﾙが見つかりません");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FiledFacesFailureTest,
+                         testing::Values(FailureCase{"CategoryFile", false, true},
+                                         FailureCase{"FaceFile", true, false}),
+                         [](const testing::TestParamInfo<FailureCase>& test) {
+                             return std::string(test.param.name);
+                         });
+
+struct TextCase {
+    const char* name;
+    friend void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
+    std::string fepKind;
+    std::string bytes;
+    bool isText;
+    std::string text;
+};
+
+class KaoTextTest : public testing::TestWithParam<TextCase>
+{};
+
+TEST_P(KaoTextTest, DecodesOrRefuses)
+{
+    std::string text = "kept";
+    EXPECT_EQ(KaoText(GetParam().bytes, GetParam().fepKind, text), GetParam().isText);
+    EXPECT_EQ(text, GetParam().isText ? GetParam().text : "kept");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faces, KaoTextTest,
+    testing::Values(TextCase{"ShiftJis", "IME", "(\x81\x4F\x83\xD6\x81\x4F)", true, "(＾ω＾)"},
+                    TextCase{"ShiftJisBackslashAndTilde", "WXG", "\\(^o^)/~", true, "\\(^o^)/~"},
+                    TextCase{"ShiftJisEmpty", "IME", "", true, ""},
+                    TextCase{"ShiftJisUnassignedCode", "IME", "a\x85\x40", false, ""},
+                    TextCase{"ShiftJisCutOffLeadByte", "IME", "a\x82", false, ""},
+                    TextCase{"Utf8", "Mozc", "(´･ω･`)🐈", true, "(´･ω･`)🐈"},
+                    TextCase{"Utf8ReplacementCharacterIsText", "Mozc", "\uFFFD", true, "\uFFFD"},
+                    TextCase{"Utf8Surrogate", "Mozc", "a\xED\xA0\x80", false, ""},
+                    TextCase{"Utf8Overlong", "Mozc", "\xC0\xAF", false, ""},
+                    TextCase{"Utf8PastTheLastCodePoint", "Mozc", "\xF4\x90\x80\x80", false, ""},
+                    TextCase{"Utf8CutOff", "Mozc", "\xE3\x81", false, ""},
+                    TextCase{"ShiftJisBytesAreNotUtf8", "Mozc", "\x82\xA0", false, ""}),
+    [](const testing::TestParamInfo<TextCase>& test) { return std::string(test.param.name); });
+
+} // namespace

@@ -1,0 +1,800 @@
+#include "ui/forms/MainFormUnit.h"
+
+#include "core/bunrui/BunruiCollection.h"
+#include "core/export/MozcExport.h"
+#include "core/export/QuickPhraseExport.h"
+#include "core/ini/IniFile.h"
+#include "core/io/XdgFolders.h"
+#include "core/kaofile/CommonUtil.h"
+#include "core/kaofile/KaoLookup.h"
+#include "core/settings/RecentFaces.h"
+#include "core/settings/Settings.h"
+#include "ui/forms/BunruiMakeUnit.h"
+#include "ui/forms/BunruiNameUnit.h"
+#include "ui/forms/CloseConfirmUnit.h"
+#include "ui/forms/FileConfigUnit.h"
+#include "ui/forms/VersionUnit.h"
+#include "ui/platform/Application.h"
+#include "ui/platform/ClipboardKeeper.h"
+#include "ui/platform/SjisCodec.h"
+#include "ui/widgets/FindBar.h"
+#include "ui/widgets/ListBox.h"
+#include "ui/widgets/MessageBox.h"
+#include "ui/widgets/PathText.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QSessionManager>
+#include <QShortcut>
+#include <QSplitter>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <filesystem>
+
+TMainForm* MainForm = nullptr;
+QRect DropRect;
+bool DropRectShown = false;
+
+namespace {
+
+const std::string kSonota = SonotaBunrui;
+using Outcome = BunruiCollection::Outcome;
+constexpr int kMinColumnWidth = 30;
+// More results than this are of no use to someone still typing.
+constexpr std::size_t kFindLimit = 500;
+
+// Connects a signal to a handler that runs through the error handler.
+template<typename Sender, typename Signal, typename Handler>
+void on(Sender* sender, Signal signal, QObject* context, Handler handler)
+{
+    QObject::connect(sender, signal, context, [handler] { Application::guard(handler); });
+}
+
+} // namespace
+
+TMainForm::TMainForm(QWidget* parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("ニコリバ"));
+    buildMenus();
+    buildLists();
+    move(292, 208);
+    resize(415, 231 + menuBar()->sizeHint().height());
+    Splitter->setSizes({128, 137, 142});
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive)
+            ApplicationDeactivated();
+    });
+}
+
+void TMainForm::buildMenus()
+{
+    QMenuBar* MainMenu1 = menuBar();
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    ConfigMenu = MainMenu1->addMenu(QStringLiteral("ファイル"));
+    N1 = ConfigMenu->addAction(QStringLiteral("設定"));
+    N6 = ConfigMenu->addAction(QStringLiteral("分類ファイル新規作成"));
+    ConfigMenu->addSeparator();
+    N7 = ConfigMenu->addAction(QStringLiteral("検索(&S)"));
+    N7->setShortcut(QKeySequence::Find);
+    N7->setShortcutContext(Qt::WindowShortcut);
+    N8 = ConfigMenu->addAction(QStringLiteral("履歴を消去(&R)"));
+    N9 = ConfigMenu->addAction(QString());
+    showUnfiledCount(0);
+    ConfigMenu->addSeparator();
+    N10 = ConfigMenu->addAction(QStringLiteral("Mozc 辞書に書き出し(&M)"));
+    N11 = ConfigMenu->addAction(QStringLiteral("QuickPhrase に書き出し(&Q)"));
+    MozcSaveDialog.Filters
+        = QStringList{QStringLiteral("テキストファイル (*.txt)"), QStringLiteral("すべて (*)")};
+    MozcSaveDialog.DefaultExt = QStringLiteral("txt");
+    Exit1 = MainMenu1->addMenu(QStringLiteral("終了"));
+    Exit2 = Exit1->addAction(QStringLiteral("終了"));
+    Help = MainMenu1->addMenu(QStringLiteral("ヘルプ"));
+    Help1 = Help->addAction(QStringLiteral("使用方法"));
+    About1 = Help->addAction(QStringLiteral("バージョン情報"));
+
+    BunruiPopup = new QMenu(this);
+    AddBtn = BunruiPopup->addAction(QStringLiteral("追加"));
+    DeleteBtn = BunruiPopup->addAction(QStringLiteral("削除"));
+    RenameBtn = BunruiPopup->addAction(QStringLiteral("名称変更"));
+
+    on(AddBtn, &QAction::triggered, this, [this] { AddBtnClick(AddBtn); });
+    on(DeleteBtn, &QAction::triggered, this, [this] { DeleteBtnClick(DeleteBtn); });
+    on(RenameBtn, &QAction::triggered, this, [this] { RenameBtnClick(RenameBtn); });
+    on(N1, &QAction::triggered, this, [this] { N1Click(N1); });
+    on(N6, &QAction::triggered, this, [this] { N6Click(N6); });
+    on(N7, &QAction::triggered, this, [this] { N7Click(N7); });
+    on(N8, &QAction::triggered, this, [this] { N8Click(N8); });
+    on(N9, &QAction::triggered, this, [this] { N9Click(N9); });
+    on(N10, &QAction::triggered, this, [this] { N10Click(N10); });
+    on(N11, &QAction::triggered, this, [this] { N11Click(N11); });
+    on(Exit2, &QAction::triggered, this, [this] { Exit2Click(Exit2); });
+    on(Help1, &QAction::triggered, this, [this] { Help1Click(Help1); });
+    on(About1, &QAction::triggered, this, [this] { About1Click(About1); });
+}
+
+QFrame* TMainForm::makePanel(const char* name, TListBox*& list, const char* listName, const QString& hint)
+{
+    auto* panel = new QFrame;
+    panel->setObjectName(QString::fromLatin1(name));
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->setLineWidth(1);
+    panel->setMinimumWidth(kMinColumnWidth);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(1, 1, 1, 1);
+    list = new TListBox(panel);
+    list->setObjectName(QString::fromLatin1(listName));
+    list->setToolTip(hint);
+    layout->addWidget(list);
+    return panel;
+}
+
+void TMainForm::buildLists()
+{
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    setCentralWidget(Panel1);
+    auto* layout = new QVBoxLayout(Panel1);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    Splitter = new QSplitter(Qt::Horizontal, Panel1);
+    Splitter->setHandleWidth(3);
+    Splitter->setChildrenCollapsible(false);
+    Panel2 = makePanel("Panel2", BunruiLB, "BunruiLB", QStringLiteral("右ボタンで編集メニュー"));
+    Panel3 = makePanel("Panel3", YomiLB, "YomiLB", QStringLiteral("Drag&Dropで分類移動"));
+    Panel4 = makePanel("Panel4", KaoLB, "KaoLB", QStringLiteral("ダブルクリックでクリップボードへコピー"));
+    Splitter->addWidget(Panel2);
+    Splitter->addWidget(Panel3);
+    Splitter->addWidget(Panel4);
+    Splitter->setStretchFactor(0, 0);
+    Splitter->setStretchFactor(1, 1);
+    Splitter->setStretchFactor(2, 0);
+    Splitter->handle(1)->setObjectName(QStringLiteral("Splitter1"));
+    Splitter->handle(2)->setObjectName(QStringLiteral("Splitter2"));
+    layout->addWidget(Splitter);
+    FindBar = new TFindBar(Panel1);
+    layout->addWidget(FindBar);
+
+    YomiLB->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setTabOrder(BunruiLB, YomiLB);
+    setTabOrder(YomiLB, KaoLB);
+
+    BunruiLB->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(BunruiLB, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        BunruiPopup->exec(BunruiLB->viewport()->mapToGlobal(pos));
+    });
+    BunruiLB->installEventFilter(this);
+    KaoLB->installEventFilter(this);
+    // F10 opens the first menu, as in GTK and KDE programs.
+    auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(menuKey, &QShortcut::activated, this, [this] {
+        menuBar()->setActiveAction(ConfigMenu->menuAction());
+    });
+
+    on(BunruiLB, &TListBox::Click, this, [this] { BunruiLBClick(BunruiLB); });
+
+    BunruiLB->setAcceptDrops(true);
+    // A redraw of the list takes the highlight away, whatever caused it.
+    connect(BunruiLB, &TListBox::FocusRectsCleared, this, [] { DropRectShown = false; });
+    BunruiLB->dragOverHandler = [this](QObject* source, int x, int y) {
+        bool accept = false;
+        Application::guard([&] { accept = BunruiLBDragOver(source, x, y); });
+        return accept;
+    };
+    BunruiLB->dragDropHandler = [this](QObject* source, int x, int y) {
+        Application::guard([&] { BunruiLBDragDrop(source, x, y); });
+    };
+    BunruiLB->endDragHandler = [this] { Application::guard([this] { YomiLBEndDrag(BunruiLB); }); };
+    YomiLB->endDragHandler = [this] { Application::guard([this] { YomiLBEndDrag(YomiLB); }); };
+    on(YomiLB, &TListBox::Click, this, [this] { YomiLBClick(YomiLB); });
+    on(KaoLB, &TListBox::DblClick, this, [this] { KaoLBDblClick(KaoLB); });
+
+    connect(FindBar, &TFindBar::QueryChanged, this, [this](const QString& query) {
+        Application::guard([&] { FindBarQueryChanged(query); });
+    });
+    connect(FindBar, &TFindBar::ResultActivated, this, [this](int row) {
+        Application::guard([&] { FindBarResultActivated(row); });
+    });
+    connect(FindBar, &TFindBar::ResultClicked, this, [this](int row) {
+        Application::guard([&] { FindBarResultClicked(row); });
+    });
+    on(FindBar, &TFindBar::Closed, this, [this] { FindBarClosed(); });
+}
+
+void TMainForm::LoadBunruiList(const std::string& path)
+{
+    const BunruiCollection collection(path);
+    setBunruiEntries(collection.Bunruis());
+    BunruiLB->setItemIndex(0);
+    BunruiLBClick(this);
+    showUnfiledCount(collection.CountUnfiledYomi(KaoFile, FepKind));
+}
+
+void TMainForm::N10Click(QObject*)
+{
+    if (MozcSaveDialog.FileName.isEmpty())
+        MozcSaveDialog.FileName = PathText::decode(HomeFolder()) + QStringLiteral("/nikoriba-mozc.txt");
+    if (!MozcSaveDialog.Execute(this))
+        return;
+    const MozcExportResult result
+        = ExportMozcDictionary(BunruiFile, KaoFile, FepKind, PathText::encode(MozcSaveDialog.FileName));
+    QString text
+        = QStringLiteral("%1 件の顔文字を書き出しました。").arg(static_cast<qulonglong>(result.written));
+    const auto leftOut = [&text](std::size_t count, const QString& why) {
+        if (count != 0)
+            text += QStringLiteral("\n%1: %2 件").arg(why).arg(static_cast<qulonglong>(count));
+    };
+    const std::size_t left
+        = result.emptyFace + result.notText + result.badReading + result.tooLong + result.repeated;
+    if (left != 0)
+        text += QStringLiteral("\n次の %1 件は除きました。").arg(static_cast<qulonglong>(left));
+    leftOut(result.emptyFace, QStringLiteral("顔文字が空"));
+    leftOut(result.notText, QStringLiteral("文字として読めない、またはタブや改行を含む"));
+    leftOut(result.badReading, QStringLiteral("Mozc の読みに使えない文字を含む"));
+    leftOut(result.tooLong, QStringLiteral("300 バイトを超える"));
+    leftOut(result.repeated, QStringLiteral("同じ読みと顔文字が既出"));
+    text += QStringLiteral("\n\nMozc の辞書ツールの「管理」→「新規辞書にインポート」で取り込めます。");
+    MessageBox::show(this, MessageBox::Information, text, QStringLiteral("情報"));
+}
+
+void TMainForm::N11Click(QObject*)
+{
+    const QuickPhraseResult result
+        = ExportQuickPhrase(BunruiFile, KaoFile, FepKind, QuickPhraseDefaultPath());
+    QString text = QStringLiteral("%1 件の顔文字を書き出しました。\n%2")
+                       .arg(static_cast<qulonglong>(result.written))
+                       .arg(PathText::decode(result.path));
+    const std::size_t left = result.emptyFace + result.notText + result.noKey + result.repeated;
+    if (left != 0)
+        text += QStringLiteral("\n（ローマ字にできない読みなど %1 件は除きました）")
+                    .arg(static_cast<qulonglong>(left));
+    text += QStringLiteral("\n\nfcitx5 を再起動してから、QuickPhrase のキー（標準では Super+;）に続けて"
+                           "読みをローマ字で入力すると（ねこ なら neko）、顔文字が候補に出ます。");
+    MessageBox::show(this, MessageBox::Information, text, QStringLiteral("情報"));
+}
+
+void TMainForm::showUnfiledCount(std::size_t count)
+{
+    N9->setText(
+        count == 0
+            ? QStringLiteral("未分類の読みを「その他」へ(&U)")
+            : QStringLiteral("未分類の読みを「その他」へ (%1)(&U)").arg(static_cast<qulonglong>(count)));
+}
+
+void TMainForm::N9Click(QObject*)
+{
+    const BunruiCollection::FilingResult result
+        = BunruiCollection(BunruiFile).FileUnfiledYomi(KaoFile, FepKind);
+    QString text = result.filed == 0 ? QStringLiteral("「その他」へ入れる読みはありません。")
+                                     : QStringLiteral("%1 件の読みを「その他」へ入れました。")
+                                           .arg(static_cast<qulonglong>(result.filed));
+    if (result.leftOut != 0)
+        text += QStringLiteral("\n分類ファイルに書けない読み %1 件を除きました。")
+                    .arg(static_cast<qulonglong>(result.leftOut));
+    if (result.filed != 0) {
+        if (showBunruis(result.bunruis, kSonota))
+            BunruiLBClick(this);
+        showUnfiledCount(0);
+    }
+    MessageBox::show(this, MessageBox::Information, text, QStringLiteral("情報"));
+}
+
+void TMainForm::BunruiLBClick(QObject*)
+{
+    const int selected = BunruiLB->itemIndex();
+    if (BunruiLB->count() == 0 || selected < 0)
+        return;
+    const std::string name = BunruiLB->bytesAt(selected);
+    // Before the faces are read: a face file that fails must not leave
+    // 削除 enabled on the catch-all category.
+    const bool editable = name != kSonota;
+    DeleteBtn->setEnabled(editable);
+    RenameBtn->setEnabled(editable);
+    LoadYomiList(BunruiFile, name);
+}
+
+void TMainForm::LoadYomiList(const std::string& path, const std::string& bunrui)
+{
+    std::vector<std::string> readings;
+    TIniFile(path).ReadSection(bunrui, readings);
+    YomiLB->fillSorted(readings);
+    if (YomiLB->count() > 0) {
+        YomiLB->setItemIndex(0);
+        YomiLB->setSelected(0, true);
+    }
+    YomiLBClick(this);
+}
+
+void TMainForm::YomiLBClick(QObject*)
+{
+    const int current = YomiLB->itemIndex();
+    if (YomiLB->count() == 0 || current < 0) {
+        KaoLB->clearItems();
+        return;
+    }
+    LoadKaoList(KaoFile, YomiLB->bytesAt(current));
+}
+
+void TMainForm::LoadKaoList(const std::string& path, const std::string& yomi)
+{
+    if (path.empty())
+        return;
+    KaoLB->clearItems();
+    m_kaoUtf8 = KaoIsUtf8(FepKind);
+    FindKaoList(path, FepKind, yomi, [this](const std::string& kao) {
+        if (m_kaoUtf8)
+            KaoLB->addUtf8Bytes(kao);
+        else
+            KaoLB->addBytes(kao);
+    });
+    KaoLB->setItemIndex(0);
+}
+
+void TMainForm::KaoLBDblClick(QObject*)
+{
+    const int selected = KaoLB->itemIndex();
+    if (selected < 0)
+        return;
+    copyFace(KaoLB->bytesAt(selected), m_kaoUtf8);
+}
+
+void TMainForm::copyFace(const std::string& face, bool utf8)
+{
+    if (face.empty())
+        return; // copying nothing would only empty the user's clipboard
+    QGuiApplication::clipboard()->setMimeData(utf8 ? ClipboardKeeper::utf8FaceData(face)
+                                                   : ClipboardKeeper::faceData(face));
+    RecentFaces(RecentFaces::DefaultPath()).Add(utf8 ? face : SjisCodec::decode(face).toStdString());
+}
+
+void TMainForm::N7Click(QObject*)
+{
+    if (!FindBar->isVisible()) {
+        m_finder.reset();
+        m_finder = std::make_unique<KaoFinder>(KaoFile, FepKind, BunruiFile, QLocale().name().toStdString());
+        // The bar takes room of its own instead of squeezing the lists.
+        if (!isMaximized() && !isFullScreen()) {
+            m_findBarHeight = FindBar->sizeHint().height();
+            resize(width(), height() + m_findBarHeight);
+        }
+    }
+    FindBar->open();
+    FindBarQueryChanged(FindBar->FindEdt->text());
+}
+
+void TMainForm::N8Click(QObject*)
+{
+    RecentFaces(RecentFaces::DefaultPath()).Clear();
+    if (FindBar->isVisible() && FindBar->FindEdt->text().isEmpty())
+        FindBarQueryChanged(QString());
+}
+
+void TMainForm::FindBarQueryChanged(const QString& query)
+{
+    QList<QStringList> rows;
+    if (query.isEmpty() || !m_finder) {
+        m_found.clear();
+        m_foundUtf8 = true;
+        for (const std::string& face : RecentFaces(RecentFaces::DefaultPath()).Load())
+            m_found.push_back(FoundKao{face, {}, {}, {}});
+    } else {
+        m_found = m_finder->Find(query.toStdString(), kFindLimit);
+        m_foundUtf8 = KaoIsUtf8(FepKind);
+    }
+    rows.reserve(static_cast<qsizetype>(m_found.size()));
+    for (const FoundKao& found : m_found) {
+        rows.append({m_foundUtf8 ? QString::fromStdString(found.kao) : SjisCodec::decode(found.kao),
+                     QString::fromStdString(found.yomiText),
+                     SjisCodec::decode(found.bunrui)});
+    }
+    FindBar->setResults(rows);
+}
+
+void TMainForm::FindBarResultActivated(int row)
+{
+    if (row < 0 || static_cast<std::size_t>(row) >= m_found.size())
+        return;
+    copyFace(m_found[static_cast<std::size_t>(row)].kao, m_foundUtf8);
+}
+
+void TMainForm::FindBarResultClicked(int row)
+{
+    if (row < 0 || static_cast<std::size_t>(row) >= m_found.size())
+        return;
+    const FoundKao found = m_found[static_cast<std::size_t>(row)];
+    if (found.bunrui.empty() || !selectByBytes(BunruiLB, found.bunrui))
+        return; // filed nowhere: the lists have no place for it
+    if (selectByBytes(YomiLB, found.yomi))
+        selectByBytes(KaoLB, found.kao);
+}
+
+bool TMainForm::selectByBytes(TListBox* list, const std::string& bytes)
+{
+    for (int row = 0; row < list->count(); ++row) {
+        if (list->bytesAt(row) != bytes)
+            continue;
+        if (list == YomiLB) {
+            YomiLB->clearSelection();
+            YomiLB->setSelected(row, true);
+        }
+        list->setItemIndex(row);
+        list->scrollToItem(list->item(row));
+        if (list == BunruiLB)
+            BunruiLBClick(BunruiLB);
+        else if (list == YomiLB)
+            YomiLBClick(YomiLB);
+        return true;
+    }
+    return false;
+}
+
+void TMainForm::FindBarClosed()
+{
+    m_finder.reset();
+    m_found.clear();
+    if (m_findBarHeight > 0 && !isMaximized() && !isFullScreen())
+        resize(width(), height() - m_findBarHeight);
+    m_findBarHeight = 0;
+}
+
+bool TMainForm::askBunruiName(std::string& name)
+{
+    if (BunruiNameDlg->ShowModal() != TModalDialog::mrOk)
+        return false;
+    const QString text = BunruiNameDlg->BunruiName->text();
+    if (text.isEmpty())
+        return false;
+    const auto refuse = [this](const QString& why) {
+        MessageBox::show(this, MessageBox::Error, why, QStringLiteral("ｴﾗｰ"));
+        return false;
+    };
+    // Each of these would be stored as something else or break the file's
+    // lines, and lose the category or its readings.
+    if (!SjisCodec::encodeName(text, name))
+        return refuse(QStringLiteral("分類名に Shift_JIS で表せない文字が含まれています。"));
+    switch (BunruiCollection::CheckName(name)) {
+    case BunruiCollection::NameProblem::Syntax:
+        return refuse(QStringLiteral("分類名に「=」「[」「]」、先頭の「;」や制御文字は使えません。"));
+    case BunruiCollection::NameProblem::Reserved:
+        return refuse(QStringLiteral("「%1」は分類名に使えません。").arg(QLatin1String(BunruiListSection)));
+    case BunruiCollection::NameProblem::Empty:
+        return false;
+    case BunruiCollection::NameProblem::None:
+        break;
+    }
+    if (findBunrui(text) >= 0) {
+        showDuplicate();
+        return false;
+    }
+    return true;
+}
+
+void TMainForm::showDuplicate()
+{
+    MessageBox::show(
+        this, MessageBox::Error, QStringLiteral("既に登録されています。"), QStringLiteral("ｴﾗｰ"));
+}
+
+void TMainForm::setBunruiEntries(const std::vector<std::string>& names)
+{
+    BunruiLB->setEntries(names);
+    if (BunruiLB->count() == 0) {
+        // Nothing is left to show readings of.
+        YomiLB->clearItems();
+        KaoLB->clearItems();
+    }
+}
+
+bool TMainForm::showBunruis(const std::vector<std::string>& names, const std::string& selected)
+{
+    BunruiLB->setEntries(names);
+    const auto at = std::find(names.begin(), names.end(), selected);
+    if (at != names.end() && !selected.empty()) {
+        BunruiLB->setItemIndex(static_cast<int>(at - names.begin()));
+        return true;
+    }
+    // The readings on screen belong to no listed category now.
+    YomiLB->clearItems();
+    KaoLB->clearItems();
+    return false;
+}
+
+std::string TMainForm::selectedBunrui() const
+{
+    const int selected = BunruiLB->itemIndex();
+    return selected < 0 ? std::string() : BunruiLB->bytesAt(selected);
+}
+
+int TMainForm::findBunrui(const QString& text) const
+{
+    // Letter case only: width and kana type still count.
+    const QString folded = text.toCaseFolded();
+    for (int i = 0; i < BunruiLB->count(); ++i) {
+        if (BunruiLB->item(i)->text().toCaseFolded() == folded)
+            return i;
+    }
+    return -1;
+}
+
+// Each command writes first and then shows the file's list, so a failed
+// write leaves the screen as it was.
+
+void TMainForm::AddBtnClick(QObject*)
+{
+    BunruiNameDlg->setWindowTitle(QStringLiteral("分類追加"));
+    std::string name;
+    if (!askBunruiName(name))
+        return;
+    const std::string selected = selectedBunrui();
+    const auto result = BunruiCollection(BunruiFile).AddBunrui(name, selected);
+    if (result.outcome == Outcome::Duplicate)
+        showDuplicate(); // added by another copy meanwhile
+    // The category selected stays selected and its readings stay shown.
+    if (selected.empty())
+        BunruiLB->setEntries(result.bunruis);
+    else
+        showBunruis(result.bunruis, selected);
+}
+
+void TMainForm::DeleteBtnClick(QObject*)
+{
+    const int position = BunruiLB->itemIndex();
+    if (position < 0)
+        return;
+    const std::string name = BunruiLB->bytesAt(position);
+    if (name == kSonota)
+        return;
+    if (MessageBox::show(this,
+                         MessageBox::Confirmation,
+                         SjisCodec::decode(name) + QStringLiteral("を削除していいですか？"),
+                         QStringLiteral("確認"))
+        != MessageBox::mrYes)
+        return;
+    // Refiles the readings the file holds, not the ones on screen.
+    const auto result = BunruiCollection(BunruiFile).DeleteBunrui(name);
+    setBunruiEntries(result.bunruis);
+    BunruiLB->setItemIndex(std::min(position, BunruiLB->count() - 1));
+    BunruiLBClick(this);
+}
+
+void TMainForm::RenameBtnClick(QObject*)
+{
+    const int position = BunruiLB->itemIndex();
+    if (position < 0)
+        return;
+    const std::string oldName = BunruiLB->bytesAt(position);
+    if (oldName == kSonota)
+        return;
+    BunruiNameDlg->setWindowTitle(QStringLiteral("分類名称変更"));
+    BunruiNameDlg->BunruiName->setText(SjisCodec::decode(oldName));
+    std::string newName;
+    if (!askBunruiName(newName))
+        return;
+    std::vector<std::string> shown;
+    shown.reserve(static_cast<std::size_t>(YomiLB->count()));
+    for (int i = 0; i < YomiLB->count(); ++i)
+        shown.push_back(YomiLB->bytesAt(i));
+    // The file's readings move, in the order shown; the list keeps them.
+    const auto result = BunruiCollection(BunruiFile).RenameBunrui(oldName, newName, shown);
+    if (result.outcome == Outcome::Duplicate)
+        showDuplicate();
+    showBunruis(result.bunruis, result.outcome == Outcome::Done ? newName : oldName);
+}
+
+namespace {
+
+bool isListNamed(const QObject* source, const char* name)
+{
+    return qobject_cast<const TListBox*>(source) && source->objectName() == QLatin1String(name);
+}
+
+} // namespace
+
+bool TMainForm::BunruiLBDragOver(QObject* source, int x, int y)
+{
+    const int target = BunruiLB->itemAtPos(QPoint(x, y));
+    const int selected = BunruiLB->itemIndex();
+    bool accept = isListNamed(source, "YomiLB");
+    if (isListNamed(source, "BunruiLB") && selected >= 0 && BunruiLB->bytesAt(selected) != kSonota
+        && target != -1 && BunruiLB->bytesAt(target) != kSonota)
+        accept = true;
+    if (!accept)
+        return false;
+    if (DropRectShown) {
+        BunruiLB->DrawFocusRect(DropRect);
+        DropRectShown = false;
+    }
+    // Below the last row readings go to the last category: mark that row.
+    const int row = target >= 0 ? target : BunruiLB->count() - 1;
+    if (row >= 0) {
+        DropRect = BunruiLB->itemRect(row);
+        BunruiLB->DrawFocusRect(DropRect);
+        DropRectShown = true;
+    }
+    return true;
+}
+
+void TMainForm::BunruiLBDragDrop(QObject* source, int x, int y)
+{
+    int target = BunruiLB->itemAtPos(QPoint(x, y));
+    if (target == -1)
+        target = BunruiLB->count() - 1;
+    const int selected = BunruiLB->itemIndex();
+    if (selected < 0 || target == selected)
+        return;
+
+    const std::string from = BunruiLB->bytesAt(selected);
+    const std::string to = BunruiLB->bytesAt(target);
+    BunruiCollection collection(BunruiFile);
+
+    if (isListNamed(source, "YomiLB")) {
+        const std::vector<int> rows = YomiLB->selectedRowList();
+        std::vector<std::string> readings;
+        readings.reserve(rows.size());
+        for (auto row = rows.rbegin(); row != rows.rend(); ++row)
+            readings.push_back(YomiLB->bytesAt(*row));
+        const auto result = collection.MoveYomi(from, to, readings);
+        if (result.outcome == Outcome::Missing) {
+            // The target is gone from the file: show what it lists.
+            if (showBunruis(result.bunruis, from))
+                BunruiLBClick(this);
+            return;
+        }
+        const int current = YomiLB->itemIndex();
+        YomiLB->deleteRows(rows);
+        YomiLB->clearSelection();
+        YomiLB->setItemIndex(std::min(current, YomiLB->count() - 1));
+        YomiLBClick(this);
+        return;
+    }
+
+    const auto result = collection.MoveBunrui(from, to, target > selected);
+    if (showBunruis(result.bunruis, from))
+        BunruiLBClick(this);
+}
+
+void TMainForm::YomiLBEndDrag(QObject*)
+{
+    if (DropRectShown) {
+        BunruiLB->DrawFocusRect(DropRect);
+        DropRectShown = false;
+    }
+}
+
+void TMainForm::FormActivate(QObject*)
+{
+    if (!m_firstActivation)
+        return;
+    LoadBunruiList(BunruiFile);
+    m_firstActivation = false;
+}
+
+void TMainForm::FormCloseQuery(QObject*, bool& canClose)
+{
+    canClose = CloseConfirm->ShowModal() == TModalDialog::mrOk;
+}
+
+void TMainForm::Exit2Click(QObject*)
+{
+    close();
+}
+
+void TMainForm::Help1Click(QObject*)
+{
+    const std::string path = ProgramDirectory() + "html/Nikoriba.htm";
+    QDesktopServices::openUrl(QUrl::fromLocalFile(PathText::decode(path)));
+}
+
+void TMainForm::About1Click(QObject*)
+{
+    AboutBox->ShowModal();
+}
+
+void TMainForm::N1Click(QObject*)
+{
+    if (FileConfigDlg->ShowModal() != TModalDialog::mrOk)
+        return;
+    LoadBunruiList(BunruiFile);
+    // The bar searches the files now set, not the ones it opened with.
+    if (FindBar->isVisible()) {
+        m_finder = std::make_unique<KaoFinder>(KaoFile, FepKind, BunruiFile, QLocale().name().toStdString());
+        FindBarQueryChanged(FindBar->FindEdt->text());
+    }
+}
+
+void TMainForm::N6Click(QObject*)
+{
+    OKBottomDlg->ShowModal();
+    // A fresh file in place of the one on display: show what it holds now,
+    // or a drop would write sections its list does not name.
+    const std::string written = OKBottomDlg->WrittenFile();
+    std::error_code error;
+    if (!written.empty() && std::filesystem::equivalent(written, BunruiFile, error))
+        LoadBunruiList(BunruiFile);
+}
+
+void TMainForm::commitData(QSessionManager& manager)
+{
+    if (!manager.allowsInteraction())
+        return;
+    bool canClose = false;
+    Application::guard([&] { FormCloseQuery(this, canClose); });
+    manager.release();
+    if (!canClose) {
+        manager.cancel();
+        return;
+    }
+    m_closeConfirmed = true;
+    close();
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QMainWindow::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == KaoLB) {
+        // The program's own copy, not the list's: the forms, the recent
+        // list and the keeper come with it.
+        const bool copy = key->matches(QKeySequence::Copy) || key->key() == Qt::Key_Return
+                          || key->key() == Qt::Key_Enter
+                          || (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier);
+        if (copy) {
+            Application::guard([this] { KaoLBDblClick(KaoLB); });
+            return true;
+        }
+    } else if (watched == BunruiLB && key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier) {
+        const int row = BunruiLB->itemIndex();
+        const QRect at = row >= 0 ? BunruiLB->visualItemRect(BunruiLB->item(row)) : QRect();
+        emit BunruiLB->customContextMenuRequested(at.isValid() ? at.center() : QPoint(0, 0));
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange)
+        return;
+    if (!isActiveWindow()) {
+        // Left for one of the program's own windows, or for another program.
+        m_awayInOwnWindow = QApplication::activeWindow() != nullptr
+                            && QGuiApplication::applicationState() == Qt::ApplicationActive;
+        return;
+    }
+    // Only the first activation and a return from one of the program's
+    // dialogs count; the error box is not one of them.
+    const bool counts = !m_activatedBefore || m_awayInOwnWindow;
+    m_activatedBefore = true;
+    m_awayInOwnWindow = false;
+    if (Application::takeErrorBoxClosedOver(this) || !counts)
+        return;
+    Application::guard([this] { FormActivate(this); });
+}
+
+void TMainForm::ApplicationDeactivated()
+{
+    m_awayInOwnWindow = false;
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    bool canClose = m_closeConfirmed;
+    if (!canClose)
+        Application::guard([&] { FormCloseQuery(this, canClose); });
+    m_closeConfirmed = false;
+    if (canClose)
+        event->accept();
+    else
+        event->ignore();
+}

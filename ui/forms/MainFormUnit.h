@@ -1,0 +1,162 @@
+#pragma once
+
+#include "core/search/KaoFinder.h"
+#include "ui/widgets/FileDialog.h"
+
+#include <QMainWindow>
+#include <QRect>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QFrame;
+class QMenu;
+class QSessionManager;
+class QSplitter;
+class TFindBar;
+class TListBox;
+
+// The main window: categories, readings and faces side by side.
+class TMainForm : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit TMainForm(QWidget* parent = nullptr);
+
+    // Menus.
+    QMenu* ConfigMenu;
+    QAction* N1;
+    QAction* N6;
+    QAction* N7;  // find
+    QAction* N8;  // clear the recent faces
+    QAction* N9;  // file the unfiled readings under その他
+    QAction* N10; // write a Mozc user dictionary
+    QAction* N11; // write an fcitx5 QuickPhrase file
+    TFileDialog MozcSaveDialog{TFileDialog::Save};
+    QMenu* Exit1;
+    QAction* Exit2;
+    QMenu* Help;
+    QAction* Help1;
+    QAction* About1;
+    QMenu* BunruiPopup;
+    QAction* AddBtn;
+    QAction* DeleteBtn;
+    QAction* RenameBtn;
+
+    // Layout.
+    QWidget* Panel1;
+    QSplitter* Splitter;
+    QFrame* Panel2;
+    QFrame* Panel3;
+    QFrame* Panel4;
+    TListBox* BunruiLB;
+    TListBox* YomiLB;
+    TListBox* KaoLB;
+    TFindBar* FindBar;
+
+    // The chain that fills the three lists.
+    void LoadBunruiList(const std::string& path);
+    void BunruiLBClick(QObject* sender);
+    void LoadYomiList(const std::string& path, const std::string& bunrui);
+    void YomiLBClick(QObject* sender);
+    void LoadKaoList(const std::string& path, const std::string& yomi);
+    void KaoLBDblClick(QObject* sender);
+
+    void FormActivate(QObject* sender);
+    void FormCloseQuery(QObject* sender, bool& canClose);
+    void Exit2Click(QObject* sender);
+    void Help1Click(QObject* sender);
+    void About1Click(QObject* sender);
+    void N1Click(QObject* sender);
+    void N6Click(QObject* sender);
+
+    // The find bar and the recent faces.
+    void N7Click(QObject* sender);
+    void N8Click(QObject* sender);
+    void N9Click(QObject* sender);
+    void N10Click(QObject* sender);
+    void N11Click(QObject* sender);
+    void FindBarQueryChanged(const QString& query);
+    void FindBarResultActivated(int row);
+    void FindBarResultClicked(int row);
+    void FindBarClosed();
+
+    // Category editing.
+    void AddBtnClick(QObject* sender);
+    void DeleteBtnClick(QObject* sender);
+    void RenameBtnClick(QObject* sender);
+
+    // Drag and drop onto the category list; x and y in its viewport.
+    bool BunruiLBDragOver(QObject* source, int x, int y);
+    void BunruiLBDragDrop(QObject* source, int x, int y);
+    void YomiLBEndDrag(QObject* sender);
+
+    // The log-off or shut-down query of the session manager.
+    void commitData(QSessionManager& manager);
+
+    // Another program took the focus: the next activation is no return from
+    // one of the program's dialogs.
+    void ApplicationDeactivated();
+
+protected:
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Shows the category name dialog and takes the name typed, as bytes;
+    // false when it was cancelled or empty, or (after saying why) when the
+    // name cannot be a category name or is listed already.
+    bool askBunruiName(std::string& name);
+    // The first category equal to the text when letter case is ignored.
+    int findBunrui(const QString& text) const;
+    void showDuplicate();
+    std::string selectedBunrui() const;
+    // Shows the categories with nothing selected; with none, the reading
+    // and face lists are emptied too.
+    void setBunruiEntries(const std::vector<std::string>& names);
+    // Shows the file's category list after an edit with the named category
+    // selected. When it is no longer listed nothing is selected and the
+    // reading and face lists are emptied; returns false then.
+    bool showBunruis(const std::vector<std::string>& names, const std::string& selected);
+
+    void buildMenus();
+    void buildLists();
+    QFrame* makePanel(const char* name, TListBox*& list, const char* listName, const QString& hint);
+
+    // Set until the first load of the lists succeeded.
+    bool m_firstActivation = true;
+    // Set when the session manager's query was answered with OK.
+    bool m_closeConfirmed = false;
+    bool m_activatedBefore = false;
+    // The window lost the focus to another window of the program.
+    bool m_awayInOwnWindow = false;
+    // The faces listed are UTF-8 text, not Shift_JIS bytes.
+    bool m_kaoUtf8 = false;
+
+    // Puts a face on the clipboard and at the front of the recent faces.
+    void copyFace(const std::string& face, bool utf8);
+    // Selects the row holding these bytes and runs the chain a click runs;
+    // false when no row holds them.
+    bool selectByBytes(TListBox* list, const std::string& bytes);
+    // The count of readings filed nowhere, shown in N9's caption.
+    void showUnfiledCount(std::size_t count);
+
+    // Built when the find bar opens, so it searches the files as they are.
+    std::unique_ptr<KaoFinder> m_finder;
+    // The results on show: found faces, or the recent ones (UTF-8) for an
+    // empty query.
+    std::vector<FoundKao> m_found;
+    bool m_foundUtf8 = false;
+    int m_findBarHeight = 0;
+};
+
+extern TMainForm* MainForm;
+
+// The drop highlight on the category list: the rectangle last drawn, and
+// whether it is on screen now (cleared with the list's own rectangles at
+// every redraw, through TListBox::FocusRectsCleared).
+extern QRect DropRect;
+extern bool DropRectShown;

@@ -1,0 +1,334 @@
+#include "ui/platform/SingleInstance.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <xcb/xcb.h>
+
+namespace {
+
+constexpr int kConnectTimeoutMs = 1000;
+// Long enough for a start that holds the lock to ask a copy that hangs.
+constexpr int kLockTimeoutMs = 2 * SingleInstance::AnswerTimeoutMs + 2000;
+constexpr qsizetype kMaxRequest = 4096;
+constexpr qsizetype kMaxDisplayPart = 48;
+constexpr int kServerTimeTimeoutMs = 500;
+const QByteArray kActivate = "activate";
+const QByteArray kAnswer = "ok\n";
+
+enum class Folder { Missing, Private, Unfit };
+
+// Only a folder of this user that nobody else may enter holds the socket:
+// another user could otherwise answer in the running copy's place.
+Folder folderState(const QString& folder)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(folder).constData(), &info) != 0)
+        return errno == ENOENT ? Folder::Missing : Folder::Unfit;
+    const bool own = S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+    return own ? Folder::Private : Folder::Unfit;
+}
+
+bool fitsSocketAddress(const QString& path)
+{
+    return static_cast<std::size_t>(QFile::encodeName(path).size()) < sizeof(sockaddr_un::sun_path);
+}
+
+QByteArray requestFor(const QByteArray& token)
+{
+    // A token that could break the line is not passed on.
+    const bool plain = std::all_of(token.begin(), token.end(), [](char c) { return c > ' ' && c < '\x7f'; });
+    if (token.isEmpty() || !plain || token.size() > kMaxRequest / 2)
+        return kActivate + '\n';
+    return kActivate + ' ' + token + '\n';
+}
+
+// Serialises the starts that take the name over, so that none removes the
+// socket another has just made. -1 when the lock cannot be had in time; the
+// start then goes on without it.
+int lockName(const QString& path)
+{
+    const QFileInfo socket(path);
+    const QByteArray lockPath = QFile::encodeName(socket.path() + QStringLiteral("/.") + socket.fileName()
+                                                  + QStringLiteral(".lock"));
+    const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return -1;
+    const QDeadlineTimer deadline(kLockTimeoutMs);
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) || deadline.hasExpired()) {
+            ::close(fd);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return fd;
+}
+
+} // namespace
+
+SingleInstance::SingleInstance(QString path, QObject* parent)
+    : QObject(parent)
+    , m_path(std::move(path))
+{
+}
+
+SingleInstance::~SingleInstance()
+{
+    close();
+}
+
+QString SingleInstance::socketName(uid_t uid, const QString& waylandDisplay, const QString& x11Display)
+{
+    QString display = waylandDisplay;
+    if (display.isEmpty()) {
+        display = x11Display;
+        // ":0", ":0.0" and "unix:0.1" are one X display; the screen does
+        // not count.
+        const qsizetype colon = display.lastIndexOf(QLatin1Char(':'));
+        if (colon >= 0) {
+            const qsizetype dot = display.indexOf(QLatin1Char('.'), colon);
+            if (dot >= 0)
+                display.truncate(dot);
+            if (display.startsWith(QLatin1String("unix:")))
+                display.remove(0, 4);
+        }
+    }
+    QString part;
+    for (const QChar c : display) {
+        const bool plain
+            = (c.unicode() < 0x80 && c.isLetterOrNumber()) || c == QLatin1Char('-') || c == QLatin1Char('.');
+        part += plain ? c : QLatin1Char('_');
+    }
+    // A Wayland display given as a long path would not fit in a socket
+    // address.
+    if (part.size() > kMaxDisplayPart)
+        part = QString::fromLatin1(
+            QCryptographicHash::hash(display.toUtf8(), QCryptographicHash::Sha256).toHex().left(32));
+    if (part.isEmpty())
+        part = QStringLiteral("none");
+    return QStringLiteral("nikoriba-%1-%2").arg(uid).arg(part);
+}
+
+QString SingleInstance::defaultPath()
+{
+    const uid_t uid = ::geteuid();
+    const QString name
+        = socketName(uid, qEnvironmentVariable("WAYLAND_DISPLAY"), qEnvironmentVariable("DISPLAY"));
+    QStringList folders;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (runtime.startsWith(QLatin1Char('/')) && folderState(runtime) == Folder::Private)
+        folders << runtime;
+    folders << QDir::tempPath() + QStringLiteral("/nikoriba-%1").arg(uid);
+    for (const QString& folder : folders) {
+        const QString path = QDir::cleanPath(folder) + QLatin1Char('/') + name;
+        if (fitsSocketAddress(path))
+            return path;
+    }
+    return {};
+}
+
+SingleInstance::Claim SingleInstance::claim(const QByteArray& activationToken)
+{
+    if (m_path.isEmpty() || m_server)
+        return Claim::Alone;
+    const QByteArray request = requestFor(activationToken);
+    const QString folder = QFileInfo(m_path).path();
+    Folder state = folderState(folder);
+    if (state == Folder::Private && ask(request) == Reply::Answered)
+        return Claim::Running;
+    if (state == Folder::Missing) {
+        ::mkdir(QFile::encodeName(folder).constData(), 0700);
+        state = folderState(folder);
+    }
+    if (state != Folder::Private)
+        return Claim::Alone;
+    const int lock = lockName(m_path);
+    const Claim result = takeName(request);
+    if (lock >= 0)
+        ::close(lock);
+    return result;
+}
+
+SingleInstance::Claim SingleInstance::takeName(const QByteArray& request)
+{
+    // Another start may have taken the name while this one waited.
+    if (ask(request) == Reply::Answered)
+        return Claim::Running;
+    // Nobody answers there: what is left belongs to a copy that was killed,
+    // or to one that hangs.
+    QLocalServer::removeServer(m_path);
+    auto* server = new QLocalServer(this);
+    if (server->listen(m_path)) {
+        m_server = server;
+        connect(m_server, &QLocalServer::newConnection, this, [this] { acceptClients(); });
+        return Claim::Claimed;
+    }
+    delete server;
+    // A start that went ahead without the lock listens there now.
+    return ask(request) == Reply::Answered ? Claim::Running : Claim::Alone;
+}
+
+SingleInstance::Reply SingleInstance::ask(const QByteArray& request) const
+{
+    QLocalSocket socket;
+    socket.connectToServer(m_path);
+    if (!socket.waitForConnected(kConnectTimeoutMs))
+        return Reply::NoServer;
+    // A copy that is going away or hangs must not keep this start waiting.
+    const QDeadlineTimer deadline(AnswerTimeoutMs);
+    socket.write(request);
+    while (socket.bytesToWrite() > 0) {
+        if (!socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime())))
+            return Reply::Silent;
+    }
+    while (!socket.canReadLine()) {
+        if (!socket.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
+            return Reply::Silent;
+    }
+    return socket.readLine() == kAnswer ? Reply::Answered : Reply::Silent;
+}
+
+void SingleInstance::acceptClients()
+{
+    while (QLocalSocket* client = m_server ? m_server->nextPendingConnection() : nullptr) {
+        connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
+        connect(client, &QLocalSocket::readyRead, client, [this, client] { readRequest(client); });
+        // One that never finishes its line does not stay.
+        QTimer::singleShot(AnswerTimeoutMs, client, [client] { client->abort(); });
+    }
+}
+
+void SingleInstance::readRequest(QLocalSocket* client)
+{
+    if (!client->canReadLine()) {
+        if (client->bytesAvailable() > kMaxRequest)
+            client->abort();
+        return;
+    }
+    QByteArray line = client->readLine(kMaxRequest + 1);
+    const qsizetype space = line.indexOf(' ');
+    if (!line.endsWith('\n') || (space < 0 ? line.chopped(1) : line.left(space)) != kActivate) {
+        client->abort();
+        return;
+    }
+    line.chop(1);
+    const QByteArray token = space < 0 ? QByteArray() : line.mid(space + 1);
+    // The answer comes once the window has been shown and raised.
+    emit activationRequested(token);
+    client->write(kAnswer);
+    client->disconnectFromServer();
+}
+
+void SingleInstance::close()
+{
+    if (!m_server)
+        return;
+    // The socket goes first, so no start reaches a window that is leaving.
+    m_server->close();
+    // Those let in already get no answer either.
+    for (QLocalSocket* client : m_server->findChildren<QLocalSocket*>())
+        client->abort();
+    m_server->deleteLater();
+    m_server = nullptr;
+}
+
+void SingleInstance::bringToFront(QWidget* window, const QByteArray& activationToken)
+{
+    // Qt's Wayland windows take the token that allows them to come to the
+    // front from the environment.
+    if (!activationToken.isEmpty())
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken);
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    m_front = window;
+    if (!askServerTime(window)) {
+        activate();
+        return;
+    }
+    // Should the time not come, the input is asked for all the same.
+    QTimer::singleShot(kServerTimeTimeoutMs, this, [this] { activate(); });
+}
+
+bool SingleInstance::askServerTime(QWidget* window)
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return false;
+    if (!m_timeAtom) {
+        const char name[] = "_NIKORIBA_SERVER_TIME";
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+        m_timeAtom = atom ? atom->atom : 0;
+        std::free(atom);
+        if (!m_timeAtom)
+            return false;
+    }
+    if (!m_filtering) {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+        m_filtering = true;
+    }
+    // Appending nothing to a property of the window makes the server send a
+    // PropertyNotify with its time; Qt takes that time as it passes.
+    xcb_change_property(connection,
+                        XCB_PROP_MODE_APPEND,
+                        static_cast<xcb_window_t>(window->winId()),
+                        m_timeAtom,
+                        XCB_ATOM_INTEGER,
+                        32,
+                        0,
+                        nullptr);
+    xcb_flush(connection);
+    return true;
+}
+
+bool SingleInstance::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (!m_front || eventType != "xcb_generic_event_t")
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY
+        || static_cast<const xcb_property_notify_event_t*>(message)->atom != m_timeAtom)
+        return false;
+    // Qt handles the event after this filter; the input is asked for after
+    // that, with the new time.
+    QTimer::singleShot(0, this, [this] { activate(); });
+    return false;
+}
+
+void SingleInstance::activate()
+{
+    QWidget* window = m_front;
+    m_front = nullptr;
+    if (!window)
+        return;
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != window) {
+        modal->raise();
+        modal->activateWindow();
+    } else {
+        window->activateWindow();
+    }
+}

@@ -1,0 +1,12 @@
+#include "ui/widgets/ItemHeightDelegate.h"
+
+ItemHeightDelegate::ItemHeightDelegate(int height, QObject* parent)
+    : QStyledItemDelegate(parent)
+    , m_height(height)
+{
+}
+
+QSize ItemHeightDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    return QSize(QStyledItemDelegate::sizeHint(option, index).width(), m_height);
+}

@@ -1,0 +1,492 @@
+#include "ui/widgets/ListBox.h"
+
+#include "ui/platform/SjisCodec.h"
+#include "ui/widgets/ItemHeightDelegate.h"
+
+#include <QApplication>
+#include <QCollator>
+#include <QCursor>
+#include <QDrag>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <numeric>
+
+namespace {
+constexpr int kItemHeight = 12;
+// Auto-scroll during a drag: a step every interval, one row more per step
+// after every few steps, up to a page.
+constexpr int kAutoScrollInterval = 50;
+constexpr int kTicksPerSpeedUp = 5;
+} // namespace
+
+TListBox::TListBox(QWidget* parent)
+    : QListWidget(parent)
+{
+    setItemDelegate(new ItemHeightDelegate(kItemHeight, this));
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_autoScroll.setInterval(kAutoScrollInterval);
+    connect(&m_autoScroll, &QTimer::timeout, this, &TListBox::autoScrollStep);
+}
+
+void TListBox::setEntry(QListWidgetItem& entry, const QString& text, const std::string& bytes)
+{
+    entry.setText(text);
+    entry.setData(BytesRole, QByteArray::fromStdString(bytes));
+}
+
+QListWidgetItem* TListBox::makeItem(const QString& text, const std::string& bytes)
+{
+    auto* entry = new QListWidgetItem;
+    setEntry(*entry, text, bytes);
+    return entry;
+}
+
+std::string TListBox::bytesAt(int row) const
+{
+    return item(row)->data(BytesRole).toByteArray().toStdString();
+}
+
+void TListBox::addBytes(const std::string& bytes)
+{
+    addItem(makeItem(SjisCodec::decode(bytes), bytes));
+}
+
+void TListBox::addUtf8Bytes(const std::string& bytes)
+{
+    addItem(makeItem(QString::fromStdString(bytes), bytes));
+}
+
+void TListBox::clearItems()
+{
+    clear();
+}
+
+void TListBox::setEntries(const std::vector<std::string>& entries)
+{
+    setUpdatesEnabled(false);
+    clear();
+    for (const std::string& bytes : entries)
+        addItem(makeItem(SjisCodec::decode(bytes), bytes));
+    clearFocusRects(); // the list is drawn anew
+    setUpdatesEnabled(true);
+}
+
+std::vector<int> TListBox::selectedRowList() const
+{
+    std::vector<int> rows;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void TListBox::deleteRows(const std::vector<int>& rows)
+{
+    // From the last run up, so the rows before it keep their numbers.
+    for (std::size_t end = rows.size(); end > 0;) {
+        std::size_t start = end - 1;
+        while (start > 0 && rows[start - 1] == rows[start] - 1)
+            --start;
+        model()->removeRows(rows[start], static_cast<int>(end - start));
+        end = start;
+    }
+}
+
+int TListBox::itemIndex() const
+{
+    if (selectionMode() == QAbstractItemView::ExtendedSelection)
+        return count() == 0 ? -1 : currentRow();
+    const QList<QListWidgetItem*> items = selectedItems();
+    return items.isEmpty() ? -1 : row(items.front());
+}
+
+void TListBox::setItemIndex(int row)
+{
+    if (row < 0 || row >= count())
+        return;
+    if (selectionMode() == QAbstractItemView::ExtendedSelection)
+        selectionModel()->setCurrentIndex(model()->index(row, 0), QItemSelectionModel::NoUpdate);
+    else
+        setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+}
+
+bool TListBox::isSelected(int row) const
+{
+    return item(row)->isSelected();
+}
+
+void TListBox::setSelected(int row, bool selected)
+{
+    item(row)->setSelected(selected);
+}
+
+int TListBox::itemAtPos(const QPoint& pos) const
+{
+    if (!viewport()->rect().contains(pos))
+        return -1;
+    const QModelIndex index = indexAt(pos);
+    return index.isValid() ? index.row() : -1;
+}
+
+QRect TListBox::itemRect(int row) const
+{
+    return visualItemRect(item(row));
+}
+
+void TListBox::fillSorted(const std::vector<std::string>& entries)
+{
+    // The old entries go first and the sort keys before the new entries are
+    // made, so that the memory they free is reused at once.
+    setUpdatesEnabled(false);
+    clear();
+
+    // A bare "C" locale would sort by code points; the readings are Japanese.
+    QLocale locale;
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::Japanese, QLocale::Japan);
+    QCollator collator(locale);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::vector<QString> texts;
+    texts.reserve(entries.size());
+    std::vector<std::uint32_t> order(entries.size());
+    std::iota(order.begin(), order.end(), 0);
+    {
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(entries.size());
+        for (const std::string& bytes : entries) {
+            texts.push_back(SjisCodec::decode(bytes));
+            keys.push_back(collator.sortKey(texts.back()));
+        }
+        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            const int byKey = keys[a].compare(keys[b]);
+            return byKey != 0 ? byKey < 0 : entries[a] < entries[b];
+        });
+    }
+
+    for (std::size_t row = 0; row < order.size(); ++row) {
+        // The entries are taken in sorted order, so nearly every one is a
+        // cache miss: ask for the ones a few rows ahead early.
+        // The text's characters (and reference count) come one step later,
+        // once their address is at hand.
+        constexpr std::size_t kAhead = 8;
+        if (row + kAhead < order.size()) {
+            const std::uint32_t ahead = order[row + kAhead];
+            __builtin_prefetch(&texts[ahead]);
+            __builtin_prefetch(&entries[ahead]);
+        }
+        if (row + kAhead / 2 < order.size())
+            __builtin_prefetch(texts[order[row + kAhead / 2]].constData());
+        const std::uint32_t i = order[row];
+        // Moved out of texts, so its reference is dropped now, while the
+        // text is in the cache, rather than in a pass of its own at the end.
+        const QString text = std::move(texts[i]);
+        addItem(makeItem(text, entries[i]));
+    }
+    setUpdatesEnabled(true);
+}
+
+TListBox::State TListBox::state() const
+{
+    State s;
+    s.current = currentRow();
+    if (selectionMode() == QAbstractItemView::ExtendedSelection) {
+        for (const QModelIndex& index : selectionModel()->selectedRows())
+            s.selected.push_back(index.row());
+        std::sort(s.selected.begin(), s.selected.end());
+    } else {
+        s.current = itemIndex();
+    }
+    return s;
+}
+
+void TListBox::raiseClickIfChanged(const std::function<void()>& handle)
+{
+    const State before = state();
+    handle();
+    if (state() != before)
+        emit Click();
+}
+
+void TListBox::mousePressEvent(QMouseEvent* event)
+{
+    // The right button opens the popup menu on the entry selected now.
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    m_pressPos = event->position().toPoint();
+    m_clickPending = false;
+    const int row = itemAtPos(m_pressPos);
+    const Qt::KeyboardModifiers keys = event->modifiers();
+    if (selectionMode() == QAbstractItemView::ExtendedSelection && row >= 0 && isSelected(row)
+        && (!(keys & Qt::ShiftModifier) || (keys & Qt::ControlModifier))) {
+        // Keep the selection so that all selected readings can be dragged.
+        m_dragArmed = true;
+        m_clickPending = true;
+        setFocus(Qt::MouseFocusReason);
+        event->accept();
+        return;
+    }
+    raiseClickIfChanged([&] { QListWidget::mousePressEvent(event); });
+    m_dragArmed = row >= 0
+                  && (selectionMode() != QAbstractItemView::ExtendedSelection
+                      || !(keys & (Qt::ShiftModifier | Qt::ControlModifier)));
+}
+
+void TListBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_dragArmed = false;
+    if (m_clickPending) {
+        m_clickPending = false;
+        plainClickAt(event->position().toPoint());
+        event->accept();
+        return;
+    }
+    raiseClickIfChanged([&] { QListWidget::mouseReleaseEvent(event); });
+}
+
+void TListBox::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!(event->buttons() & Qt::LeftButton)) {
+        QListWidget::mouseMoveEvent(event);
+        return;
+    }
+    // Dragging across rows never sweeps a selection; it may start a drag.
+    const QPoint moved = event->position().toPoint() - m_pressPos;
+    if (m_dragArmed && (std::abs(moved.x()) >= DragDistance || std::abs(moved.y()) >= DragDistance))
+        startDrag();
+}
+
+void TListBox::startDrag()
+{
+    m_dragArmed = false;
+    m_clickPending = false;
+    auto* carried = new QMimeData;
+    carried->setData(dragMimeType(), objectName().toUtf8());
+    auto* drag = new QDrag(this);
+    drag->setMimeData(carried);
+    const Qt::DropAction done = drag->exec(Qt::MoveAction);
+    endDragHover(); // in case the drag ended over this list without a leave
+    if (done == Qt::IgnoreAction)
+        plainClickAt(viewport()->mapFromGlobal(QCursor::pos()));
+    if (endDragHandler)
+        endDragHandler();
+}
+
+void TListBox::plainClickAt(const QPoint& pos)
+{
+    const int row = itemAtPos(pos);
+    if (row < 0)
+        return;
+    raiseClickIfChanged([&] {
+        if (selectionMode() == QAbstractItemView::ExtendedSelection)
+            selectionModel()->setCurrentIndex(model()->index(row, 0), QItemSelectionModel::ClearAndSelect);
+        else
+            setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+    });
+}
+
+QString TListBox::dragMimeType()
+{
+    return QStringLiteral("application/x-nikoriba-list");
+}
+
+bool TListBox::takesDrag(const QDropEvent* event) const
+{
+    return dragOverHandler && event->mimeData()->hasFormat(dragMimeType())
+           && dragOverHandler(
+               event->source(), event->position().toPoint().x(), event->position().toPoint().y());
+}
+
+void TListBox::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!dragOverHandler || !event->mimeData()->hasFormat(dragMimeType())) {
+        event->ignore();
+        return;
+    }
+    // Always taken on entry, or Qt would not ask about the moves that
+    // follow; the drop itself is asked about again.
+    takesDrag(event);
+    event->acceptProposedAction();
+    if (!m_dragHovering) {
+        m_dragHovering = true;
+        // Qt's drag loop swallows wheel events; this filter sees them first.
+        qApp->installEventFilter(this);
+    }
+    followDrag(event);
+}
+
+void TListBox::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (takesDrag(event))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+    if (m_dragHovering)
+        followDrag(event);
+}
+
+void TListBox::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    endDragHover();
+    QListWidget::dragLeaveEvent(event);
+}
+
+void TListBox::dropEvent(QDropEvent* event)
+{
+    endDragHover();
+    if (!takesDrag(event)) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    if (dragDropHandler)
+        dragDropHandler(event->source(), event->position().toPoint().x(), event->position().toPoint().y());
+}
+
+void TListBox::followDrag(const QDropEvent* event)
+{
+    m_dragPos = event->position().toPoint();
+    m_dragSource = event->source();
+    if (edgeAt(m_dragPos) == 0) {
+        m_autoScroll.stop();
+    } else if (!m_autoScroll.isActive()) {
+        m_autoScrollTicks = 0;
+        m_autoScroll.start();
+    }
+}
+
+void TListBox::endDragHover()
+{
+    m_autoScroll.stop();
+    m_wheelDelta = 0;
+    m_dragSource = nullptr;
+    if (m_dragHovering) {
+        m_dragHovering = false;
+        qApp->removeEventFilter(this);
+    }
+}
+
+int TListBox::edgeAt(const QPoint& pos) const
+{
+    const QRect area = viewport()->rect();
+    if (!area.contains(pos))
+        return 0;
+    if (pos.y() < area.top() + kItemHeight)
+        return -1;
+    if (pos.y() > area.bottom() - kItemHeight)
+        return 1;
+    return 0;
+}
+
+void TListBox::autoScrollStep()
+{
+    const int page = std::max(1, verticalScrollBar()->pageStep());
+    const int rows = std::min(1 + m_autoScrollTicks / kTicksPerSpeedUp, page);
+    ++m_autoScrollTicks;
+    const int edge = edgeAt(m_dragPos);
+    if (edge == 0 || !scrollDuringDrag(edge * rows))
+        m_autoScroll.stop();
+}
+
+bool TListBox::scrollDuringDrag(int rows)
+{
+    QScrollBar* bar = verticalScrollBar();
+    const int before = bar->value();
+    bar->setValue(before + rows * bar->singleStep());
+    if (bar->value() == before)
+        return false;
+    // A scroll redraws the list, highlight and all; then the handler is
+    // asked about the row now under the pointer, which has not moved.
+    clearFocusRects();
+    if (dragOverHandler)
+        dragOverHandler(m_dragSource.data(), m_dragPos.x(), m_dragPos.y());
+    return true;
+}
+
+void TListBox::scrollByWheel(const QWheelEvent* event)
+{
+    // As the scroll bar takes it: a notch (120) is wheelScrollLines rows;
+    // finer wheels add up to a row.
+    const int rowsPerNotch = std::max(1, QApplication::wheelScrollLines());
+    m_wheelDelta += event->angleDelta().y();
+    const int rows = m_wheelDelta * rowsPerNotch / 120;
+    m_wheelDelta -= rows * 120 / rowsPerNotch;
+    if (rows != 0)
+        scrollDuringDrag(-rows);
+}
+
+bool TListBox::eventFilter(QObject* watched, QEvent* event)
+{
+    // Installed only while a drag hovers over this list.
+    if (m_dragHovering && event->type() == QEvent::Wheel) {
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        if (viewport()->rect().contains(viewport()->mapFromGlobal(wheel->globalPosition()).toPoint())) {
+            scrollByWheel(wheel);
+            return true;
+        }
+    }
+    return QListWidget::eventFilter(watched, event);
+}
+
+void TListBox::DrawFocusRect(const QRect& rect)
+{
+    const auto found = std::find(m_focusRects.begin(), m_focusRects.end(), rect);
+    if (found != m_focusRects.end())
+        m_focusRects.erase(found);
+    else
+        m_focusRects.push_back(rect);
+    viewport()->update();
+}
+
+void TListBox::clearFocusRects()
+{
+    m_focusRects.clear();
+    viewport()->update();
+    emit FocusRectsCleared();
+}
+
+void TListBox::paintEvent(QPaintEvent* event)
+{
+    QListWidget::paintEvent(event);
+    if (m_focusRects.empty())
+        return;
+    QPainter painter(viewport());
+    QPen pen(palette().color(QPalette::Text), 1, Qt::DotLine);
+    painter.setPen(pen);
+    for (const QRect& rect : m_focusRects)
+        painter.drawRect(rect.adjusted(0, 0, -1, -1));
+}
+
+void TListBox::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    raiseClickIfChanged([&] { QListWidget::mouseDoubleClickEvent(event); });
+    emit DblClick();
+}
+
+void TListBox::keyPressEvent(QKeyEvent* event)
+{
+    raiseClickIfChanged([&] { QListWidget::keyPressEvent(event); });
+}
+
+QItemSelectionModel::SelectionFlags TListBox::selectionCommand(const QModelIndex& index,
+                                                               const QEvent* event) const
+{
+    // A press beside the entries keeps the selection; a single-selection list
+    // never loses its selection to Ctrl+click.
+    if (!index.isValid())
+        return QItemSelectionModel::NoUpdate;
+    if (selectionMode() == QAbstractItemView::SingleSelection)
+        return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+    return QListWidget::selectionCommand(index, event);
+}
