@@ -6,8 +6,8 @@
 #include "core/bunrui/BunruiCollection.h"
 #include "core/ini/IniFile.h"
 #include "core/kaofile/CommonUtil.h"
-#include "core/kaofile/ImeFileText.h"
-#include "core/kaofile/KaoLookup.h"
+#include "core/kaofile/FaceIndex.h"
+#include "core/kaofile/FindKaoList.h"
 #include "core/kaofile/TextFileReader.h"
 
 #include <algorithm>
@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 #include <unordered_set>
@@ -28,6 +29,7 @@
 namespace {
 
 const std::string kFepKind = "IME";
+constexpr FaceFormat kFormat = FaceFormat::Ime;
 
 // Checks the faces a lookup passes on against the generated ones.
 class FaceCheck
@@ -60,14 +62,30 @@ void failLookup(benchmark::State& state)
     state.SkipWithError("the lookup did not return the faces of the reading");
 }
 
-void runLookup(benchmark::State& state, const FaceFile& file, const std::string& fepKind)
+// Moves the file's modification time on, as an edit would.
+void touch(const std::string& path)
+{
+    timespec times[2] = {{0, UTIME_OMIT}, {}};
+    ::clock_gettime(CLOCK_REALTIME, &times[1]);
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+// A click on a reading. afterChange: the file changed before each one, so
+// the click checks the file, builds the index and looks the reading up;
+// else the index is built once, before, and only checked and looked in.
+void runLookup(benchmark::State& state, const FaceFile& file, FaceFormat format, bool afterChange)
 {
     FaceCheck check(file);
     const std::function<void(const std::string&)> addKao = [&](const std::string& kao) { check.add(kao); };
     try {
+        const auto index = FaceIndex::Current(file.path, format);
+        state.counters["index_per_file"]
+            = static_cast<double>(index->MemoryBytes()) / static_cast<double>(file.bytes);
         for (auto _ : state) {
+            if (afterChange)
+                touch(file.path);
             check.reset();
-            FindKaoList(file.path, fepKind, file.yomi, addKao);
+            FindKaoList(file.path, format, file.yomi, addKao);
             if (!check.ok()) {
                 failLookup(state);
                 break;
@@ -79,49 +97,36 @@ void runLookup(benchmark::State& state, const FaceFile& file, const std::string&
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.bytes));
 }
 
-// What a click on a reading costs.
+const FaceFile& imeFile(benchmark::State& state)
+{
+    return BenchData::instance().faceFile(static_cast<int>(state.range(0)));
+}
+
+// The same entries in a "Mozc" file: UTF-8, so more bytes, and each reading
+// converted to its filed form as the index is built.
+const FaceFile& mozcFile(benchmark::State& state)
+{
+    return BenchData::instance().mozcFaceFile(static_cast<int>(state.range(0)));
+}
+
 void FaceLookup(benchmark::State& state)
 {
-    runLookup(state, BenchData::instance().faceFile(static_cast<int>(state.range(0))), kFepKind);
+    runLookup(state, imeFile(state), kFormat, false);
 }
 
-// The same for a "Mozc" file of the same entries: UTF-8, so more bytes, and
-// the reading converted before the search.
+void FaceLookupAfterChange(benchmark::State& state)
+{
+    runLookup(state, imeFile(state), kFormat, true);
+}
+
 void MozcFaceLookup(benchmark::State& state)
 {
-    runLookup(state, BenchData::instance().mozcFaceFile(static_cast<int>(state.range(0))), "Mozc");
+    runLookup(state, mozcFile(state), FaceFormat::Mozc, false);
 }
 
-// The same with each way the search can run on this CPU, the fastest of
-// which FaceLookup uses: what a CPU without the wider ones would get.
-void FaceLookupBySearch(benchmark::State& state)
+void MozcFaceLookupAfterChange(benchmark::State& state)
 {
-    const auto search = static_cast<KaoSearch>(state.range(1));
-    UseKaoSearch(search);
-    FaceLookup(state);
-    UseKaoSearch(AvailableKaoSearches().back());
-}
-
-void MozcFaceLookupBySearch(benchmark::State& state)
-{
-    UseKaoSearch(static_cast<KaoSearch>(state.range(1)));
-    MozcFaceLookup(state);
-    UseKaoSearch(AvailableKaoSearches().back());
-}
-
-const char* searchName(KaoSearch search)
-{
-    switch (search) {
-    case KaoSearch::Portable:
-        return "portable";
-    case KaoSearch::Sse2:
-        return "SSE2";
-    case KaoSearch::Avx2:
-        return "AVX2";
-    case KaoSearch::Avx512:
-        return "AVX-512";
-    }
-    return "?";
+    runLookup(state, mozcFile(state), FaceFormat::Mozc, true);
 }
 
 // The floor: the same bytes read into a reused 1 MiB block, nothing else.
@@ -158,63 +163,6 @@ void PlainRead(benchmark::State& state)
 void MozcPlainRead(benchmark::State& state)
 {
     runPlainRead(state, BenchData::instance().mozcFaceFile(static_cast<int>(state.range(0))));
-}
-
-// A hasty lookup: iostreams, a copied line and a copying parser per line.
-void NaiveGetlineLookup(benchmark::State& state)
-{
-    const FaceFile& file = BenchData::instance().faceFile(static_cast<int>(state.range(0)));
-    FaceCheck check(file);
-    std::string line;
-    std::string yomi;
-    std::string kao;
-    for (auto _ : state) {
-        check.reset();
-        std::ifstream in(file.path, std::ios::binary);
-        if (!in) {
-            state.SkipWithError("cannot open the face file");
-            break;
-        }
-        while (std::getline(in, line, '\r')) {
-            if (!line.empty() && line.front() == '\n')
-                line.erase(0, 1);
-            if (ParseKaoLine(kFepKind, line, yomi, kao) == OtherLine && yomi == file.yomi)
-                check.add(kao);
-        }
-        if (in.bad() || !check.ok()) {
-            failLookup(state);
-            break;
-        }
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.bytes));
-}
-
-// Every line split and parsed, without copies: what the direct search skips.
-void PerLineReaderLookup(benchmark::State& state)
-{
-    const FaceFile& file = BenchData::instance().faceFile(static_cast<int>(state.range(0)));
-    FaceCheck check(file);
-    std::string yomi;
-    std::string kao;
-    try {
-        for (auto _ : state) {
-            check.reset();
-            TextFileReader reader(file.path);
-            while (!reader.eof()) {
-                bool kaoWritten = false;
-                if (ParseKaoLineView(kFepKind, reader.readLine(), yomi, kao, &kaoWritten) == OtherLine
-                    && kaoWritten && yomi == file.yomi)
-                    check.add(kao);
-            }
-            if (!check.ok()) {
-                failLookup(state);
-                break;
-            }
-        }
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.bytes));
 }
 
 // A category file benchmark's file: before each iteration it is compared with
@@ -422,7 +370,7 @@ std::size_t unfiledByLines(const std::string& kaoPath, const std::string& bunrui
     std::string kao;
     std::size_t unfiled = 0;
     while (!reader.eof()) {
-        if (ParseKaoLineView(kFepKind, reader.readLine(), yomi, kao) == OtherLine && seen.insert(yomi).second)
+        if (ParseKaoLineView(kFormat, reader.readLine(), yomi, kao) == OtherLine && seen.insert(yomi).second)
             ++unfiled;
     }
     return unfiled;
@@ -525,7 +473,7 @@ ListsRead readLists(const DefaultFiles& files, bool faces, bool count)
     TIniFile(files.bunrui).ReadSection(bunruis.front(), readings);
     read.readings = readings.size();
     if (faces && !readings.empty())
-        FindKaoList(files.kao, kFepKind, readings.front(), [&read](const std::string&) { ++read.faces; });
+        FindKaoList(files.kao, kFormat, readings.front(), [&read](const std::string&) { ++read.faces; });
     if (count)
         read.unfiled = collection.CountUnfiledYomi(files.kao, kFepKind);
     return read;
@@ -580,24 +528,10 @@ void DefaultListsReadAndCount(benchmark::State& state)
 
 BENCHMARK(PlainRead)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(FaceLookup)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(FaceLookupBySearch)
-    ->Apply([](benchmark::internal::Benchmark* bench) {
-        for (const KaoSearch search : AvailableKaoSearches())
-            bench->Args({1000000, static_cast<std::int64_t>(search)});
-    })
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(FaceLookupAfterChange)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(MozcPlainRead)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(MozcFaceLookup)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(MozcFaceLookupBySearch)
-    ->Apply([](benchmark::internal::Benchmark* bench) {
-        for (const KaoSearch search : AvailableKaoSearches())
-            bench->Args({1000000, static_cast<std::int64_t>(search)});
-    })
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(PerLineReaderLookup)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(NaiveGetlineLookup)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(MozcFaceLookupAfterChange)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(UnfiledCount)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(MozcUnfiledCount)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DefaultSectionsRead)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -618,27 +552,40 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
 
-    benchmark::AddCustomContext("face search", searchName(AvailableKaoSearches().back()));
     std::vector<Ratio> ratios = {
-        {"face lookup / plain read, 1,000,000 lines", "FaceLookup/1000000", "PlainRead/1000000", 2.0},
-        {"face lookup / plain read, 100,000 lines", "FaceLookup/100000", "PlainRead/100000"},
-        {"Mozc face lookup / plain read, 1,000,000 lines",
+        {"click, index built / plain read, 100,000 lines", "FaceLookup/100000", "PlainRead/100000", 0.1},
+        {"click, index built / plain read, 1,000,000 lines", "FaceLookup/1000000", "PlainRead/1000000", 0.1},
+        {"click after a change / plain read, 100,000 lines",
+         "FaceLookupAfterChange/100000",
+         "PlainRead/100000",
+         40},
+        {"click after a change / plain read, 1,000,000 lines",
+         "FaceLookupAfterChange/1000000",
+         "PlainRead/1000000",
+         40},
+        {"Mozc click, index built / plain read, 100,000 lines",
+         "MozcFaceLookup/100000",
+         "PlainRead/100000",
+         0.1},
+        {"Mozc click, index built / plain read, 1,000,000 lines",
          "MozcFaceLookup/1000000",
          "PlainRead/1000000",
-         2.0},
-        {"Mozc face lookup / plain read, 100,000 lines", "MozcFaceLookup/100000", "PlainRead/100000"},
-        {"Mozc face lookup / plain read of the Mozc file, 1,000,000 lines",
+         0.1},
+        {"Mozc click after a change / plain read, 100,000 lines",
+         "MozcFaceLookupAfterChange/100000",
+         "PlainRead/100000",
+         50},
+        {"Mozc click after a change / plain read, 1,000,000 lines",
+         "MozcFaceLookupAfterChange/1000000",
+         "PlainRead/1000000",
+         50},
+        {"Mozc index memory / Mozc file size, 1,000,000 lines",
          "MozcFaceLookup/1000000",
-         "MozcPlainRead/1000000"},
-        {"naive getline lookup / plain read, 1,000,000 lines",
-         "NaiveGetlineLookup/1000000",
-         "PlainRead/1000000"},
-        {"naive getline lookup / plain read, 100,000 lines", "NaiveGetlineLookup/100000", "PlainRead/100000"},
-        {"per-line reader / plain read, 1,000,000 lines", "PerLineReaderLookup/1000000", "PlainRead/1000000"},
-        {"per-line reader / plain read, 100,000 lines", "PerLineReaderLookup/100000", "PlainRead/100000"},
-        {"per-line reader / face lookup, 1,000,000 lines",
-         "PerLineReaderLookup/1000000",
-         "FaceLookup/1000000"},
+         "",
+         2,
+         1,
+         "index_per_file"},
+        {"index memory / file size, 1,000,000 lines", "FaceLookup/1000000", "", 2, 1, "index_per_file"},
         {"unfiled count / plain read, 1,000,000 lines", "UnfiledCount/1000000", "PlainRead/1000000"},
         {"unfiled count / plain read, 100,000 lines", "UnfiledCount/100000", "PlainRead/100000"},
         {"Mozc unfiled count / plain read, 1,000,000 lines", "MozcUnfiledCount/1000000", "PlainRead/1000000"},
@@ -659,40 +606,22 @@ int main(int argc, char** argv)
          "IniWriteStringBurst/100",
          1.5,
          0.1},
-        {"find bar, first query / plain read, 1,000,000 lines",
+        {"find bar, first query (ｶ) / plain read, 1,000,000 lines",
          "FindFirstQuery/1000000",
          "PlainRead/1000000",
-         3.0},
-        {"find bar, narrowing keystroke / plain read, 1,000,000 lines",
+         1},
+        {"find bar, narrowing keystroke (ｶﾈ) / plain read, 1,000,000 lines",
          "FindRefine/1000000",
-         "PlainRead/1000000"},
-        {"find bar, faces only / plain read, 1,000,000 lines", "FindFaceOnly/1000000", "PlainRead/1000000"},
-        {"every line split at its CR / plain read, 1,000,000 lines",
-         "SplitLines/1000000",
-         "PlainRead/1000000"},
+         "PlainRead/1000000",
+         1},
+        {"find bar, faces only (ω) / plain read, 1,000,000 lines",
+         "FindFaceOnly/1000000",
+         "PlainRead/1000000",
+         4},
         {"find bar, first query in a Mozc file / plain read of it, 1,000,000 lines",
          "MozcFindFirstQuery/1000000",
          "MozcPlainRead/1000000"},
     };
-    const char* lookNames[] = {"portable", "AVX2", "AVX-512 VBMI"};
-    for (const ImeFileText::Look look : ImeFileText::AvailableLooks()) {
-        ratios.emplace_back(std::string("find bar, first query (") + lookNames[static_cast<int>(look)]
-                                + ") / plain read, 1,000,000 lines",
-                            "FindFirstQueryByLook/1000000/" + std::to_string(static_cast<int>(look)),
-                            "PlainRead/1000000");
-    }
-    for (const KaoSearch search : AvailableKaoSearches()) {
-        ratios.emplace_back(std::string("face lookup (") + searchName(search)
-                                + ") / plain read, 1,000,000 lines",
-                            "FaceLookupBySearch/1000000/" + std::to_string(static_cast<int>(search)),
-                            "PlainRead/1000000");
-    }
-    for (const KaoSearch search : AvailableKaoSearches()) {
-        ratios.emplace_back(std::string("Mozc face lookup (") + searchName(search)
-                                + ") / plain read, 1,000,000 lines",
-                            "MozcFaceLookupBySearch/1000000/" + std::to_string(static_cast<int>(search)),
-                            "PlainRead/1000000");
-    }
     RatioReporter reporter(benchmark::CreateDefaultDisplayReporter(), ratios);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -1,13 +1,13 @@
-// What the find bar costs: the first query, which reads the face file and
-// the category file, and the queries after it, each of which looks through
-// the face file again. Registered with core_bench, so their ratios to
-// PlainRead come from the same run.
+// What the find bar costs once the face file's index is built (a click on
+// a reading builds it): the first query, and the keystrokes after it.
+// Registered with core_bench, so their ratios to PlainRead come from the
+// same run.
 
 #include "bench/BenchData.h"
-#include "core/kaofile/ImeFileText.h"
-#include "core/kaofile/KaoLookup.h"
+#include "core/kaofile/FaceIndex.h"
+#include "core/kaofile/FindKaoList.h"
 #include "core/kaofile/TextFileReader.h"
-#include "core/search/KaoFinder.h"
+#include "core/search/FaceSearch.h"
 #include "core/text/Cp932.h"
 #include "core/text/Cp932Table.h"
 
@@ -24,7 +24,7 @@ namespace {
 
 // As many faces as the find bar would show.
 constexpr std::size_t kLimit = 200;
-const std::string kFepKind = "IME";
+constexpr FaceFormat kFormat = FaceFormat::Ime;
 
 // A category file for the face file: every third distinct reading, spread
 // over ten categories, as a collection that has grown for a while.
@@ -87,7 +87,7 @@ bool holds(const std::string& yomi, const std::string& part)
 // every reading holding the query, each reading's faces exactly as
 // FindKaoList gives them.
 bool plausible(const std::vector<FoundKao>& found, const FaceFile& file, const std::string& part,
-               const std::string& fepKind = kFepKind)
+               FaceFormat format = kFormat)
 {
     if (found.size() != kLimit)
         return false;
@@ -97,7 +97,7 @@ bool plausible(const std::vector<FoundKao>& found, const FaceFile& file, const s
         if (!holds(yomi, part))
             return false;
         std::vector<std::string> faces;
-        FindKaoList(file.path, fepKind, yomi, [&](const std::string& kao) { faces.push_back(kao); });
+        FindKaoList(file.path, format, yomi, [&](const std::string& kao) { faces.push_back(kao); });
         for (std::size_t i = 0; i < faces.size() && at < found.size(); ++i, ++at) {
             if (found[at].yomi != yomi || found[at].kao != faces[i])
                 return false;
@@ -108,19 +108,6 @@ bool plausible(const std::vector<FoundKao>& found, const FaceFile& file, const s
     return true;
 }
 
-// The table of code page 932 is built once per process, by the first finder
-// made; every benchmark here asks for it before making one, so the first
-// that runs times it.
-double tableMs()
-{
-    static const double ms = [] {
-        const auto start = std::chrono::steady_clock::now();
-        Cp932Table::instance();
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    }();
-    return ms;
-}
-
 bool sameFound(const std::vector<FoundKao>& a, const std::vector<FoundKao>& b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const FoundKao& x, const FoundKao& y) {
@@ -128,32 +115,26 @@ bool sameFound(const std::vector<FoundKao>& a, const std::vector<FoundKao>& b)
     });
 }
 
-void reportMemory(benchmark::State& state, const KaoFinder& finder, const FaceFile& file)
-{
-    state.counters["memory_MB"] = static_cast<double>(finder.MemoryBytes()) / 1e6;
-    state.counters["memory_per_file"]
-        = static_cast<double>(finder.MemoryBytes()) / static_cast<double>(file.bytes);
-}
-
-// The first query: the face file and the category file read, the readings
-// folded, then one query.
-void runFirstQuery(benchmark::State& state, const FaceFile& file, const std::string& fepKind)
+// The first query, "ｶ" as typed on a half-width keyboard, on a bar just
+// opened: the index already built, the category file read, the sort keys
+// made for it.
+void runFirstQuery(benchmark::State& state, const FaceFile& file, FaceFormat format)
 {
     try {
         // The Mozc file holds the same readings, so it files alike.
         const std::string& bunrui
             = categoryFileFor(BenchData::instance().faceFile(static_cast<int>(state.range(0))));
-        const std::string query = "か";
-        state.counters["table_ms"] = tableMs();
-        const KaoFinder first(file.path, fepKind, bunrui, "ja_JP");
+        const std::string query = "ｶ";
+        const FaceSearch first(file.path, format, bunrui, "ja_JP");
         const std::vector<FoundKao> expected = first.Find(query, kLimit);
-        if (!plausible(expected, file, sjis("か"), fepKind)) {
+        if (!plausible(expected, file, sjis("か"), format)) {
             state.SkipWithError("the search did not find the faces of the query");
             return;
         }
-        reportMemory(state, first, file);
+        state.counters["memory_per_file"]
+            = static_cast<double>(first.MemoryBytes()) / static_cast<double>(file.bytes);
         for (auto _ : state) {
-            const KaoFinder finder(file.path, fepKind, bunrui, "ja_JP");
+            const FaceSearch finder(file.path, format, bunrui, "ja_JP");
             const std::vector<FoundKao> found = finder.Find(query, kLimit);
             if (!sameFound(found, expected)) {
                 state.SkipWithError("the search found other faces");
@@ -168,32 +149,23 @@ void runFirstQuery(benchmark::State& state, const FaceFile& file, const std::str
 
 void FindFirstQuery(benchmark::State& state)
 {
-    runFirstQuery(state, BenchData::instance().faceFile(static_cast<int>(state.range(0))), kFepKind);
+    runFirstQuery(state, BenchData::instance().faceFile(static_cast<int>(state.range(0))), kFormat);
 }
 
-// The first query with each way of looking at bytes the CPU has (K in
-// FindFirstQueryByLook/N/K): what a CPU without the widest one gets.
-void FindFirstQueryByLook(benchmark::State& state)
-{
-    ImeFileText::UseLook(static_cast<ImeFileText::Look>(state.range(1)));
-    FindFirstQuery(state);
-    ImeFileText::UseLook(ImeFileText::AvailableLooks().back());
-}
-
-// The same entries in a "Mozc" file: UTF-8, LF, read line by line.
+// The same entries in a "Mozc" file.
 void MozcFindFirstQuery(benchmark::State& state)
 {
-    runFirstQuery(state, BenchData::instance().mozcFaceFile(static_cast<int>(state.range(0))), "Mozc");
+    runFirstQuery(
+        state, BenchData::instance().mozcFaceFile(static_cast<int>(state.range(0))), FaceFormat::Mozc);
 }
 
-// One more query on the finder made for the first: a keystroke that
-// narrows the query ("か", then "かな").
-void runQuery(benchmark::State& state, const char* before, const char* query, bool checkReadings)
+// One more query on the bar opened for the first: a keystroke that
+// narrows the query ("ｶ", then "ｶﾈ").
+void runQuery(benchmark::State& state, const char* before, const char* query, const char* held)
 {
     const FaceFile& file = BenchData::instance().faceFile(static_cast<int>(state.range(0)));
     try {
-        tableMs();
-        const KaoFinder finder(file.path, kFepKind, categoryFileFor(file), "ja_JP");
+        const FaceSearch finder(file.path, kFormat, categoryFileFor(file), "ja_JP");
         if (before)
             finder.Find(before, kLimit);
         // The first time, as a user types it; then again, timed.
@@ -201,7 +173,7 @@ void runQuery(benchmark::State& state, const char* before, const char* query, bo
         const std::vector<FoundKao> expected = finder.Find(query, kLimit);
         state.counters["first_query_ms"]
             = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        if (expected.size() != kLimit || (checkReadings && !plausible(expected, file, sjis(query)))) {
+        if (expected.size() != kLimit || (held && !plausible(expected, file, sjis(held)))) {
             state.SkipWithError("the search did not find the faces of the query");
             return;
         }
@@ -219,58 +191,19 @@ void runQuery(benchmark::State& state, const char* before, const char* query, bo
 
 void FindRefine(benchmark::State& state)
 {
-    runQuery(state, "か", "かな", true);
+    runQuery(state, "ｶ", "ｶﾈ", "かね");
 }
 
 // A query no reading holds, so that every face is searched: "ω" is in about
 // one face in eleven.
 void FindFaceOnly(benchmark::State& state)
 {
-    runQuery(state, nullptr, "ω", false);
-}
-
-// What any pass that looks at each line costs at least: the reader's blocks
-// split at every CR with memchr, nothing else.
-void SplitLines(benchmark::State& state)
-{
-    const FaceFile& file = BenchData::instance().faceFile(static_cast<int>(state.range(0)));
-    std::size_t expected = 0;
-    try {
-        for (auto _ : state) {
-            TextFileReader reader(file.path);
-            std::size_t lines = 0;
-            for (std::string_view block = reader.readChunk(); !block.empty(); block = reader.readChunk()) {
-                const char* at = block.data();
-                const char* const end = at + block.size();
-                while (const void* cr = std::memchr(at, '\r', static_cast<std::size_t>(end - at))) {
-                    ++lines;
-                    at = static_cast<const char*>(cr) + 1;
-                }
-            }
-            if (expected == 0)
-                expected = lines;
-            if (lines != expected || lines < static_cast<std::size_t>(state.range(0))) {
-                state.SkipWithError("the lines were not all split");
-                break;
-            }
-        }
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.bytes));
+    runQuery(state, nullptr, "ω", nullptr);
 }
 
 } // namespace
 
-BENCHMARK(SplitLines)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(FindFirstQuery)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(FindFirstQueryByLook)
-    ->Apply([](benchmark::internal::Benchmark* bench) {
-        for (const ImeFileText::Look look : ImeFileText::AvailableLooks())
-            bench->Args({1000000, static_cast<int>(look)});
-    })
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
 BENCHMARK(MozcFindFirstQuery)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(FindRefine)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(FindFaceOnly)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -78,7 +78,8 @@ void RatioReporter::Finalize()
     out << "\nRatios (real time unless a counter is named; median of repetitions):\n";
     for (const Ratio& ratio : m_ratios) {
         const double num = valueOf(ratio.numerator, ratio.counter);
-        const double den = valueOf(ratio.denominator, ratio.counter);
+        // A counter that is a ratio itself has no denominator.
+        const double den = ratio.denominator.empty() ? 1 : valueOf(ratio.denominator, ratio.counter);
         char line[256];
         if (num < 0 || den <= 0) {
             std::snprintf(line, sizeof line, "  %-52s   not measured\n", ratio.label.c_str());

@@ -21,8 +21,9 @@ struct Ratio {
     }
 
     std::string label;
-    std::string numerator; // benchmark "function/args", e.g. "FaceLookup/1000000"
-    std::string denominator;
+    std::string numerator;   // benchmark "function/args", e.g. "FaceLookup/1000000"
+    std::string denominator; // empty: the numerator's counter is the figure
+
     double target;       // 0: shown, not judged
     double scale;        // applied to the ratio, e.g. to get a per-call figure
     std::string counter; // compare this user counter instead of the time

@@ -1,10 +1,10 @@
 #include "core/bunrui/BunruiCollection.h"
 
 #include "core/bunrui/UnfiledYomi.h"
-#include "core/bunrui/ViewSet.h"
 #include "core/ini/IniDocument.h"
 #include "core/ini/IniFile.h"
 #include "core/ini/IniWriteError.h"
+#include "core/ini/ViewSet.h"
 #include "core/io/FileError.h"
 #include "core/io/FileUpdate.h"
 #include "core/kaofile/CommonUtil.h"

@@ -61,15 +61,16 @@ std::size_t MakeBunruiFile(const std::string& kaoFile, const std::string& bunrui
 
     std::string yomi;
     std::string kao;
-    if (fepKind == "Mozc") {
+    const FaceFormat format = FaceFormatOf(fepKind);
+    if (format == FaceFormat::Mozc) {
         MozcFileReader reader(kaoFile);
         std::string lastText;
         std::string filed;
         while (!reader.eof()) {
             bool kaoWritten = false;
             // The same text again files alike: not converted again.
-            if (ParseKaoLineView(fepKind, reader.readLine(), yomi, kao, &kaoWritten) == OtherLine
-                && kaoWritten && yomi != lastText) {
+            if (ParseKaoLineView(format, reader.readLine(), yomi, kao, &kaoWritten) == OtherLine && kaoWritten
+                && yomi != lastText) {
                 lastText = yomi;
                 if (Utf8ToCp932Mapped(yomi, filed))
                     fileReading(filed, true);
@@ -81,8 +82,8 @@ std::size_t MakeBunruiFile(const std::string& kaoFile, const std::string& bunrui
     } else {
         TextFileReader reader(kaoFile);
         while (!reader.eof()) {
-            if (ParseKaoLineView(fepKind, reader.readLine(), yomi, kao) == OtherLine
-                && (fepKind == "IME" || fepKind == "WXG"))
+            if (ParseKaoLineView(format, reader.readLine(), yomi, kao) == OtherLine
+                && (format == FaceFormat::Ime || format == FaceFormat::Wxg))
                 fileReading(yomi, true);
             flushSome();
         }

@@ -1,6 +1,7 @@
 #include "core/bunrui/UnfiledYomi.h"
 
-#include "core/bunrui/ViewSet.h"
+#include "core/ini/ViewSet.h"
+#include "core/kaofile/FaceFormat.h"
 #include "core/kaofile/MozcFileReader.h"
 #include "core/kaofile/TextFileReader.h"
 #include "core/text/Cp932.h"
@@ -39,10 +40,17 @@ UnfiledYomi::UnfiledYomi(const std::string& kaoFile, const std::string& fepKind,
     ViewSet keys(held.size() + std::max(size / kBytesPerReading, kExpectedReadings));
     for (const std::string_view key : held)
         keys.insert(key);
-    if (fepKind == "IME" || fepKind == "WXG")
+    switch (FaceFormatOf(fepKind)) {
+    case FaceFormat::Ime:
+    case FaceFormat::Wxg:
         scanShiftJis(kaoFile, keys);
-    else if (fepKind == "Mozc")
+        break;
+    case FaceFormat::Mozc:
         scanMozc(kaoFile, keys);
+        break;
+    case FaceFormat::Unknown:
+        break;
+    }
 }
 
 std::string_view UnfiledYomi::stage(std::string_view bytes)

@@ -4,34 +4,13 @@
 #include "core/io/FileError.h"
 #include "core/io/FileUpdate.h"
 #include "core/kaofile/CommonUtil.h"
-#include "core/kaofile/KaoEntries.h"
+#include "core/kaofile/FaceIndex.h"
 #include "core/text/Cp932.h"
 
 #include <unicode/ustring.h>
-#include <unordered_map>
 #include <vector>
 
 namespace {
-
-using FacesByYomi = std::unordered_map<std::string_view, std::vector<std::string>>;
-
-// The faces of every wanted reading, in one pass over the face file. A
-// "Mozc" reading is wanted as it is filed, in its code page 932 form.
-void collectInOnePass(const std::string& kaoFile, const std::string& fepKind, FacesByYomi& faces)
-{
-    const bool mapped = fepKind == "Mozc";
-    std::string filedYomi;
-    ForEachKaoEntry(kaoFile, fepKind, [&](std::string_view yomi, std::string_view kao, bool) {
-        if (mapped) {
-            if (!Utf8ToCp932Mapped(yomi, filedYomi))
-                return;
-            yomi = filedYomi;
-        }
-        const auto wanted = faces.find(yomi);
-        if (wanted != faces.end())
-            wanted->second.emplace_back(kao);
-    });
-}
 
 bool isUtf8(std::string_view bytes)
 {
@@ -52,27 +31,16 @@ void ForEachFiledFace(const std::string& bunruiFile, const std::string& kaoFile,
     if (const int err = ReadWholeFile(bunruiFile, text))
         throw FileError::fromErrno(err, bunruiFile);
     IniDocument document(text);
-    std::vector<std::pair<std::string_view, std::vector<std::string_view>>> filed;
-    FacesByYomi faces;
+    const std::shared_ptr<const FaceIndex> faces = FaceIndex::Current(kaoFile, FaceFormatOf(fepKind));
     for (const std::string_view bunrui : document.ReadSection(BunruiListSection)) {
-        filed.emplace_back(bunrui, document.ReadSection(bunrui));
-        for (const std::string_view yomi : filed.back().second)
-            faces.try_emplace(yomi);
-    }
-
-    collectInOnePass(kaoFile, fepKind, faces);
-
-    for (const auto& [bunrui, yomis] : filed) {
-        for (const std::string_view yomi : yomis) {
-            for (const std::string& kao : faces.at(yomi))
-                visit(bunrui, yomi, kao);
-        }
+        for (const std::string_view yomi : document.ReadSection(bunrui))
+            faces->ForEachKaoOf(yomi, [&](std::string_view kao) { visit(bunrui, yomi, kao); });
     }
 }
 
 bool KaoText(std::string_view kao, std::string_view fepKind, std::string& text)
 {
-    if (KaoIsUtf8(fepKind)) {
+    if (KaoIsUtf8(FaceFormatOf(fepKind))) {
         if (!isUtf8(kao))
             return false;
         text.assign(kao);

@@ -12,8 +12,7 @@ using FiledFaceVisitor
 // readings in its section's key order, each reading's faces as FindKaoList
 // gives them (face file order). Bytes as the files hold them; a reading
 // filed under two categories comes under each. The category file is read
-// once, and the face file once for "IME" and "WXG" (once per reading for
-// any other format). Throws FileError.
+// once, and the face file once (FaceIndex). Throws FileError.
 void ForEachFiledFace(const std::string& bunruiFile, const std::string& kaoFile, const std::string& fepKind,
                       const FiledFaceVisitor& visit);
 

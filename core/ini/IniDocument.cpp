@@ -1,7 +1,7 @@
 #include "core/ini/IniDocument.h"
 
-#include "core/bunrui/ViewSet.h"
 #include "core/ini/IniSyntax.h"
+#include "core/ini/ViewSet.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,8 +1,8 @@
 #include "core/ini/IniFile.h"
 
-#include "core/bunrui/ViewSet.h"
 #include "core/ini/IniSyntax.h"
 #include "core/ini/IniWriteError.h"
+#include "core/ini/ViewSet.h"
 #include "core/io/FileUpdate.h"
 
 #include <cerrno>

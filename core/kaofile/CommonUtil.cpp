@@ -42,25 +42,20 @@ void GetFepKindList(std::vector<std::string>& list)
     list.emplace_back("Mozc");
 }
 
-bool KaoIsUtf8(std::string_view fepKind)
-{
-    return fepKind == "Mozc";
-}
-
 ParseResult ParseKaoLine(std::string fepKind, std::string line, std::string& yomi, std::string& kao)
 {
-    return ParseKaoLineView(fepKind, line, yomi, kao);
+    return ParseKaoLineView(FaceFormatOf(fepKind), line, yomi, kao);
 }
 
-ParseResult ParseKaoLineView(std::string_view fepKind, std::string_view line, std::string& yomi,
-                             std::string& kao, bool* kaoWritten)
+ParseResult ParseKaoLineView(FaceFormat format, std::string_view line, std::string& yomi, std::string& kao,
+                             bool* kaoWritten)
 {
     if (kaoWritten)
         *kaoWritten = false;
     if (line.empty())
         return EmptyLine;
 
-    if (fepKind == "IME") {
+    if (format == FaceFormat::Ime) {
         if (line.front() == ';')
             return CommentLine;
         std::string_view rest;
@@ -75,7 +70,7 @@ ParseResult ParseKaoLineView(std::string_view fepKind, std::string_view line, st
         return OtherLine;
     }
 
-    if (fepKind == "WXG") {
+    if (format == FaceFormat::Wxg) {
         if (line.front() == ';')
             return CommentLine;
         std::string_view rest;
@@ -92,7 +87,7 @@ ParseResult ParseKaoLineView(std::string_view fepKind, std::string_view line, st
         return OtherLine;
     }
 
-    if (fepKind == "Mozc") {
+    if (format == FaceFormat::Mozc) {
         // "#" starts Mozc's comments, "!" the header lines of Windows' exports.
         if (line.front() == '#' || line.front() == '!')
             return CommentLine;

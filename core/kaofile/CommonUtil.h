@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/kaofile/FaceFormat.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -26,10 +28,6 @@ enum ParseResult : std::uint8_t {
 // The format names a face file can be written in, in list order.
 void GetFepKindList(std::vector<std::string>& list);
 
-// True for the formats whose faces are UTF-8 text; the others' faces are
-// Shift_JIS bytes.
-bool KaoIsUtf8(std::string_view fepKind);
-
 // Splits one face file line, without its line end, into its reading and
 // face. Both are written only where the line yields them; otherwise they
 // keep the caller's values.
@@ -44,5 +42,5 @@ ParseResult ParseKaoLine(std::string fepKind, std::string line, std::string& yom
 // The same, without copies, for the readers of whole files. kaoWritten tells
 // whether kao was assigned (a "WXG" entry without a face field leaves it, and
 // a "Mozc" line that is not an entry leaves both).
-ParseResult ParseKaoLineView(std::string_view fepKind, std::string_view line, std::string& yomi,
-                             std::string& kao, bool* kaoWritten = nullptr);
+ParseResult ParseKaoLineView(FaceFormat format, std::string_view line, std::string& yomi, std::string& kao,
+                             bool* kaoWritten = nullptr);

@@ -26,7 +26,7 @@ TextFileReader::~TextFileReader()
         ::close(m_fd);
 }
 
-bool TextFileReader::fill(bool cutAtCtrlZ)
+bool TextFileReader::fill()
 {
     if (m_atEnd)
         return false;
@@ -57,12 +57,10 @@ bool TextFileReader::fill(bool cutAtCtrlZ)
         return false;
     }
     const char* added = m_buffer.get() + m_end;
-    if (cutAtCtrlZ) {
-        if (const void* ctrlZ = std::memchr(added, 0x1A, static_cast<std::size_t>(n))) {
-            // Nothing from the Ctrl-Z on belongs to the file.
-            n = static_cast<const char*>(ctrlZ) - added;
-            m_atEnd = true;
-        }
+    if (const void* ctrlZ = std::memchr(added, 0x1A, static_cast<std::size_t>(n))) {
+        // Nothing from the Ctrl-Z on belongs to the file.
+        n = static_cast<const char*>(ctrlZ) - added;
+        m_atEnd = true;
     }
     m_end += static_cast<std::size_t>(n);
     skipPendingLineFeed();
@@ -81,7 +79,7 @@ void TextFileReader::skipPendingLineFeed()
 bool TextFileReader::eof()
 {
     while (m_pos == m_end) {
-        if (!fill(true))
+        if (!fill())
             return true;
     }
     return false;
@@ -106,7 +104,7 @@ std::string_view TextFileReader::readLine()
             return line;
         }
         const std::size_t offset = m_end - m_pos;
-        if (!fill(true)) {
+        if (!fill()) {
             std::string_view line(m_buffer.get() + m_pos, m_end - m_pos);
             m_pos = m_end;
             return line;
@@ -117,18 +115,8 @@ std::string_view TextFileReader::readLine()
 
 std::string_view TextFileReader::readChunk()
 {
-    return nextChunk(true);
-}
-
-std::string_view TextFileReader::readChunkUncut()
-{
-    return nextChunk(false);
-}
-
-std::string_view TextFileReader::nextChunk(bool cutAtCtrlZ)
-{
     while (m_pos == m_end) {
-        if (!fill(cutAtCtrlZ))
+        if (!fill())
             return {};
     }
     for (;;) {
@@ -146,7 +134,7 @@ std::string_view TextFileReader::nextChunk(bool cutAtCtrlZ)
             m_pos = stop;
             return chunk;
         }
-        if (!fill(cutAtCtrlZ)) {
+        if (!fill()) {
             std::string_view chunk(m_buffer.get() + m_pos, m_end - m_pos);
             m_pos = m_end;
             return chunk;

@@ -28,15 +28,8 @@ public:
     // Lets a scanner skip lines without splitting each one.
     std::string_view readChunk();
 
-    // Like readChunk, but the Ctrl-Z is left to the caller, who scans every
-    // byte anyway and so saves a pass: a chunk may hold a Ctrl-Z, and the
-    // caller must take the first one as the end of the file and read no
-    // further. Not to be mixed with the other read functions.
-    std::string_view readChunkUncut();
-
 private:
-    bool fill(bool cutAtCtrlZ); // false when the end was reached
-    std::string_view nextChunk(bool cutAtCtrlZ);
+    bool fill(); // false when the end was reached
     void skipPendingLineFeed();
 
     std::string m_path;

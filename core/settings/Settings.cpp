@@ -13,6 +13,11 @@ const char kKey[] = "Kirinoha";
 const char kSection[] = "Nikoriba";
 } // namespace
 
+FaceFormat KaoFormat()
+{
+    return FaceFormatOf(FepKind);
+}
+
 std::string ProgramDirectory()
 {
     std::error_code error;

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "core/kaofile/FaceFormat.h"
+
 #include <string>
 
 // The three settings: read at start, replaced when the user saves new ones.
 extern std::string BunruiFile; // path of the category file
 extern std::string KaoFile;    // path of the face file
 extern std::string FepKind;    // format name of the face file
+
+// The format FepKind names.
+FaceFormat KaoFormat();
 
 // The executable's folder with its final "/".
 std::string ProgramDirectory();

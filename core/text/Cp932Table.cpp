@@ -26,36 +26,6 @@ bool singleUnit(const std::string& utf8, char16_t& unit)
     return true;
 }
 
-// The code points of the UTF-8 text, as it is or in NFD.
-std::u32string pointsOf(const UNormalizer2* nfd, const std::string& utf8, bool apart)
-{
-    std::u16string units;
-    if (!Utf8ToUtf16(utf8, units))
-        throw NikoribaError("Unicode の正規化の表を読めません");
-    if (apart) {
-        std::u16string taken(units.size() * 4 + 4, u'\0');
-        UErrorCode error = U_ZERO_ERROR;
-        const int32_t length = unorm2_normalize(nfd,
-                                                units.data(),
-                                                static_cast<int32_t>(units.size()),
-                                                taken.data(),
-                                                static_cast<int32_t>(taken.size()),
-                                                &error);
-        if (U_FAILURE(error))
-            throw NikoribaError("Unicode の正規化の表を読めません");
-        taken.resize(static_cast<std::size_t>(length));
-        units = std::move(taken);
-    }
-    std::u32string points;
-    const auto size = static_cast<int32_t>(units.size());
-    for (int32_t at = 0; at < size;) {
-        UChar32 point;
-        U16_NEXT(units.data(), at, size, point);
-        points.push_back(static_cast<char32_t>(point));
-    }
-    return points;
-}
-
 inline char* putUtf8(char16_t unit, char* to)
 {
     if (unit < 0x80) {
@@ -84,7 +54,6 @@ Cp932Table::Cp932Table()
 {
     UErrorCode error = U_ZERO_ERROR;
     const UNormalizer2* nfkc = unorm2_getNFKCInstance(&error);
-    const UNormalizer2* nfd = unorm2_getNFDInstance(&error);
     if (U_FAILURE(error))
         throw NikoribaError("Unicode の正規化の表を読めません");
 
@@ -103,10 +72,6 @@ Cp932Table::Cp932Table()
             code.foldLength = static_cast<std::uint8_t>(folded.size());
         }
         m_byUnit.emplace_back(unit, static_cast<std::uint16_t>(index));
-        for (const char32_t point : pointsOf(nfd, folded, false))
-            m_byFoldedPoint.emplace_back(point, static_cast<std::uint16_t>(index));
-        for (const char32_t point : pointsOf(nfd, folded, true))
-            m_byApartPoint.emplace_back(point, static_cast<std::uint16_t>(index));
         return true;
     };
     for (std::size_t byte = 0; byte < 256; ++byte) {
@@ -123,10 +88,6 @@ Cp932Table::Cp932Table()
             m_codes.resize(m_codes.size() - 256);
     }
     std::sort(m_byUnit.begin(), m_byUnit.end());
-    for (auto* points : {&m_byFoldedPoint, &m_byApartPoint}) {
-        std::sort(points->begin(), points->end());
-        points->erase(std::unique(points->begin(), points->end()), points->end());
-    }
     // Index 0 is the byte 0x00, which decodes to U+0000: kept apart.
     m_codeOfUnit.assign(0x10000, kNoCode);
     for (auto it = m_byUnit.rbegin(); it != m_byUnit.rend(); ++it) {
@@ -243,31 +204,6 @@ std::vector<std::string> Cp932Table::codesOf(char16_t character) const
     const auto [from, to] = std::equal_range(m_byUnit.begin(),
                                              m_byUnit.end(),
                                              std::pair<char16_t, std::uint16_t>(character, 0),
-                                             [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto it = from; it != to; ++it)
-        codes.push_back(bytesOf(it->second));
-    return codes;
-}
-
-std::vector<std::string> Cp932Table::codesFoldingWith(char32_t point) const
-{
-    // A character that is its own NFD is never made by joining two.
-    const auto* points = &m_byFoldedPoint;
-    UErrorCode error = U_ZERO_ERROR;
-    const UNormalizer2* nfd = unorm2_getNFDInstance(&error);
-    UChar apart[8];
-    if (U_SUCCESS(error) && unorm2_getDecomposition(nfd, static_cast<UChar32>(point), apart, 8, &error) > 0
-        && U_SUCCESS(error)) {
-        UChar32 base;
-        int32_t at = 0;
-        U16_NEXT(apart, at, 8, base);
-        point = static_cast<char32_t>(base);
-        points = &m_byApartPoint;
-    }
-    std::vector<std::string> codes;
-    const auto [from, to] = std::equal_range(points->begin(),
-                                             points->end(),
-                                             std::pair<char32_t, std::uint16_t>(point, 0),
                                              [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto it = from; it != to; ++it)
         codes.push_back(bytesOf(it->second));

@@ -40,12 +40,6 @@ public:
     // for the characters code page 932 holds twice (∵, ¬, some kanji).
     std::vector<std::string> codesOf(char16_t character) const;
 
-    // The bytes of every code whose folded text (FoldForSearch of the code
-    // alone) holds the character, or, for a character that joins a base
-    // and a mark, holds its base taken apart (ｶﾞ folds to が). The folded
-    // text of bytes holds the character only where one of these is.
-    std::vector<std::string> codesFoldingWith(char32_t point) const;
-
     Cp932Table(const Cp932Table&) = delete;
     Cp932Table& operator=(const Cp932Table&) = delete;
 
@@ -88,8 +82,4 @@ private:
     // A code of each character, kNoCode for none.
     static constexpr std::uint16_t kNoCode = 0;
     std::vector<std::uint16_t> m_codeOfUnit;
-    // Each code point of each code's folded text, as it is and taken
-    // apart (NFD), beside the code.
-    std::vector<std::pair<char32_t, std::uint16_t>> m_byFoldedPoint;
-    std::vector<std::pair<char32_t, std::uint16_t>> m_byApartPoint;
 };

@@ -394,7 +394,8 @@ ModelFiling modelFiling(const std::string& kaoPath, const std::string& fepKind, 
         std::string key;
         while (!reader.eof()) {
             bool kaoWritten = false;
-            if (ParseKaoLineView(fepKind, reader.readLine(), yomi, kao, &kaoWritten) != OtherLine
+            if (ParseKaoLineView(FaceFormatOf(fepKind), reader.readLine(), yomi, kao, &kaoWritten)
+                    != OtherLine
                 || !kaoWritten || !texts.insert(yomi).second)
                 continue;
             if (Utf8ToCp932Mapped(yomi, key))
@@ -407,7 +408,7 @@ ModelFiling modelFiling(const std::string& kaoPath, const std::string& fepKind, 
         bool leading = true;
         TextFileReader reader(kaoPath);
         while (!reader.eof()) {
-            if (ParseKaoLineView(fepKind, reader.readLine(), yomi, kao) != OtherLine
+            if (ParseKaoLineView(FaceFormatOf(fepKind), reader.readLine(), yomi, kao) != OtherLine
                 || (leading && yomi.empty()))
                 continue;
             leading = false;

@@ -1,7 +1,7 @@
 #include "core/export/FiledFaces.h"
 
 #include "core/io/FileError.h"
-#include "core/kaofile/KaoLookup.h"
+#include "core/kaofile/FindKaoList.h"
 #include "tests/support/CollectionFiles.h"
 #include "tests/support/TempDir.h"
 
@@ -68,7 +68,7 @@ TEST_P(FiledFacesLookupTest, GivesWhatFindKaoListGives)
     for (const auto& [bunrui, yomis] : std::vector<std::pair<std::string, std::vector<std::string>>>{
              {"A", {"kao", "", "x"}}, {"B", {"kao ", "KAO", "kao", "none"}}}) {
         for (const std::string& yomi : yomis)
-            FindKaoList(kao, GetParam().fepKind, yomi, [&](const std::string& face) {
+            FindKaoList(kao, FaceFormatOf(GetParam().fepKind), yomi, [&](const std::string& face) {
                 expected.emplace_back(bunrui, yomi, face);
             });
     }

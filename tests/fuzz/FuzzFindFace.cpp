@@ -1,20 +1,19 @@
-// Reads the input as an "IME" face file and searches it twice: with
-// KaoFinder, which takes apart only the lines whose bytes can match, and
-// with an index of every entry of the file. Both must give the same faces
-// in the same order, for a few queries and limits, whichever way of
-// looking at the bytes is used.
-#include "core/kaofile/ImeFileText.h"
-#include "core/kaofile/KaoEntries.h"
-#include "core/search/BunruiIndex.h"
-#include "core/search/KaoFinder.h"
-#include "core/search/KaoIndex.h"
+// Reads the input as an "IME" face file and searches it for a few queries:
+// every face found is an entry of the file, a smaller limit gives the first
+// faces of a larger one, and every entry whose reading is the query, folded
+// alike, comes first.
+#include "core/kaofile/FaceEntries.h"
+#include "core/search/FaceSearch.h"
+#include "core/text/Cp932.h"
+#include "core/text/SearchFold.h"
 #include "tests/fuzz/FuzzCheck.h"
 #include "tests/fuzz/MemFile.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -25,42 +24,44 @@ namespace {
 const std::array<const char*, 16> kQueries{
     "か", "カ", "ｶ", "が", "ｶﾞ", "かろ", "㌍", "ω", "文", "a", "A", "ｩ", "ぁ", "(^", "ゃa", "\xEF\xBF\xBD"};
 
-bool same(const std::vector<FoundKao>& a, const std::vector<FoundKao>& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i].kao != b[i].kao || a[i].yomi != b[i].yomi || a[i].yomiText != b[i].yomiText)
-            return false;
-    }
-    return true;
-}
+using Entry = std::pair<std::string, std::string>; // reading, face
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static MemFile file;
-    static const KaoIndex::Collator collator = KaoIndex::ReadingCollator("ja_JP");
-    static std::mutex collatorLock;
-    static const BunruiIndex noBunruis("/nonexistent/nikoriba-fuzz.bnr");
-
     const std::string_view input = fuzz::bytes(data, size);
     file.set("", input);
-    KaoIndex whole(false, input.size());
-    ForEachKaoEntry(file.path, "IME", whole);
-    whole.finish();
+    std::vector<Entry> entries;
+    ForEachKaoEntry(file.path, FaceFormat::Ime, [&](std::string_view yomi, std::string_view kao) {
+        entries.emplace_back(yomi, kao);
+    });
+    std::vector<Entry> sorted = entries;
+    std::sort(sorted.begin(), sorted.end());
 
     const std::uint64_t choice = fuzz::hashOf(input);
-    // Each way of looking at the bytes the CPU has.
-    static const std::vector<ImeFileText::Look> looks = ImeFileText::AvailableLooks();
-    ImeFileText::UseLook(looks[(choice >> 48) % looks.size()]);
-    const KaoFinder finder(file.path, "IME", "/nonexistent/nikoriba-fuzz.bnr", "ja_JP");
+    const FaceSearch finder(file.path, FaceFormat::Ime, "/nonexistent/nikoriba-fuzz.bnr", "ja_JP");
     for (int i = 0; i < 3; ++i) {
         const std::string query = kQueries[(choice >> (8 * i)) % kQueries.size()];
-        const std::size_t limit = i == 0 ? 1000 : 1 + (choice >> (24 + 4 * i)) % 8;
-        FUZZ_CHECK(same(finder.Find(query, limit),
-                        whole.Find(query, limit, collator.get(), collatorLock, noBunruis)));
+        const std::vector<FoundKao> all = finder.Find(query, entries.size() + 1);
+        for (const FoundKao& found : all) {
+            FUZZ_CHECK(std::binary_search(sorted.begin(), sorted.end(), Entry(found.yomi, found.kao)));
+        }
+        const std::size_t limit = 1 + (choice >> (24 + 4 * i)) % 8;
+        const std::vector<FoundKao> few = finder.Find(query, limit);
+        FUZZ_CHECK(few.size() == std::min(limit, all.size()));
+        for (std::size_t at = 0; at < few.size(); ++at)
+            FUZZ_CHECK(few[at].kao == all[at].kao && few[at].yomi == all[at].yomi);
+
+        // The entries whose reading folds to the query, all of them, first.
+        const std::string folded = FoldForSearch(query);
+        std::size_t equal = 0;
+        for (const Entry& entry : entries)
+            equal += !folded.empty() && FoldForSearch(Cp932ToUtf8(entry.first)) == folded;
+        FUZZ_CHECK(all.size() >= equal);
+        for (std::size_t at = 0; at < equal; ++at)
+            FUZZ_CHECK(FoldForSearch(Cp932ToUtf8(all[at].yomi)) == folded);
     }
     return 0;
 }

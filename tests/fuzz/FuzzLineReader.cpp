@@ -136,37 +136,6 @@ void matchChunks(const std::string& path, LineMatcher& matcher)
     matcher.finish();
 }
 
-// The same with the Ctrl-Z left to the scanner: it stops at the first one.
-void matchUncutChunks(const std::string& path, LineMatcher& matcher)
-{
-    TextFileReader reader(path);
-    for (;;) {
-        const std::string_view chunk = reader.readChunkUncut();
-        if (chunk.empty())
-            break;
-        const auto ctrlZ = chunk.find('\x1A');
-        const std::string_view before = chunk.substr(0, ctrlZ);
-        std::size_t pos = 0;
-        while (pos < before.size()) {
-            const auto cr = before.find('\r', pos);
-            const auto stop = cr == std::string_view::npos ? before.size() : cr;
-            matcher.next(before.substr(pos, stop - pos));
-            pos = stop + 1;
-            if (cr != std::string_view::npos && pos < before.size() && before[pos] == '\n')
-                ++pos;
-        }
-        if (ctrlZ != std::string_view::npos)
-            break;
-        // Only the last chunk may end inside a line.
-        const bool endsLine
-            = chunk.back() == '\r'
-              || (chunk.size() >= 2 && chunk.back() == '\n' && chunk[chunk.size() - 2] == '\r');
-        if (!endsLine)
-            FUZZ_CHECK(reader.eof());
-    }
-    matcher.finish();
-}
-
 // The file is the input alone (filler empty) or a filler line of 'x' bytes
 // ended by CR, then the input.
 void checkFile(MemFile& file, std::string_view filler, std::string_view input)
@@ -203,8 +172,6 @@ void checkFile(MemFile& file, std::string_view filler, std::string_view input)
 
     LineMatcher chunkMatcher(filler.size() - (hasFiller ? 1 : 0), hasFiller, expected);
     matchChunks(file.path, chunkMatcher);
-    LineMatcher uncutMatcher(filler.size() - (hasFiller ? 1 : 0), hasFiller, expected);
-    matchUncutChunks(file.path, uncutMatcher);
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 // ICU's own converter decodes it; then looks up a few readings with
 // FindKaoList and holds the faces against filing every line's reading.
 #include "core/kaofile/CommonUtil.h"
-#include "core/kaofile/KaoLookup.h"
+#include "core/kaofile/FindKaoList.h"
 #include "core/kaofile/MozcFileReader.h"
 #include "core/text/Cp932.h"
 #include "tests/fuzz/FuzzCheck.h"
@@ -120,7 +120,7 @@ std::vector<std::string> readingsFor(const std::vector<std::string_view>& lines,
     std::string filed;
     for (const std::string_view line : lines) {
         bool written = false;
-        if (ParseKaoLineView("Mozc", line, yomi, kao, &written) != OtherLine || !written)
+        if (ParseKaoLineView(FaceFormat::Mozc, line, yomi, kao, &written) != OtherLine || !written)
             continue;
         if (firstYomi.empty())
             firstYomi = yomi;
@@ -139,8 +139,6 @@ std::vector<std::string> readingsFor(const std::vector<std::string_view>& lines,
 void checkLookups(const std::string& path, const std::vector<std::string_view>& lines, std::uint64_t h,
                   std::size_t most)
 {
-    const std::vector<KaoSearch> searches = AvailableKaoSearches();
-    UseKaoSearch(searches[fuzz::draw(h, 2) % searches.size()]);
     std::vector<std::string> readings = readingsFor(lines, h);
     readings.resize(std::min(readings.size(), most));
 
@@ -154,7 +152,7 @@ void checkLookups(const std::string& path, const std::vector<std::string_view>& 
     std::string kao;
     for (const std::string_view line : lines) {
         bool written = false;
-        if (ParseKaoLineView("Mozc", line, yomi, kao, &written) == OtherLine && written) {
+        if (ParseKaoLineView(FaceFormat::Mozc, line, yomi, kao, &written) == OtherLine && written) {
             Entry& entry = entries.emplace_back();
             if (!Utf8ToCp932Mapped(yomi, entry.filed))
                 entry.filed.clear();
@@ -168,10 +166,9 @@ void checkLookups(const std::string& path, const std::vector<std::string_view>& 
                 expected.push_back(entry.kao);
         }
         std::vector<std::string> found;
-        FindKaoList(path, "Mozc", wanted, [&](const std::string& face) { found.push_back(face); });
+        FindKaoList(path, FaceFormat::Mozc, wanted, [&](const std::string& face) { found.push_back(face); });
         FUZZ_CHECK(found == expected);
     }
-    UseKaoSearch(searches.back());
 }
 
 void checkFile(const std::string& path, std::string_view content, std::uint64_t h, std::size_t lookups)

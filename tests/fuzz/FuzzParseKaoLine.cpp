@@ -133,11 +133,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // The copy-free variant must agree in every output.
-    const std::string_view kindView = fepKind;
+    const FaceFormat format = FaceFormatOf(fepKind);
     std::string yomi2 = kYomiSentinel;
     std::string kao2 = kKaoSentinel;
     bool flag = !kaoWritten; // must be overwritten either way
-    const ParseResult result2 = ParseKaoLineView(kindView, line, yomi2, kao2, &flag);
+    const ParseResult result2 = ParseKaoLineView(format, line, yomi2, kao2, &flag);
     FUZZ_CHECK(result2 == result);
     FUZZ_CHECK(yomi2 == yomi);
     FUZZ_CHECK(kao2 == kao);
@@ -145,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::string yomi3 = kYomiSentinel;
     std::string kao3 = kKaoSentinel;
-    FUZZ_CHECK(ParseKaoLineView(kindView, line, yomi3, kao3) == result);
+    FUZZ_CHECK(ParseKaoLineView(format, line, yomi3, kao3) == result);
     FUZZ_CHECK(yomi3 == yomi && kao3 == kao);
     return 0;
 }

@@ -115,7 +115,7 @@ TEST_P(ParseKaoLineTest, ViewAgreesAndTellsWhetherFaceWasWritten)
     std::string yomi = kKeep;
     std::string kao = kKeep;
     bool kaoWritten = c.kao == kKeep;
-    EXPECT_EQ(ParseKaoLineView(c.fepKind, c.line, yomi, kao, &kaoWritten), c.result);
+    EXPECT_EQ(ParseKaoLineView(FaceFormatOf(c.fepKind), c.line, yomi, kao, &kaoWritten), c.result);
     EXPECT_EQ(yomi, c.yomi);
     EXPECT_EQ(kao, c.kao);
     EXPECT_EQ(kaoWritten, c.kao != kKeep);

@@ -1,7 +1,6 @@
-#include "core/kaofile/KaoLookup.h"
-
 #include "core/io/FileError.h"
 #include "core/kaofile/CommonUtil.h"
+#include "core/kaofile/FindKaoList.h"
 #include "core/kaofile/MozcFileReader.h"
 #include "core/kaofile/TextFileReader.h"
 #include "core/text/Cp932.h"
@@ -19,7 +18,7 @@ namespace {
 std::vector<std::string> lookup(const std::string& path, const std::string& fepKind, const std::string& yomi)
 {
     std::vector<std::string> faces;
-    FindKaoList(path, fepKind, yomi, [&](const std::string& kao) { faces.push_back(kao); });
+    FindKaoList(path, FaceFormatOf(fepKind), yomi, [&](const std::string& kao) { faces.push_back(kao); });
     return faces;
 }
 
@@ -34,7 +33,7 @@ std::vector<std::string> plainLookup(const std::string& path, const std::string&
     while (!reader.eof()) {
         const std::string line(reader.readLine());
         bool written = false;
-        if (ParseKaoLineView(fepKind, line, lineYomi, kao, &written) == OtherLine && written
+        if (ParseKaoLineView(FaceFormatOf(fepKind), line, lineYomi, kao, &written) == OtherLine && written
             && lineYomi == yomi)
             faces.push_back(kao);
     }
@@ -52,8 +51,8 @@ std::vector<std::string> plainMozcLookup(const std::string& path, const std::str
     std::string filed;
     while (!reader.eof()) {
         bool written = false;
-        if (ParseKaoLineView("Mozc", reader.readLine(), lineYomi, kao, &written) == OtherLine && written
-            && Utf8ToCp932Mapped(lineYomi, filed) && filed == yomi)
+        if (ParseKaoLineView(FaceFormat::Mozc, reader.readLine(), lineYomi, kao, &written) == OtherLine
+            && written && Utf8ToCp932Mapped(lineYomi, filed) && filed == yomi)
             faces.push_back(kao);
     }
     return faces;
@@ -239,39 +238,30 @@ TEST(KaoLookup, AgreesWithPlainLookupOnLongFiles)
     }
 }
 
-// Every way the search can run on this CPU, each checked against the plain
-// lookup; the fastest is the one the program uses.
-class KaoSearchTest : public testing::TestWithParam<KaoSearch>
+// The file as a failure message shows it: short ones whole.
+std::string shown(const std::string& bytes)
 {
-protected:
-    void SetUp() override { UseKaoSearch(GetParam()); }
-    void TearDown() override { UseKaoSearch(AvailableKaoSearches().back()); }
+    return bytes.size() <= 400 ? testing::PrintToString(bytes) : std::to_string(bytes.size()) + " bytes";
+}
 
-    // The file as a failure message shows it: short ones whole.
-    static std::string shown(const std::string& bytes)
-    {
-        return bytes.size() <= 400 ? testing::PrintToString(bytes) : std::to_string(bytes.size()) + " bytes";
-    }
-
-    void expectAgreement(const std::string& path, const std::string& bytes,
-                         const std::vector<std::string>& fepKinds, const std::vector<std::string>& readings)
-    {
-        for (const std::string& fepKind : fepKinds) {
-            for (const std::string& yomi : readings) {
-                ASSERT_EQ(lookup(path, fepKind, yomi), plainLookup(path, fepKind, yomi))
-                    << "file " << shown(bytes) << " format " << fepKind << " reading "
-                    << testing::PrintToString(yomi);
-            }
+void expectAgreement(const std::string& path, const std::string& bytes,
+                     const std::vector<std::string>& fepKinds, const std::vector<std::string>& readings)
+{
+    for (const std::string& fepKind : fepKinds) {
+        for (const std::string& yomi : readings) {
+            ASSERT_EQ(lookup(path, fepKind, yomi), plainLookup(path, fepKind, yomi))
+                << "file " << shown(bytes) << " format " << fepKind << " reading "
+                << testing::PrintToString(yomi);
         }
     }
-};
+}
 
 const std::string kKa = "\x82\xA9";
 const std::string kO = "\x82\xA8";
 
 // Random files long enough for several steps of the search, over reading
 // bytes and the bytes the rules care about, with Ctrl-Z anywhere.
-TEST_P(KaoSearchTest, AgreesWithPlainLookupOnRandomFiles)
+TEST(KaoLookup, AgreesWithPlainLookupOnRandomPieces)
 {
     const std::vector<std::string> pieces{
         kKa, kO, "\x82", "k", "\t", "\r\n", "\r", "\n", ":", ";", "f", "\x1A"};
@@ -294,7 +284,7 @@ TEST_P(KaoSearchTest, AgreesWithPlainLookupOnRandomFiles)
 // A Ctrl-Z put at every place of a file of real lines: before, inside and
 // right after a reading and its TAB, in a face, on either side of a line end,
 // and so at every offset of a step and in the last positions after the steps.
-TEST_P(KaoSearchTest, CtrlZAtEveryPlace)
+TEST(KaoLookup, CtrlZAtEveryPlace)
 {
     const std::string yomi = kKa + kO;
     std::string lines;
@@ -318,7 +308,7 @@ TEST_P(KaoSearchTest, CtrlZAtEveryPlace)
 // A file a little longer than the reader's first block, with a line of the
 // reading, its line end and a Ctrl-Z around where the block ends, so that
 // the search meets them at the end of one chunk or the start of the next.
-TEST_P(KaoSearchTest, CtrlZAroundTheFirstBlockEnd)
+TEST(KaoLookup, CtrlZAroundTheFirstBlockEnd)
 {
     constexpr std::size_t kBlock = 1 << 20;
     const std::string yomi = kKa + kO;
@@ -351,7 +341,7 @@ TEST_P(KaoSearchTest, CtrlZAroundTheFirstBlockEnd)
 // Random "Mozc" files over the characters the rules care about, the
 // look-alikes in both forms among them: the search for a piece of the
 // reading must find what filing every line's reading finds.
-TEST_P(KaoSearchTest, MozcAgreesWithPlainLookupOnRandomFiles)
+TEST(KaoLookup, MozcAgreesWithPlainLookupOnRandomFiles)
 {
     const std::vector<std::string> pieces{
         "ね", "こ", "～", "〜", "－", "−", "a", "#", "\t", "\n", "\r\n", "\r", "\x1A", "f", "\xE3"};
@@ -383,7 +373,7 @@ TEST_P(KaoSearchTest, MozcAgreesWithPlainLookupOnRandomFiles)
 
 // Long "Mozc" files of real-shaped lines, over more than one block, so that
 // matches fall anywhere in the steps and around the ends of the reads.
-TEST_P(KaoSearchTest, MozcAgreesWithPlainLookupOnLongFiles)
+TEST(KaoLookup, MozcAgreesWithPlainLookupOnLongFiles)
 {
     const std::vector<std::string> readings{"ねこ", "ねこ～", "ねこ〜", "ね−こ", "ね－こ", "こ", "#ねこ", ""};
     const std::vector<std::string> ends{"\n", "\n", "\r\n", "\r", "\t", "\t顔文字\t\n"};
@@ -410,21 +400,6 @@ TEST_P(KaoSearchTest, MozcAgreesWithPlainLookupOnLongFiles)
         }
     }
 }
-
-INSTANTIATE_TEST_SUITE_P(Searches, KaoSearchTest, testing::ValuesIn(AvailableKaoSearches()),
-                         [](const testing::TestParamInfo<KaoSearch>& test) {
-                             switch (test.param) {
-                             case KaoSearch::Portable:
-                                 return std::string("Portable");
-                             case KaoSearch::Sse2:
-                                 return std::string("Sse2");
-                             case KaoSearch::Avx2:
-                                 return std::string("Avx2");
-                             case KaoSearch::Avx512:
-                                 return std::string("Avx512");
-                             }
-                             return std::string("Unknown");
-                         });
 
 TEST(KaoLookup, MissingFileFails)
 {

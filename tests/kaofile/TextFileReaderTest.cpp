@@ -39,29 +39,6 @@ std::vector<std::string> linesFromChunks(const std::string& path)
     return lines;
 }
 
-// The same with the Ctrl-Z left to the scanner: the first one ends the file.
-std::vector<std::string> linesFromUncutChunks(const std::string& path)
-{
-    TextFileReader reader(path);
-    std::vector<std::string> lines;
-    for (std::string_view chunk = reader.readChunkUncut(); !chunk.empty(); chunk = reader.readChunkUncut()) {
-        const auto ctrlZ = chunk.find('\x1A');
-        const std::string_view before = chunk.substr(0, ctrlZ);
-        std::size_t pos = 0;
-        while (pos < before.size()) {
-            const auto cr = before.find('\r', pos);
-            const auto stop = cr == std::string_view::npos ? before.size() : cr;
-            lines.emplace_back(before.substr(pos, stop - pos));
-            pos = stop + 1;
-            if (cr != std::string_view::npos && pos < before.size() && before[pos] == '\n')
-                ++pos;
-        }
-        if (ctrlZ != std::string_view::npos)
-            break;
-    }
-    return lines;
-}
-
 struct LineCase {
     const char* name;
     friend void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
@@ -79,7 +56,6 @@ TEST_P(LineRulesTest, SplitsLikeTheRules)
     writeBytes(path, GetParam().bytes);
     EXPECT_EQ(linesOf(path), GetParam().lines);
     EXPECT_EQ(linesFromChunks(path), GetParam().lines);
-    EXPECT_EQ(linesFromUncutChunks(path), GetParam().lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -116,7 +92,6 @@ TEST(TextFileReader, LinesAcrossBlockBoundaries)
     const std::vector<std::string> expected{first, longLine, "c"};
     EXPECT_EQ(linesOf(path), expected);
     EXPECT_EQ(linesFromChunks(path), expected);
-    EXPECT_EQ(linesFromUncutChunks(path), expected);
 }
 
 // A Ctrl-Z on either side of the first block's end, and right after a CR
@@ -142,7 +117,6 @@ TEST(TextFileReader, CtrlZAroundTheFirstBlockEnd)
         }
         EXPECT_EQ(linesOf(path), expected) << "Ctrl-Z at " << at;
         EXPECT_EQ(linesFromChunks(path), expected) << "Ctrl-Z at " << at;
-        EXPECT_EQ(linesFromUncutChunks(path), expected) << "Ctrl-Z at " << at;
     }
 }
 

@@ -6,7 +6,7 @@
 #include "core/ini/IniFile.h"
 #include "core/io/XdgFolders.h"
 #include "core/kaofile/CommonUtil.h"
-#include "core/kaofile/KaoLookup.h"
+#include "core/kaofile/FindKaoList.h"
 #include "core/settings/RecentFaces.h"
 #include "core/settings/Settings.h"
 #include "ui/forms/BunruiMakeUnit.h"
@@ -329,8 +329,8 @@ void TMainForm::LoadKaoList(const std::string& path, const std::string& yomi)
     if (path.empty())
         return;
     KaoLB->clearItems();
-    m_kaoUtf8 = KaoIsUtf8(FepKind);
-    FindKaoList(path, FepKind, yomi, [this](const std::string& kao) {
+    m_kaoUtf8 = KaoIsUtf8(KaoFormat());
+    FindKaoList(path, KaoFormat(), yomi, [this](const std::string& kao) {
         if (m_kaoUtf8)
             KaoLB->addUtf8Bytes(kao);
         else
@@ -360,7 +360,8 @@ void TMainForm::N7Click(QObject*)
 {
     if (!FindBar->isVisible()) {
         m_finder.reset();
-        m_finder = std::make_unique<KaoFinder>(KaoFile, FepKind, BunruiFile, QLocale().name().toStdString());
+        m_finder
+            = std::make_unique<FaceSearch>(KaoFile, KaoFormat(), BunruiFile, QLocale().name().toStdString());
         // The bar takes room of its own instead of squeezing the lists.
         if (!isMaximized() && !isFullScreen()) {
             m_findBarHeight = FindBar->sizeHint().height();
@@ -388,7 +389,7 @@ void TMainForm::FindBarQueryChanged(const QString& query)
             m_found.push_back(FoundKao{face, {}, {}, {}});
     } else {
         m_found = m_finder->Find(query.toStdString(), kFindLimit);
-        m_foundUtf8 = KaoIsUtf8(FepKind);
+        m_foundUtf8 = KaoIsUtf8(KaoFormat());
     }
     rows.reserve(static_cast<qsizetype>(m_found.size()));
     for (const FoundKao& found : m_found) {
@@ -706,7 +707,8 @@ void TMainForm::N1Click(QObject*)
     LoadBunruiList(BunruiFile);
     // The bar searches the files now set, not the ones it opened with.
     if (FindBar->isVisible()) {
-        m_finder = std::make_unique<KaoFinder>(KaoFile, FepKind, BunruiFile, QLocale().name().toStdString());
+        m_finder
+            = std::make_unique<FaceSearch>(KaoFile, KaoFormat(), BunruiFile, QLocale().name().toStdString());
         FindBarQueryChanged(FindBar->FindEdt->text());
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/search/KaoFinder.h"
+#include "core/search/FaceSearch.h"
 #include "ui/widgets/FileDialog.h"
 
 #include <QMainWindow>
@@ -145,7 +145,7 @@ private:
     void showUnfiledCount(std::size_t count);
 
     // Built when the find bar opens, so it searches the files as they are.
-    std::unique_ptr<KaoFinder> m_finder;
+    std::unique_ptr<FaceSearch> m_finder;
     // The results on show: found faces, or the recent ones (UTF-8) for an
     // empty query.
     std::vector<FoundKao> m_found;

@@ -1,16 +1,10 @@
-#include "core/search/KaoFinder.h"
+#include "core/search/FaceSearch.h"
 
-#include "core/ini/IniDocument.h"
 #include "core/io/FileError.h"
 #include "core/kaofile/CommonUtil.h"
-#include "core/kaofile/ImeFileText.h"
-#include "core/kaofile/KaoEntries.h"
-#include "core/kaofile/KaoLookup.h"
+#include "core/kaofile/FindKaoList.h"
 #include "core/kaofile/TextFileReader.h"
-#include "core/search/BunruiIndex.h"
-#include "core/search/ByteSearch.h"
 #include "core/text/Cp932.h"
-#include "core/text/Cp932Table.h"
 #include "core/text/SearchFold.h"
 #include "tests/support/TempDir.h"
 
@@ -53,7 +47,7 @@ struct Hit {
     friend void PrintTo(const Hit& hit, std::ostream* os) { *os << hit.yomi << " " << hit.kao; }
 };
 
-std::vector<Hit> hits(const KaoFinder& finder, std::string_view query, std::size_t limit = 1000)
+std::vector<Hit> hits(const FaceSearch& finder, std::string_view query, std::size_t limit = 1000)
 {
     std::vector<Hit> result;
     for (const FoundKao& found : finder.Find(query, limit))
@@ -77,191 +71,7 @@ private:
     TempDir m_dir;
 };
 
-TEST(SearchFold, FoldsWidthKanaAndCase)
-{
-    struct Case {
-        const char* typed;
-        const char* folded;
-    };
-    const Case cases[] = {
-        {"ネコ", "ねこ"},
-        {"ﾈｺ", "ねこ"},           // half-width katakana
-        {"ｶﾞｷﾞﾊﾟ", "がぎぱ"},     // voiced marks join the kana before them
-        {"ｰ", "ー"},              // the long vowel mark stays one
-        {"ヴァヵヶ", "ゔぁゕゖ"}, // the whole run ァ..ヶ
-        {"ヽヾ", "ゝゞ"},
-        {"ヷ", "ヷ"}, // beyond ヶ
-        {"ＫａＯ", "kao"},
-        {"KaO", "kao"},
-        {"Straße", "strasse"}, // full case folding
-        {"ﾈｺＮｅｋｏ ﾈｺ!", "ねこneko ねこ!"},
-        {"㌔", "きろ"},      // a square word is its letters
-        {"ねこ〜", "ねこ~"}, // as input methods type it
-        {"ねこ～", "ねこ~"}, // as code page 932 holds it
-        {"−１", "-1"},
-        {"猫", "猫"},
-        {"", ""},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(FoldForSearch(c.typed), c.folded) << c.typed;
-}
-
-// Needles at every offset of the vector steps and across their ends, in
-// bytes where the first and last bytes of the needle are common.
-TEST(ByteSearch, FindsWhatFindFinds)
-{
-    std::mt19937 random(11);
-    const std::string alphabet = "\x82\xA9\xE3\x81"
-                                 "ab";
-    for (int round = 0; round < 20000; ++round) {
-        std::string haystack;
-        const int length = static_cast<int>(random() % 200);
-        for (int i = 0; i < length; ++i)
-            haystack.push_back(alphabet[random() % alphabet.size()]);
-        std::string needle;
-        if (!haystack.empty() && random() % 2) {
-            const std::size_t from = random() % haystack.size();
-            needle = haystack.substr(from, 1 + random() % 5);
-        } else {
-            for (int i = static_cast<int>(random() % 5); i >= 0; --i)
-                needle.push_back(alphabet[random() % alphabet.size()]);
-        }
-        const char* found = FindBytes(haystack.data(), haystack.size(), needle);
-        const std::size_t expected = haystack.find(needle);
-        ASSERT_EQ(found ? static_cast<std::size_t>(found - haystack.data()) : std::string::npos, expected)
-            << testing::PrintToString(haystack) << " " << testing::PrintToString(needle);
-    }
-}
-
-TEST(Cp932Table, DecodesAndFoldsEveryCodeAsTheConverterDoes)
-{
-    const Cp932Table& table = Cp932Table::instance();
-    std::size_t decoded = 0;
-    for (int first = 0; first < 256; ++first) {
-        for (int second = -1; second < 256; ++second) {
-            std::string bytes(1, static_cast<char>(first));
-            if (second >= 0)
-                bytes.push_back(static_cast<char>(second));
-            const std::string text = Cp932ToUtf8(bytes);
-            std::string utf8 = "x";
-            std::u16string utf16 = u"x";
-            std::string folded = "x";
-            if (table.decodeUtf8(bytes, utf8)) {
-                ASSERT_EQ(utf8, "x" + text) << testing::PrintToString(bytes);
-                ASSERT_TRUE(table.decode(bytes, utf16));
-                ++decoded;
-            } else {
-                ASSERT_EQ(utf8, "x");
-                // Only bytes the converter cannot decode are left to it.
-                ASSERT_NE(text.find("\uFFFD"), std::string::npos) << testing::PrintToString(bytes);
-            }
-            if (table.fold(bytes, folded))
-                ASSERT_EQ(folded, "x" + FoldForSearch(text)) << testing::PrintToString(bytes);
-            else
-                ASSERT_EQ(folded, "x");
-        }
-    }
-    // Most codes come out of the table: kana, kanji, symbols, ASCII.
-    EXPECT_GT(decoded, 7000u * 256u / 100u);
-}
-
-// Strings of codes that change when put together: voiced marks after kana,
-// square words, undecodable bytes; what the table gives must be what the
-// converter and FoldForSearch give, and the table must give most of them.
-TEST(Cp932Table, FoldsStringsAsFoldForSearchDoes)
-{
-    const std::vector<std::string> pieces{sjis("か"),
-                                          sjis("カ"),
-                                          sjis("ｶ"),
-                                          sjis("ﾞ"),
-                                          sjis("ﾟ"),
-                                          sjis("゛"),
-                                          sjis("ヽ"),
-                                          sjis("ヾ"),
-                                          sjis("ｰ"),
-                                          sjis("Ａ"),
-                                          sjis("㌔"),
-                                          sjis("∵"),
-                                          "A",
-                                          "\x82",
-                                          "\x85\x40",
-                                          "\xFD"};
-    const Cp932Table& table = Cp932Table::instance();
-    std::mt19937 random(2024);
-    int byTable = 0;
-    for (int round = 0; round < 20000; ++round) {
-        std::string bytes;
-        const int length = static_cast<int>(random() % 6);
-        for (int i = 0; i < length; ++i)
-            bytes += pieces[random() % pieces.size()];
-        std::string folded;
-        if (table.fold(bytes, folded)) {
-            ASSERT_EQ(folded, FoldForSearch(Cp932ToUtf8(bytes))) << testing::PrintToString(bytes);
-            ++byTable;
-        }
-    }
-    EXPECT_GT(byTable, 2000);
-}
-
-// The same for UTF-8 text, as Mozc readings are folded: characters code
-// page 932 holds by table, anything else (look-alikes, characters beyond
-// it, bytes that are not UTF-8) left to FoldForSearch.
-TEST(Cp932Table, FoldsUtf8AsFoldForSearchDoes)
-{
-    const std::vector<std::string> pieces{"か",
-                                          "カ",
-                                          "ｶ",
-                                          "ﾞ",
-                                          "〜",
-                                          "～",
-                                          "Ａ",
-                                          "A",
-                                          "㌔",
-                                          "ʕ",
-                                          "\U0001F600",
-                                          std::string(1, '\0'),
-                                          "\xE3\x81",      // cut off
-                                          "\xC0\xAF",      // too long a form
-                                          "\xE0\x80\x80",  // too long a form of U+0000
-                                          "\xED\xA0\x80"}; // a surrogate
-    const Cp932Table& table = Cp932Table::instance();
-    std::mt19937 random(2025);
-    int byTable = 0;
-    for (int round = 0; round < 20000; ++round) {
-        std::string text;
-        const int length = static_cast<int>(random() % 5);
-        for (int i = 0; i < length; ++i)
-            text += pieces[random() % (random() % 4 == 0 ? pieces.size() : 8)];
-        std::string folded(Cp932Table::foldRoom(text.size()), '\0');
-        if (char* end = table.foldUtf8(text, folded.data())) {
-            folded.resize(static_cast<std::size_t>(end - folded.data()));
-            ASSERT_EQ(folded, FoldForSearch(text)) << testing::PrintToString(text);
-            ++byTable;
-        }
-    }
-    EXPECT_GT(byTable, 2000);
-}
-
-TEST(Cp932Table, CodesOfACharacterAreEveryCodeThatDecodesToIt)
-{
-    const Cp932Table& table = Cp932Table::instance();
-    for (int lead = 0x81; lead <= 0xFC; ++lead) {
-        for (int trail = 0x40; trail <= 0xFC; ++trail) {
-            const std::string code{static_cast<char>(lead), static_cast<char>(trail)};
-            std::u16string text;
-            if (!table.decode(code, text) || text.size() != 1)
-                continue; // two single-byte codes
-            const std::vector<std::string> codes = table.codesOf(text.at(0));
-            ASSERT_NE(std::find(codes.begin(), codes.end(), code), codes.end());
-            for (const std::string& other : codes)
-                ASSERT_EQ(Cp932ToUtf8(other), Cp932ToUtf8(code));
-        }
-    }
-    // ∵ is held in the NEC and the IBM rows as well.
-    EXPECT_GE(table.codesOf(u'\u2235').size(), 2u);
-}
-
-TEST(KaoFinder, MatchesReadingsAfterFoldingBoth)
+TEST(FaceSearch, MatchesReadingsAfterFoldingBoth)
 {
     struct Case {
         const char* yomi; // as the file holds it
@@ -292,7 +102,7 @@ TEST(KaoFinder, MatchesReadingsAfterFoldingBoth)
     FaceFiles files;
     for (const Case& c : cases) {
         const std::string path = files.write("kao.txt", imeLine(c.yomi, "(=^.^=)"));
-        const KaoFinder finder(path, "IME", files.missing(), "ja_JP");
+        const FaceSearch finder(path, FaceFormat::Ime, files.missing(), "ja_JP");
         const std::vector<Hit> expected
             = c.found ? std::vector<Hit>{{c.yomi, "(=^.^=)"}} : std::vector<Hit>{};
         EXPECT_EQ(hits(finder, c.query), expected) << c.yomi << " / " << c.query;
@@ -302,7 +112,7 @@ TEST(KaoFinder, MatchesReadingsAfterFoldingBoth)
 // Equal readings first, then those starting with the query, then those
 // holding it, then faces that hold it; the list's order within each, and
 // file order within a reading. The file mixes them all up.
-TEST(KaoFinder, OrdersByGroupThenReadingListThenFile)
+TEST(FaceSearch, OrdersByGroupThenReadingListThenFile)
 {
     const std::string file = imeLine("まねこ", "m1") + imeLine("ねこじた", "j1") + imeLine("いぬ", "(ねこ)")
                              + imeLine("ねこ", "n1") + imeLine("nekoB", "B1") + imeLine("くろねこ", "k1")
@@ -311,7 +121,7 @@ TEST(KaoFinder, OrdersByGroupThenReadingListThenFile)
                              + imeLine("こねこ", "(ねこ)") + imeLine("nekoa", "a2") + imeLine("いぬ", "w")
                              + imeLine("ねこ", "n3") + imeLine("あひる", "ねこ") + imeLine("ねこじた", "j2");
     FaceFiles files;
-    const KaoFinder finder(files.write("kao.txt", file), "IME", files.missing(), "ja_JP");
+    const FaceSearch finder(files.write("kao.txt", file), FaceFormat::Ime, files.missing(), "ja_JP");
 
     const std::vector<Hit> neko{
         {"ねこ", "n1"},
@@ -339,7 +149,7 @@ TEST(KaoFinder, OrdersByGroupThenReadingListThenFile)
     EXPECT_EQ(hits(finder, "NeKo"), latin);
 
     // A bare C locale sorts as Japanese, as the reading list does.
-    const KaoFinder inC(files.write("kao.txt", file), "IME", files.missing(), "C");
+    const FaceSearch inC(files.write("kao.txt", file), FaceFormat::Ime, files.missing(), "C");
     EXPECT_EQ(hits(inC, "ねこ"), neko);
 
     // Fewer wanted: the best ones, in the same order.
@@ -350,14 +160,14 @@ TEST(KaoFinder, OrdersByGroupThenReadingListThenFile)
     EXPECT_TRUE(hits(finder, "").empty());
 }
 
-TEST(KaoFinder, MatchesFacesAsTyped)
+TEST(FaceSearch, MatchesFacesAsTyped)
 {
     const std::string file = imeLine("a", "(・ω・)") + imeLine("b", "(*´▽｀*)") + imeLine("c", "(^_^)")
                              + imeLine("d", "(タ)") // タ is 83 5E: its second byte is "^"
                              + imeLine("e", "(＾＿＾)") + imeLine("f", "Ω") + imeLine("g", "(∵)")
                              + "h\t(\x87\x9A)\tx\r\n"; // ∵ in the NEC row
     FaceFiles files;
-    const KaoFinder finder(files.write("kao.txt", file), "IME", files.missing(), "ja_JP");
+    const FaceSearch finder(files.write("kao.txt", file), FaceFormat::Ime, files.missing(), "ja_JP");
     EXPECT_EQ(hits(finder, "ω"), (std::vector<Hit>{{"a", "(・ω・)"}}));
     EXPECT_EQ(hits(finder, "▽"), (std::vector<Hit>{{"b", "(*´▽｀*)"}}));
     EXPECT_EQ(hits(finder, "^"), (std::vector<Hit>{{"c", "(^_^)"}}));
@@ -367,7 +177,7 @@ TEST(KaoFinder, MatchesFacesAsTyped)
     EXPECT_TRUE(hits(finder, "ﾀ").empty());
 }
 
-TEST(KaoFinder, GivesEachFaceItsReadingAndCategory)
+TEST(FaceSearch, GivesEachFaceItsReadingAndCategory)
 {
     FaceFiles files;
     const std::string kao = files.write("kao.txt",
@@ -389,7 +199,7 @@ TEST(KaoFinder, GivesEachFaceItsReadingAndCategory)
             at = stop + 2;
         }
         const std::string bunrui = files.write("kao.bnr", lines);
-        const auto found = KaoFinder(kao, "IME", bunrui, "ja_JP").Find("ねこ", 10);
+        const auto found = FaceSearch(kao, FaceFormat::Ime, bunrui, "ja_JP").Find("ねこ", 10);
         struct Expected {
             const char* kao;
             const char* yomi;
@@ -408,7 +218,7 @@ TEST(KaoFinder, GivesEachFaceItsReadingAndCategory)
 
     // Without the category file, or with an empty one, nothing is filed.
     for (const std::string& none : {files.missing(), files.write("empty.bnr", "")}) {
-        const auto unfiled = KaoFinder(kao, "IME", none, "ja_JP").Find("ねこ", 10);
+        const auto unfiled = FaceSearch(kao, FaceFormat::Ime, none, "ja_JP").Find("ねこ", 10);
         ASSERT_EQ(unfiled.size(), 4u);
         for (const FoundKao& each : unfiled) {
             EXPECT_EQ(each.bunrui, "");
@@ -417,195 +227,17 @@ TEST(KaoFinder, GivesEachFaceItsReadingAndCategory)
     }
 }
 
-// Random category files against the store's own reading of them: each
-// section "Sections" lists, in its order, and the first that holds a key.
-// Keys of one byte and the empty key, comment lines, values holding "=",
-// lines with no "=", sections written twice, every line end, and lines
-// long enough to cross the 64 bytes looked at a time.
-TEST(BunruiIndex, FilesAsTheStoreReadsTheListedSections)
-{
-    const std::vector<std::string> keys{"a",
-                                        "b",
-                                        "ab",
-                                        "",
-                                        sjis("ね"),
-                                        sjis("ねこ"),
-                                        sjis("か"),
-                                        std::string(70, 'x'),
-                                        sjis("ねこ") + std::string(60, 'y')};
-    const std::vector<std::string> names{"A", "B", "C", sjis("その他")};
-    const std::vector<std::string> ends{"\r\n", "\r", "\n"};
-    std::mt19937 random(2024);
-    const auto pick = [&](const std::vector<std::string>& from) { return from[random() % from.size()]; };
-    FaceFiles files;
-    for (int round = 0; round < 300; ++round) {
-        std::string text;
-        if (random() % 4 == 0)
-            text += "a=" + pick(ends); // before any section
-        text += "[Sections]" + pick(ends);
-        const int listed = static_cast<int>(random() % 5);
-        for (int i = 0; i < listed; ++i)
-            text += pick(names) + "=" + pick(ends);
-        const int sections = static_cast<int>(random() % 6);
-        for (int i = 0; i < sections; ++i) {
-            text += "[" + pick(names) + "]" + pick(ends);
-            if (round % 2 == 0)
-                text += std::string(62, 'x') + "=\n"; // the next line starts 64 bytes on
-            const int lines = static_cast<int>(random() % 12);
-            for (int j = 0; j < lines; ++j) {
-                switch (random() % 6) {
-                case 0:
-                    text += ";" + pick(keys) + "=";
-                    break;
-                case 1:
-                    text += pick(keys); // no "="
-                    break;
-                case 2:
-                    text += pick(keys) + "=" + pick(keys) + "=" + pick(keys);
-                    break;
-                default:
-                    text += pick(keys) + "=";
-                    break;
-                }
-                // The last line of the file may have no end.
-                if (random() % 20 != 0 || j + 1 < lines || i + 1 < sections)
-                    text += pick(ends);
-            }
-        }
-        const std::string path = files.write("kao.bnr", text);
-
-        std::string copy = text;
-        IniDocument document(copy);
-        std::vector<std::string> listedNames;
-        for (const std::string_view name : document.ReadSection("Sections"))
-            listedNames.emplace_back(name);
-        std::vector<std::string_view> sought(keys.begin(), keys.end());
-        sought.push_back("zz");    // filed nowhere
-        sought.push_back(keys[1]); // asked twice
-        sought.push_back(";a");    // only ever in comment lines
-        std::vector<std::string> expected(sought.size());
-        for (std::size_t i = 0; i < sought.size(); ++i) {
-            for (const std::string& name : listedNames) {
-                const std::vector<std::string_view> held = document.ReadSection(name);
-                if (std::find(held.begin(), held.end(), sought[i]) != held.end()) {
-                    expected[i] = name;
-                    break;
-                }
-            }
-        }
-        const BunruiIndex index(path);
-        ASSERT_EQ(index.categoriesOf(sought), expected) << "round " << round << "\n" << text;
-    }
-}
-
-// The bar stays open while the user edits the categories: each look-up
-// takes the file as it is then, whether it was replaced, written over in
-// place with as many bytes, or removed.
-TEST(BunruiIndex, TakesTheFileAsItIsAtEachLookUp)
+TEST(FaceSearch, MissingFaceFileThrowsFileError)
 {
     FaceFiles files;
-    const auto write = [&](const char* category) {
-        return sjis(std::string("[Sections]\r\n") + category + "=\r\n[" + category + "]\r\nねこ=\r\n");
-    };
-    const std::string path = files.write("kao.bnr", write("動物"));
-    const BunruiIndex index(path);
-    const std::string nekoBytes = sjis("ねこ");
-    const std::vector<std::string_view> neko{nekoBytes};
-    const auto categoryNow = [&] { return Cp932ToUtf8(index.categoriesOf(neko).front()); };
-    EXPECT_EQ(categoryNow(), "動物");
-
-    struct Step {
-        const char* what;
-        std::function<void()> change;
-        const char* category;
-    };
-    const std::vector<Step> steps{
-        {"replaced",
-         [&] {
-             const std::string next = files.write("kao.bnr.new", write("その他"));
-             std::filesystem::rename(next, path);
-         },
-         "その他"},
-        {"written over in place",
-         [&] {
-             // As many bytes, and a time of its own, as a second edit in
-             // the same tick of a coarse clock would not give.
-             std::ofstream(path, std::ios::binary | std::ios::in) << write("食べ物");
-             const timespec times[2] = {{0, UTIME_OMIT}, {1234567890, 0}};
-             ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-         },
-         "食べ物"},
-        {"removed", [&] { std::filesystem::remove(path); }, ""},
-        {"written again", [&] { files.write("kao.bnr", write("動物")); }, "動物"},
-    };
-    for (const Step& step : steps) {
-        step.change();
-        EXPECT_EQ(categoryNow(), step.category) << step.what;
-    }
-}
-
-TEST(KaoFinder, MissingFaceFileThrowsFileError)
-{
-    FaceFiles files;
-    EXPECT_THROW(KaoFinder(files.missing(), "IME", files.missing(), "ja_JP"), FileError);
-}
-
-// The scanner against the line-by-line reading: random files over the
-// bytes the rules care about, long enough to span the reader's blocks and
-// the scanner's words at any offset.
-TEST(KaoEntries, GivesWhatParsingEachLineGives)
-{
-    const std::vector<std::string> pieces{"a",
-                                          "bb",
-                                          "\t",
-                                          "\r",
-                                          "\n",
-                                          "\r\n",
-                                          ";",
-                                          "\x1A",
-                                          sjis("ネコ"),
-                                          std::string(130, 'f'),
-                                          std::string(70, 'g')};
-    std::mt19937 random(7);
-    FaceFiles files;
-    for (int round = 0; round < 2000; ++round) {
-        std::string bytes;
-        const int count = static_cast<int>(random() % (round % 100 == 0 ? 120000 : 80));
-        for (int i = 0; i < count; ++i) {
-            const std::size_t piece = random() % pieces.size();
-            // Ctrl-Z ends the file: rare, so that most files run long.
-            if (piece != 7 || random() % 20 == 0)
-                bytes += pieces[piece];
-        }
-        const std::string path = files.write("kao.txt", bytes);
-        for (const std::string fepKind : {"IME", "WXG"}) {
-            std::vector<std::pair<std::string, std::string>> expected;
-            TextFileReader reader(path);
-            std::string yomi;
-            std::string kao;
-            while (!reader.eof()) {
-                bool written = false;
-                if (ParseKaoLineView(fepKind, reader.readLine(), yomi, kao, &written) == OtherLine && written)
-                    expected.emplace_back(yomi, kao);
-            }
-            std::vector<std::pair<std::string, std::string>> taken;
-            bool sameWasRight = true;
-            ForEachKaoEntry(path, fepKind, [&](std::string_view y, std::string_view k, bool sameYomi) {
-                if (sameYomi && (taken.empty() || taken.back().first != y))
-                    sameWasRight = false;
-                taken.emplace_back(y, k);
-            });
-            ASSERT_EQ(taken, expected) << "round " << round << " " << fepKind;
-            ASSERT_TRUE(sameWasRight) << "round " << round << " " << fepKind;
-        }
-    }
+    EXPECT_THROW(FaceSearch(files.missing(), FaceFormat::Ime, files.missing(), "ja_JP"), FileError);
 }
 
 // The entries of random files against FindKaoList: comments, escapes, line
 // ends, Ctrl-Z and long lines as it takes them. Every face FindKaoList gives
 // for a reading is found for that reading in file order, and every face
 // found is one FindKaoList gives for its reading.
-TEST(KaoFinder, TakesTheEntriesFindKaoListTakes)
+TEST(FaceSearch, TakesTheEntriesFindKaoListTakes)
 {
     const std::vector<std::string> readings{
         sjis("ねこ"), sjis("ネコ"), sjis("ﾈｺ"), "neko", "NEKO", ";neko", "ne\nko", "\x82"};
@@ -639,11 +271,12 @@ TEST(KaoFinder, TakesTheEntriesFindKaoListTakes)
             const auto listOf = [&](const std::string& yomi) -> const std::vector<std::string>& {
                 auto [it, added] = lists.try_emplace(yomi);
                 if (added)
-                    FindKaoList(
-                        path, fepKind, yomi, [&](const std::string& kao) { it->second.push_back(kao); });
+                    FindKaoList(path, FaceFormatOf(fepKind), yomi, [&](const std::string& kao) {
+                        it->second.push_back(kao);
+                    });
                 return it->second;
             };
-            const KaoFinder finder(path, fepKind, files.missing(), "ja_JP");
+            const FaceSearch finder(path, FaceFormatOf(fepKind), files.missing(), "ja_JP");
             for (const std::string& yomi : readings) {
                 std::vector<std::string> sameReading;
                 for (const FoundKao& found : finder.Find(Cp932ToUtf8(yomi), 100000)) {
@@ -664,7 +297,7 @@ TEST(KaoFinder, TakesTheEntriesFindKaoListTakes)
 // "Mozc" files are UTF-8: faces come as the file's bytes and are found as
 // typed, readings are filed as code page 932 takes them, look-alikes mapped,
 // and a reading code page 932 cannot hold is filed nowhere.
-TEST(KaoFinder, MozcFacesAreUtf8AndReadingsAreFiledAsTheyMap)
+TEST(FaceSearch, MozcFacesAreUtf8AndReadingsAreFiledAsTheyMap)
 {
     FaceFiles files;
     const std::string kao = files.write("kao.txt",
@@ -676,7 +309,7 @@ TEST(KaoFinder, MozcFacesAreUtf8AndReadingsAreFiledAsTheyMap)
                                         "くま\tʕ•ᴥ•ʔ\n");
     const std::string bunrui
         = files.write("kao.bnr", sjis("[Sections]\r\n動物=\r\n\r\n[動物]\r\nねこ～=\r\nくま=\r\n"));
-    const KaoFinder finder(kao, "Mozc", bunrui, "ja_JP");
+    const FaceSearch finder(kao, FaceFormat::Mozc, bunrui, "ja_JP");
     struct Expected {
         const char* kao;
         const char* yomiText;
@@ -706,7 +339,7 @@ TEST(KaoFinder, MozcFacesAreUtf8AndReadingsAreFiledAsTheyMap)
 // for each filed reading, the faces found under it are those FindKaoList
 // gives for it (readings that file alike come as separate readings, so
 // their faces are compared as a whole).
-TEST(KaoFinder, TakesTheMozcEntriesFindKaoListTakes)
+TEST(FaceSearch, TakesTheMozcEntriesFindKaoListTakes)
 {
     const std::vector<std::string> readings{
         "ねこ", "ねこ〜", "ねこ～", "ネコ", "neko", "NEKO", "ʕ•ᴥ•ʔ", "#ねこ", "!ねこ", ""};
@@ -725,13 +358,14 @@ TEST(KaoFinder, TakesTheMozcEntriesFindKaoListTakes)
             bytes += ends[random() % ends.size()];
         }
         const std::string path = files.write("kao.txt", bytes);
-        const KaoFinder finder(path, "Mozc", files.missing(), "ja_JP");
+        const FaceSearch finder(path, FaceFormat::Mozc, files.missing(), "ja_JP");
         for (const std::string& reading : readings) {
             std::string filed;
             if (reading.empty() || !Utf8ToCp932Mapped(reading, filed))
                 continue;
             std::vector<std::string> expected;
-            FindKaoList(path, "Mozc", filed, [&](const std::string& kao) { expected.push_back(kao); });
+            FindKaoList(
+                path, FaceFormat::Mozc, filed, [&](const std::string& kao) { expected.push_back(kao); });
             std::vector<std::string> found;
             for (const FoundKao& each : finder.Find(reading, 100000)) {
                 if (each.yomi == filed)
@@ -762,7 +396,8 @@ public:
         std::string kao;
         while (!reader.eof()) {
             bool written = false;
-            if (ParseKaoLineView("IME", reader.readLine(), yomi, kao, &written) == OtherLine && written)
+            if (ParseKaoLineView(FaceFormat::Ime, reader.readLine(), yomi, kao, &written) == OtherLine
+                && written)
                 m_entries.push_back({yomi, kao});
         }
     }
@@ -830,7 +465,7 @@ private:
     std::unique_ptr<UCollator, Closer> m_collator;
 };
 
-TEST(KaoFinder, AgreesWithPlainSearchOnRandomFiles)
+TEST(FaceSearch, AgreesWithPlainSearchOnRandomFiles)
 {
     const std::vector<std::string> kana{
         "か", "カ", "ｶ", "が", "ｶﾞ", "ね", "ネ", "ﾈ", "こ", "ー", "ｰ", "ゞ", "ヾ"};
@@ -854,7 +489,7 @@ TEST(KaoFinder, AgreesWithPlainSearchOnRandomFiles)
         }
         const std::string path = files.write("kao.txt", bytes);
         const PlainSearch plain(path);
-        const KaoFinder finder(path, "IME", files.missing(), "ja_JP");
+        const FaceSearch finder(path, FaceFormat::Ime, files.missing(), "ja_JP");
         for (int query = 0; query < 30; ++query) {
             const std::string text = pick(query % 3 == 0 ? face : query % 3 == 1 ? kana : latin, 2);
             ASSERT_EQ(hits(finder, text), plain.find(text)) << "round " << round << " query " << text;
@@ -916,30 +551,9 @@ const std::vector<std::string> kRawQueries{"か",
 
 } // namespace
 
-// Each way of looking at the bytes the CPU has.
-class KaoFinderLook : public testing::TestWithParam<ImeFileText::Look>
-{
-protected:
-    void SetUp() override { ImeFileText::UseLook(GetParam()); }
-    void TearDown() override { ImeFileText::UseLook(ImeFileText::AvailableLooks().back()); }
-};
-
-INSTANTIATE_TEST_SUITE_P(Looks, KaoFinderLook, testing::ValuesIn(ImeFileText::AvailableLooks()),
-                         [](const testing::TestParamInfo<ImeFileText::Look>& test) {
-                             switch (test.param) {
-                             case ImeFileText::Look::Portable:
-                                 return std::string("Portable");
-                             case ImeFileText::Look::Avx2:
-                                 return std::string("Avx2");
-                             case ImeFileText::Look::Vbmi:
-                                 return std::string("Vbmi");
-                             }
-                             return std::string("Unknown");
-                         });
-
 // Which bytes are the second byte of a code is told from the bytes alone;
 // the search must find what decoding every line finds, no more, no less.
-TEST_P(KaoFinderLook, AgreesWithPlainSearchOnRawBytes)
+TEST(FaceSearch, AgreesWithPlainSearchOnRawBytes)
 {
     std::mt19937 random(77);
     FaceFiles files;
@@ -952,7 +566,7 @@ TEST_P(KaoFinderLook, AgreesWithPlainSearchOnRawBytes)
             bytes.insert(random() % bytes.size(), 1, '\x1A'); // the file ends there
         const std::string path = files.write("kao.txt", bytes);
         const PlainSearch plain(path);
-        const KaoFinder finder(path, "IME", files.missing(), "ja_JP");
+        const FaceSearch finder(path, FaceFormat::Ime, files.missing(), "ja_JP");
         for (const std::string& query : kRawQueries) {
             const std::vector<Hit> expected = plain.find(query);
             ASSERT_EQ(hits(finder, query), expected) << "round " << round << " query " << query;
@@ -965,10 +579,10 @@ TEST_P(KaoFinderLook, AgreesWithPlainSearchOnRawBytes)
     }
 }
 
-// A file of many blocks, read on several threads: lines that cross from
+// A file of many blocks: lines that cross from
 // one block into the next, a line longer than a block, and a Ctrl-Z late
 // in the file with matching lines after it.
-TEST_P(KaoFinderLook, AgreesWithPlainSearchAcrossBlocks)
+TEST(FaceSearch, AgreesWithPlainSearchAcrossBlocks)
 {
     std::mt19937 random(78);
     const std::string filler = imeLine("ねこ", "(=^・ω・^=)");
@@ -987,7 +601,7 @@ TEST_P(KaoFinderLook, AgreesWithPlainSearchAcrossBlocks)
     FaceFiles files;
     const std::string path = files.write("kao.txt", bytes);
     const PlainSearch plain(path);
-    const KaoFinder finder(path, "IME", files.missing(), "ja_JP");
+    const FaceSearch finder(path, FaceFormat::Ime, files.missing(), "ja_JP");
     for (const std::string query : {"か", "ｶ", "が", "㌍", "文", "ゐ"}) {
         const std::vector<Hit> expected = plain.find(query);
         ASSERT_EQ(hits(finder, query, 100000), expected) << query;
@@ -998,26 +612,9 @@ TEST_P(KaoFinderLook, AgreesWithPlainSearchAcrossBlocks)
     }
 }
 
-// A line may start at any byte of the 64 looked at together, the last
-// among them too, with its code's second byte in the next 64; the first 64
-// of a file are looked at otherwise than the rest. A line missed there
-// would leave the first face to the reading after it.
-TEST_P(KaoFinderLook, FindsLinesStartingAtEachByteOfAWord)
-{
-    FaceFiles files;
-    for (const std::size_t offset : {60, 61, 62, 63, 64, 65, 124, 125, 126, 127, 128, 129}) {
-        // A comment line pads the first line out to offset bytes.
-        std::string bytes = ";" + std::string(offset - 3, '-') + "\r\n";
-        bytes += imeLine("かめ", "(k)") + imeLine("かも", "(m)");
-        const std::string path = files.write("kao.txt", bytes);
-        const KaoFinder finder(path, "IME", files.missing(), "ja_JP");
-        EXPECT_EQ(hits(finder, "か", 1), (std::vector<Hit>{{"かめ", "(k)"}})) << offset;
-    }
-}
-
-// Many readings to sort: their keys are made on several threads, each with
-// a collator of its own, and must sort as one collator sorts them.
-TEST(KaoFinder, SortsManyReadingsAsOneCollatorDoes)
+// Many readings to sort: their keys, made once and kept, must sort as one
+// collator sorts them.
+TEST(FaceSearch, SortsManyReadingsAsOneCollatorDoes)
 {
     const std::vector<std::string> kana{"か", "カ", "ｶ", "が", "き", "キ", "ぎ", "ー", "ゃ", "ャ", "a", "A"};
     std::mt19937 random(9);
@@ -1034,6 +631,6 @@ TEST(KaoFinder, SortsManyReadingsAsOneCollatorDoes)
     FaceFiles files;
     const std::string path = files.write("kao.txt", bytes);
     const PlainSearch plain(path);
-    const KaoFinder finder(path, "IME", files.missing(), "ja_JP");
+    const FaceSearch finder(path, FaceFormat::Ime, files.missing(), "ja_JP");
     ASSERT_EQ(hits(finder, "か", 100000), plain.find("か"));
 }

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "core/io/FileIdentity.h"
+#include "core/kaofile/ByteArena.h"
+#include "core/kaofile/FaceFormat.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Every entry of a face file, in memory: what a click on a reading and the
+// find bar both answer from. Made by one pass of the format's reader and
+// parser (ForEachKaoEntry); never changed after. Entries are kept in runs
+// of lines of one reading, in file order.
+class FaceIndex
+{
+public:
+    // Reads the whole file. Throws FileError.
+    FaceIndex(const std::string& kaoFile, FaceFormat format);
+
+    FaceIndex(const FaceIndex&) = delete;
+    FaceIndex& operator=(const FaceIndex&) = delete;
+
+    // The index of the file as it is now: the one made last while the file
+    // is the same file, unchanged (FileIdentity), else a new one. Safe to
+    // call from several threads. Throws FileError.
+    static std::shared_ptr<const FaceIndex> Current(const std::string& kaoFile, FaceFormat format);
+
+    // Calls addKao with each face of the reading as category files hold it,
+    // in file order ("Mozc": the entries whose reading is filed as those
+    // bytes, Utf8ToCp932Mapped).
+    template<typename AddKao>
+    void ForEachKaoOf(std::string_view yomi, AddKao&& addKao) const
+    {
+        for (const std::uint32_t run : runsFiledAs(yomi)) {
+            for (std::uint32_t at = FacesBegin(run); at < FacesEnd(run);) {
+                const std::string_view kao = FaceAt(at);
+                addKao(kao);
+                at += static_cast<std::uint32_t>(kao.size()) + 1;
+            }
+        }
+    }
+
+    bool Utf8() const { return m_utf8; }
+    std::uint32_t RunCount() const { return static_cast<std::uint32_t>(m_runFacesAt.size() - 1); }
+
+    // A run's reading as the file spells it.
+    std::string_view Reading(std::uint32_t run) const;
+    // Its text folded for searching (FoldForSearch).
+    std::string_view Folded(std::uint32_t run) const;
+    // Where its text ends in FoldedText(): one byte of 0xFF follows each
+    // run's folded text there, which no UTF-8 text holds.
+    std::uint32_t FoldedBegin(std::uint32_t run) const { return m_foldedAt[run]; }
+    std::string_view FoldedText() const { return m_folded.view(); }
+    // The run whose folded text holds the place.
+    std::uint32_t RunOfFolded(std::uint32_t at) const;
+    // The reading as category files hold it, and whether it has such a form
+    // (a "Mozc" reading may have none).
+    bool Filed(std::uint32_t run, std::string_view& yomi) const;
+
+    // Every face, each followed by CR (which no face holds); a run's faces
+    // are those from FacesBegin to FacesEnd.
+    static constexpr char EndOfFace = '\r';
+    std::string_view FaceText() const { return m_faces.view(); }
+    std::uint32_t FacesBegin(std::uint32_t run) const { return m_runFacesAt[run]; }
+    std::uint32_t FacesEnd(std::uint32_t run) const { return m_runFacesAt[run + 1]; }
+    std::string_view FaceAt(std::uint32_t at) const;
+    // The run the face at that place belongs to.
+    std::uint32_t RunOfFace(std::uint32_t at) const;
+
+    // The bytes kept.
+    std::size_t MemoryBytes() const;
+
+private:
+    void take(std::string_view yomi, std::string_view kao);
+    void startRun(std::string_view yomi);
+    std::span<const std::uint32_t> runsFiledAs(std::string_view yomi) const;
+
+    std::string m_path;
+    FaceFormat m_format;
+    FileIdentity m_identity;
+    bool m_utf8 = false;
+
+    std::string m_readings;
+    std::vector<std::uint32_t> m_readingAt;
+    ByteArena m_folded;
+    std::vector<std::uint32_t> m_foldedAt;
+    ByteArena m_faces;
+    std::vector<std::uint32_t> m_runFacesAt;
+    // "Mozc": each run's filed form, empty where it has none.
+    std::string m_filed;
+    std::vector<std::uint32_t> m_filedAt;
+    std::vector<bool> m_hasFiled;
+    // The runs that can be filed, by filed form, then file order.
+    std::vector<std::uint32_t> m_byFiled;
+};
