@@ -471,7 +471,8 @@ bool TMainForm::askBunruiName(std::string& name)
     case BunruiCollection::NameProblem::None:
         break;
     }
-    if (findBunrui(text) >= 0) {
+    // At once, against the list on screen; the edit asks the file again.
+    if (findBunrui(name) >= 0) {
         showDuplicate();
         return false;
     }
@@ -514,12 +515,10 @@ std::string TMainForm::selectedBunrui() const
     return selected < 0 ? std::string() : BunruiLB->bytesAt(selected);
 }
 
-int TMainForm::findBunrui(const QString& text) const
+int TMainForm::findBunrui(const std::string& name) const
 {
-    // Letter case only: width and kana type still count.
-    const QString folded = text.toCaseFolded();
     for (int i = 0; i < BunruiLB->count(); ++i) {
-        if (BunruiLB->item(i)->text().toCaseFolded() == folded)
+        if (BunruiCollection::SameName(BunruiLB->bytesAt(i), name))
             return i;
     }
     return -1;
@@ -537,7 +536,7 @@ void TMainForm::AddBtnClick(QObject*)
     const std::string selected = selectedBunrui();
     const auto result = BunruiCollection(BunruiFile).AddBunrui(name, selected);
     if (result.outcome == Outcome::Duplicate)
-        showDuplicate(); // added by another copy meanwhile
+        showDuplicate(); // listed by another copy meanwhile
     // The category selected stays selected and its readings stay shown.
     if (selected.empty())
         BunruiLB->setEntries(result.bunruis);

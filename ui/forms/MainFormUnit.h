@@ -110,8 +110,9 @@ private:
     // false when it was cancelled or empty, or (after saying why) when the
     // name cannot be a category name or is listed already.
     bool askBunruiName(std::string& name);
-    // The first category equal to the text when letter case is ignored.
-    int findBunrui(const QString& text) const;
+    // The first category on screen that is the same name
+    // (BunruiCollection::SameName), or -1.
+    int findBunrui(const std::string& name) const;
     void showDuplicate();
     std::string selectedBunrui() const;
     // Shows the categories with nothing selected; with none, the reading
