@@ -12,6 +12,7 @@
 #include "ui/forms/BunruiMakeUnit.h"
 #include "ui/forms/BunruiNameUnit.h"
 #include "ui/forms/CloseConfirmUnit.h"
+#include "ui/forms/ExportReport.h"
 #include "ui/forms/FileConfigUnit.h"
 #include "ui/forms/VersionUnit.h"
 #include "ui/platform/Application.h"
@@ -227,39 +228,14 @@ void TMainForm::N10Click(QObject*)
         return;
     const MozcExportResult result
         = ExportMozcDictionary(BunruiFile, KaoFile, FepKind, PathText::encode(MozcSaveDialog.FileName));
-    QString text
-        = QStringLiteral("%1 件の顔文字を書き出しました。").arg(static_cast<qulonglong>(result.written));
-    const auto leftOut = [&text](std::size_t count, const QString& why) {
-        if (count != 0)
-            text += QStringLiteral("\n%1: %2 件").arg(why).arg(static_cast<qulonglong>(count));
-    };
-    const std::size_t left
-        = result.emptyFace + result.notText + result.badReading + result.tooLong + result.repeated;
-    if (left != 0)
-        text += QStringLiteral("\n次の %1 件は除きました。").arg(static_cast<qulonglong>(left));
-    leftOut(result.emptyFace, QStringLiteral("顔文字が空"));
-    leftOut(result.notText, QStringLiteral("文字として読めない、またはタブや改行を含む"));
-    leftOut(result.badReading, QStringLiteral("Mozc の読みに使えない文字を含む"));
-    leftOut(result.tooLong, QStringLiteral("300 バイトを超える"));
-    leftOut(result.repeated, QStringLiteral("同じ読みと顔文字が既出"));
-    text += QStringLiteral("\n\nMozc の辞書ツールの「管理」→「新規辞書にインポート」で取り込めます。");
-    MessageBox::show(this, MessageBox::Information, text, QStringLiteral("情報"));
+    MessageBox::show(this, MessageBox::Information, ExportReport::text(result), QStringLiteral("情報"));
 }
 
 void TMainForm::N11Click(QObject*)
 {
     const QuickPhraseResult result
         = ExportQuickPhrase(BunruiFile, KaoFile, FepKind, QuickPhraseDefaultPath());
-    QString text = QStringLiteral("%1 件の顔文字を書き出しました。\n%2")
-                       .arg(static_cast<qulonglong>(result.written))
-                       .arg(PathText::decode(result.path));
-    const std::size_t left = result.emptyFace + result.notText + result.noKey + result.repeated;
-    if (left != 0)
-        text += QStringLiteral("\n（ローマ字にできない読みなど %1 件は除きました）")
-                    .arg(static_cast<qulonglong>(left));
-    text += QStringLiteral("\n\nfcitx5 を再起動してから、QuickPhrase のキー（標準では Super+;）に続けて"
-                           "読みをローマ字で入力すると（ねこ なら neko）、顔文字が候補に出ます。");
-    MessageBox::show(this, MessageBox::Information, text, QStringLiteral("情報"));
+    MessageBox::show(this, MessageBox::Information, ExportReport::text(result), QStringLiteral("情報"));
 }
 
 void TMainForm::showUnfiledCount(std::size_t count)
