@@ -24,7 +24,6 @@
 #include "ui/widgets/PathText.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFrame>
@@ -327,8 +326,7 @@ void TMainForm::copyFace(const std::string& face, bool utf8)
 {
     if (face.empty())
         return; // copying nothing would only empty the user's clipboard
-    QGuiApplication::clipboard()->setMimeData(utf8 ? ClipboardKeeper::utf8FaceData(face)
-                                                   : ClipboardKeeper::faceData(face));
+    ClipboardKeeper::putFace(face, utf8);
     RecentFaces(RecentFaces::DefaultPath()).Add(utf8 ? face : SjisCodec::decode(face).toStdString());
 }
 
