@@ -354,41 +354,28 @@ void TMainForm::N8Click(QObject*)
 
 void TMainForm::FindBarQueryChanged(const QString& query)
 {
-    QList<QStringList> rows;
-    if (query.isEmpty() || !m_finder) {
-        m_found.clear();
-        m_foundUtf8 = true;
-        for (const std::string& face : RecentFaces(RecentFaces::DefaultPath()).Load())
-            m_found.push_back(FoundKao{face, {}, {}, {}});
-    } else {
-        m_found = m_finder->Find(query.toStdString(), kFindLimit);
-        m_foundUtf8 = KaoIsUtf8(FepKind);
-    }
-    rows.reserve(static_cast<qsizetype>(m_found.size()));
-    for (const FoundKao& found : m_found) {
-        rows.append({m_foundUtf8 ? QString::fromStdString(found.kao) : SjisCodec::decode(found.kao),
-                     QString::fromStdString(found.yomiText),
-                     SjisCodec::decode(found.bunrui)});
-    }
-    FindBar->setResults(rows);
+    if (query.isEmpty() || !m_finder)
+        FindBar->showRecent(RecentFaces(RecentFaces::DefaultPath()).Load());
+    else
+        FindBar->showFound(m_finder->Find(query.toStdString(), kFindLimit), KaoIsUtf8(FepKind));
 }
 
 void TMainForm::FindBarResultActivated(int row)
 {
-    if (row < 0 || static_cast<std::size_t>(row) >= m_found.size())
-        return;
-    copyFace(m_found[static_cast<std::size_t>(row)].kao, m_foundUtf8);
+    if (const FindResultModel::Row* found = FindBar->result(row))
+        copyFace(found->kao, found->utf8);
 }
 
 void TMainForm::FindBarResultClicked(int row)
 {
-    if (row < 0 || static_cast<std::size_t>(row) >= m_found.size())
-        return;
-    const FoundKao found = m_found[static_cast<std::size_t>(row)];
-    if (found.bunrui.empty() || !selectByBytes(BunruiLB, found.bunrui))
+    const FindResultModel::Row* found = FindBar->result(row);
+    if (!found || found->bunrui.empty())
         return; // filed nowhere: the lists have no place for it
-    if (selectByBytes(YomiLB, found.yomi))
-        selectByBytes(KaoLB, found.kao);
+    const FindResultModel::Row shown = *found;
+    if (!selectByBytes(BunruiLB, shown.bunrui))
+        return;
+    if (selectByBytes(YomiLB, shown.yomi))
+        selectByBytes(KaoLB, shown.kao);
 }
 
 bool TMainForm::selectByBytes(TListBox* list, const std::string& bytes)
@@ -414,7 +401,6 @@ bool TMainForm::selectByBytes(TListBox* list, const std::string& bytes)
 void TMainForm::FindBarClosed()
 {
     m_finder.reset();
-    m_found.clear();
     if (m_findBarHeight > 0 && !isMaximized() && !isFullScreen())
         resize(width(), height() - m_findBarHeight);
     m_findBarHeight = 0;

@@ -147,10 +147,6 @@ private:
 
     // Built when the find bar opens, so it searches the files as they are.
     std::unique_ptr<KaoFinder> m_finder;
-    // The results on show: found faces, or the recent ones (UTF-8) for an
-    // empty query.
-    std::vector<FoundKao> m_found;
-    bool m_foundUtf8 = false;
     int m_findBarHeight = 0;
 };
 
