@@ -40,8 +40,6 @@
 #include <filesystem>
 
 TMainForm* MainForm = nullptr;
-QRect DropRect;
-bool DropRectShown = false;
 
 namespace {
 
@@ -183,8 +181,6 @@ void TMainForm::buildLists()
     on(BunruiLB, &TListBox::Click, this, [this] { BunruiLBClick(BunruiLB); });
 
     BunruiLB->setAcceptDrops(true);
-    // A redraw of the list takes the highlight away, whatever caused it.
-    connect(BunruiLB, &TListBox::FocusRectsCleared, this, [] { DropRectShown = false; });
     BunruiLB->dragOverHandler = [this](QObject* source, int x, int y) {
         bool accept = false;
         Application::guard([&] { accept = BunruiLBDragOver(source, x, y); });
@@ -568,17 +564,8 @@ bool TMainForm::BunruiLBDragOver(QObject* source, int x, int y)
         accept = true;
     if (!accept)
         return false;
-    if (DropRectShown) {
-        BunruiLB->DrawFocusRect(DropRect);
-        DropRectShown = false;
-    }
     // Below the last row readings go to the last category: mark that row.
-    const int row = target >= 0 ? target : BunruiLB->count() - 1;
-    if (row >= 0) {
-        DropRect = BunruiLB->itemRect(row);
-        BunruiLB->DrawFocusRect(DropRect);
-        DropRectShown = true;
-    }
+    BunruiLB->ShowDropRect(target >= 0 ? target : BunruiLB->count() - 1);
     return true;
 }
 
@@ -623,10 +610,7 @@ void TMainForm::BunruiLBDragDrop(QObject* source, int x, int y)
 
 void TMainForm::YomiLBEndDrag(QObject*)
 {
-    if (DropRectShown) {
-        BunruiLB->DrawFocusRect(DropRect);
-        DropRectShown = false;
-    }
+    BunruiLB->HideDropRect();
 }
 
 void TMainForm::FormActivate(QObject*)

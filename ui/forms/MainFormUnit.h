@@ -4,7 +4,6 @@
 #include "ui/widgets/FileDialog.h"
 
 #include <QMainWindow>
-#include <QRect>
 #include <memory>
 #include <string>
 #include <vector>
@@ -151,9 +150,3 @@ private:
 };
 
 extern TMainForm* MainForm;
-
-// The drop highlight on the category list: the rectangle last drawn, and
-// whether it is on screen now (cleared with the list's own rectangles at
-// every redraw, through TListBox::FocusRectsCleared).
-extern QRect DropRect;
-extern bool DropRectShown;
