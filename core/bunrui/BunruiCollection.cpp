@@ -8,6 +8,8 @@
 #include "core/io/FileError.h"
 #include "core/io/FileUpdate.h"
 #include "core/kaofile/CommonUtil.h"
+#include "core/text/CaseFold.h"
+#include "core/text/Cp932.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -34,6 +36,20 @@ Names::iterator find(Names& names, std::string_view name)
 bool listed(Names& names, std::string_view name)
 {
     return find(names, name) != names.end();
+}
+
+std::string nameKey(std::string_view name)
+{
+    return SimpleCaseFold(Cp932ToUtf8(name));
+}
+
+// Whether the list holds the name or one the same but for letter case.
+bool listedAlike(const Names& names, std::string_view name)
+{
+    const std::string key = nameKey(name);
+    return std::any_of(names.begin(), names.end(), [&](std::string_view listedName) {
+        return listedName == name || nameKey(listedName) == key;
+    });
 }
 
 // The readings the categories hold. Filing lists the catch-all category
@@ -89,6 +105,11 @@ BunruiCollection::NameProblem BunruiCollection::CheckName(std::string_view name)
     return NameProblem::None;
 }
 
+bool BunruiCollection::SameName(std::string_view a, std::string_view b)
+{
+    return a == b || nameKey(a) == nameKey(b);
+}
+
 BunruiCollection::BunruiCollection(std::string fileName)
     : m_fileName(std::move(fileName))
 {
@@ -125,7 +146,7 @@ BunruiCollection::Result BunruiCollection::AddBunrui(const std::string& name, co
     return edit([&](IniDocument& document, Names& names) {
         if (CheckName(name) != NameProblem::None)
             return Outcome::Refused;
-        if (listed(names, name))
+        if (listedAlike(names, name))
             return Outcome::Duplicate;
         names.insert(before.empty() ? names.end() : find(names, before), name);
         saveList(document, names);
@@ -156,7 +177,7 @@ BunruiCollection::Result BunruiCollection::RenameBunrui(const std::string& oldNa
     return edit([&](IniDocument& document, Names& names) {
         if (oldName == kSonota || oldName == BunruiListSection || CheckName(newName) != NameProblem::None)
             return Outcome::Refused;
-        if (listed(names, newName))
+        if (listedAlike(names, newName))
             return Outcome::Duplicate;
         const auto at = find(names, oldName);
         if (at == names.end())

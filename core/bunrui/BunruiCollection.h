@@ -21,7 +21,7 @@ public:
     enum class Outcome {
         Done,
         Unchanged,
-        Duplicate, // the new name is listed already
+        Duplicate, // the new name, or one the same but for letter case, is listed already
         Missing,   // a category named is no longer listed
         Refused,   // the catch-all category, or a name the file cannot carry
     };
@@ -47,6 +47,14 @@ public:
     // Whether the file's lines can carry the name. Looks at characters, not
     // bytes: "[" and "]" are also second bytes of two-byte characters.
     static NameProblem CheckName(std::string_view name);
+
+    // Whether two names are one category name: their text (code page 932
+    // decoded) is the same when letter case is ignored, Unicode's simple
+    // case folding, as QString::toCaseFolded folds. "Neko" and "neko", or
+    // "ＡＢＣ" and "ａｂｃ", are one name; "ABC" and "ＡＢＣ", or "かお" and
+    // "カオ", are two. Adding and renaming refuse a name the same as any
+    // listed one, the category being renamed included.
+    static bool SameName(std::string_view a, std::string_view b);
 
     explicit BunruiCollection(std::string fileName);
 

@@ -4,10 +4,12 @@
 #include "core/ini/IniWriteError.h"
 #include "core/io/FileLock.h"
 #include "core/kaofile/CommonUtil.h"
+#include "tests/support/CollectionFiles.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -99,6 +101,17 @@ private:
     TIniFile m_ini;
 };
 
+// Whether the list holds the name, ASCII letter case ignored: all the
+// random files' names are ASCII but ゲーム.
+bool listedIgnoringCase(const Names& names, const std::string& name)
+{
+    return std::any_of(names.begin(), names.end(), [&](const std::string& listed) {
+        return std::equal(listed.begin(), listed.end(), name.begin(), name.end(), [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        });
+    });
+}
+
 // Random category files in every shape the store reads: text before the
 // first header, sections twice, blank lines, comments, values, every kind
 // of line end, no line end at the end, names with "[" inside.
@@ -183,10 +196,11 @@ TEST(BunruiCollection, EachEditLeavesWhatTheStoreCallsWould)
         BunruiCollection::Result result;
         std::string what;
         if (kind == 0) {
-            const std::string name = maker.pick({"N", "A", "B", "\x83\x51\x81\x5B\x83\x80"}); // ゲーム
+            const std::string name
+                = maker.pick({"N", "A", "B", "a", "c", "\x83\x51\x81\x5B\x83\x80"}); // ゲーム
             what = "add " + name + " before " + b;
             result = collection.AddBunrui(name, bListed ? b : "");
-            if (std::find(names.begin(), names.end(), name) == names.end())
+            if (!listedIgnoringCase(names, name))
                 model.add(name, bListed ? b : "");
         } else if (kind == 1) {
             what = "delete " + a;
@@ -194,14 +208,13 @@ TEST(BunruiCollection, EachEditLeavesWhatTheStoreCallsWould)
             if (aListed && a != kSonota && a != "Sections")
                 model.remove(a);
         } else if (kind == 2) {
-            const std::string name = maker.pick({"N", "B", "C"});
+            const std::string name = maker.pick({"N", "B", "C", "c", "n"});
             Names shown;
             TIniFile(modelPath).ReadSection(a, shown);
             std::shuffle(shown.begin(), shown.end(), maker.random());
             what = "rename " + a + " to " + name;
             result = collection.RenameBunrui(a, name, shown);
-            if (aListed && a != kSonota && a != "Sections"
-                && std::find(names.begin(), names.end(), name) == names.end())
+            if (aListed && a != kSonota && a != "Sections" && !listedIgnoringCase(names, name))
                 model.rename(a, name, shown);
         } else if (kind == 3) {
             const bool after = maker.chance(2);
@@ -361,5 +374,91 @@ INSTANTIATE_TEST_SUITE_P(
         std::replace(name.begin(), name.end(), ' ', '_');
         return name;
     });
+
+struct SameNameCase {
+    const char* label;
+    std::string a; // Shift_JIS bytes
+    std::string b;
+    bool same;
+    friend void PrintTo(const SameNameCase& c, std::ostream* os) { *os << c.label; }
+};
+
+class SameNameTest : public testing::TestWithParam<SameNameCase>
+{};
+
+// Letter case only: width, kana type and small kana still count. The order
+// of the two never matters.
+TEST_P(SameNameTest, IgnoresLetterCaseOnly)
+{
+    EXPECT_EQ(BunruiCollection::SameName(GetParam().a, GetParam().b), GetParam().same);
+    EXPECT_EQ(BunruiCollection::SameName(GetParam().b, GetParam().a), GetParam().same);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, SameNameTest,
+    testing::Values(SameNameCase{"equal", "Neko", "Neko", true},
+                    SameNameCase{"ascii case", "Neko", "nEKO", true},
+                    SameNameCase{"ascii letter", "Neko", "Neco", false},
+                    SameNameCase{"full width case", sjis("ＡＢＣ"), sjis("ａｂｃ"), true},
+                    SameNameCase{"full width against ascii", sjis("ＡＢＣ"), "ABC", false},
+                    SameNameCase{"full width lower against ascii", sjis("ａｂｃ"), "abc", false},
+                    SameNameCase{"greek", sjis("ΑΒΓ"), sjis("αβγ"), true},
+                    SameNameCase{"cyrillic", sjis("ДЖ"), sjis("дж"), true},
+                    SameNameCase{"roman numerals", sjis("Ⅳ"), sjis("ⅳ"), true},
+                    SameNameCase{"hiragana against katakana", sjis("かお"), sjis("カオ"), false},
+                    SameNameCase{"katakana against half width", sjis("カオ"), sjis("ｶｵ"), false},
+                    SameNameCase{"small kana", sjis("ぁ"), sjis("あ"), false},
+                    SameNameCase{"small katakana", sjis("ャ"), sjis("ヤ"), false},
+                    SameNameCase{"voiced mark", sjis("ガ"), sjis("カ"), false},
+                    SameNameCase{"kanji", sjis("猫"), sjis("ねこ"), false},
+                    SameNameCase{"mixed", sjis("ねこＡ科"), sjis("ねこａ科"), true},
+                    SameNameCase{"wave dash", sjis("ねこ～"), sjis("ねこ－"), false},
+                    // NEC's and IBM's codes of one character read alike.
+                    SameNameCase{"two codes of one character", "\x81\xE6", "\x87\x9A", true},
+                    SameNameCase{"lead bytes of letters", "\x82\x60", "\x82\x81", true}, // Ａ ａ
+                    SameNameCase{"prefix", "neko", "nekoz", false}),
+    [](const testing::TestParamInfo<SameNameCase>& test) {
+        std::string name = test.param.label;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
+
+// A second copy of the program (or a window showing the list as it was)
+// adds or renames to a name another copy listed in between, in another
+// letter case: refused, and the file stays as the first left it.
+TEST_F(BunruiCollectionTest, ANameListedMeanwhileInAnotherCaseIsADuplicate)
+{
+    writeBytes(path, "[Sections]\r\n" + kSonota + "=\r\nInu=\r\n\r\n[Inu]\r\nx=\r\n");
+    BunruiCollection first(path);
+    BunruiCollection second(path);
+    ASSERT_EQ(second.Bunruis(), (Names{kSonota, "Inu"})); // what its window shows
+    ASSERT_EQ(first.AddBunrui("Neko", "").outcome, Outcome::Done);
+    ASSERT_EQ(first.AddBunrui(sjis("ＵＳＡ"), "").outcome, Outcome::Done);
+    const std::string bytes = readBytes(path);
+    const Names listed{kSonota, "Inu", "Neko", sjis("ＵＳＡ")};
+
+    const struct {
+        const char* what;
+        BunruiCollection::Result result;
+    } cases[] = {
+        {"add neko", second.AddBunrui("neko", "")},
+        {"add NEKO before Inu", second.AddBunrui("NEKO", "Inu")},
+        {"add ｕｓａ", second.AddBunrui(sjis("ｕｓａ"), "")},
+        {"rename Inu to neko", second.RenameBunrui("Inu", "neko", {"x"})},
+        {"rename Inu to ｕｓａ", second.RenameBunrui("Inu", sjis("ｕｓａ"), {"x"})},
+        {"rename Inu to INU", second.RenameBunrui("Inu", "INU", {"x"})},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.result.outcome, Outcome::Duplicate) << c.what;
+        EXPECT_EQ(c.result.bunruis, listed) << c.what;
+    }
+    EXPECT_EQ(readBytes(path), bytes);
+
+    // Another width or kana type is another name.
+    EXPECT_EQ(second.AddBunrui("USA", "").outcome, Outcome::Done);
+    EXPECT_EQ(second.RenameBunrui("Inu", sjis("ｉｎｕ"), {"x"}).outcome, Outcome::Done);
+    EXPECT_EQ(keysOf(path, "Sections"), (Names{kSonota, sjis("ｉｎｕ"), "Neko", sjis("ＵＳＡ"), "USA"}));
+    EXPECT_EQ(keysOf(path, sjis("ｉｎｕ")), Names{"x"});
+}
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "tests/support/TempDir.h"
 #include "ui/platform/ClipboardKeeper.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -167,6 +169,41 @@ TEST(ClipboardHandOver, UnicodeFacesCarryAShiftJisFormOnlyWhereTheyHaveOne)
     EXPECT_EQ(broken->text(), QStringLiteral("a\uFFFD"));
     EXPECT_EQ(broken->data(utf8).toStdString(), "a\xFF");
     EXPECT_FALSE(broken->hasFormat(shiftJis));
+}
+
+// A copy puts on the clipboard exactly the forms the keeper would carry on.
+TEST(ClipboardHandOver, ACopyPutsEveryFormOfTheFace)
+{
+    const struct {
+        std::string face;
+        bool utf8;
+        QString text; // what every program pastes
+        std::unique_ptr<QMimeData> expected;
+    } cases[] = {
+        {kFace,
+         false,
+         QString::fromStdString(kFaceUtf8),
+         std::unique_ptr<QMimeData>(ClipboardKeeper::faceData(kFace))},
+        {kFaceUtf8,
+         true,
+         QString::fromStdString(kFaceUtf8),
+         std::unique_ptr<QMimeData>(ClipboardKeeper::utf8FaceData(kFaceUtf8))},
+        {"a\xFF",
+         true,
+         QStringLiteral("a\uFFFD"),
+         std::unique_ptr<QMimeData>(ClipboardKeeper::utf8FaceData("a\xFF"))},
+    };
+    for (const auto& c : cases) {
+        ClipboardKeeper::putFace(c.face, c.utf8);
+        const QMimeData* put = QGuiApplication::clipboard()->mimeData();
+        ASSERT_NE(put, nullptr);
+        EXPECT_EQ(put->formats(), c.expected->formats()) << c.face;
+        for (const QString& format : c.expected->formats())
+            EXPECT_EQ(put->data(format), c.expected->data(format)) << c.face << ' ' << format.toStdString();
+        EXPECT_EQ(put->text(), c.text) << c.face;
+    }
+    EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain;charset=utf-8")),
+              QByteArray("a\xFF"));
 }
 
 } // namespace

@@ -1,3 +1,5 @@
+#include "core/bunrui/BunruiCollection.h"
+#include "core/text/CaseFold.h"
 #include "core/text/Cp932.h"
 
 #include <QStringDecoder>
@@ -62,4 +64,36 @@ TEST(Cp932Agreement, EncodesWhatQtEncodesWhereItReadsBack)
         }
     }
     EXPECT_LT(refusedMore, 2000); // the private-use area and a few more
+}
+
+// Category names are told apart by the core as the name dialog always told
+// them apart: Qt's case folding of the decoded text. Every character a name
+// can hold folds alike.
+TEST(Cp932Agreement, CategoryNamesFoldAsQtFoldsThem)
+{
+    int folded = 0;
+    for (int first = 0x20; first <= 0xFC; ++first) {
+        const bool lead = (first >= 0x81 && first <= 0x9F) || first >= 0xE0;
+        for (int trail = lead ? 0x40 : 0; trail <= (lead ? 0xFC : 0); ++trail) {
+            std::string bytes(1, static_cast<char>(first));
+            if (lead)
+                bytes += static_cast<char>(trail);
+            const std::string text = Cp932ToUtf8(bytes);
+            const QString qt = QString::fromStdString(text);
+            if (qt.contains(QChar::ReplacementCharacter))
+                continue;
+            ASSERT_EQ(SimpleCaseFold(text), qt.toCaseFolded().toStdString()) << first << ' ' << trail;
+            folded += qt.toCaseFolded() != qt;
+            const std::string other
+                = qt.toUpper() != qt ? qt.toUpper().toStdString() : qt.toLower().toStdString();
+            std::string otherBytes;
+            if (other != text && Utf8ToCp932(other, otherBytes)) {
+                EXPECT_EQ(BunruiCollection::SameName(bytes, otherBytes),
+                          qt.compare(QString::fromStdString(other), Qt::CaseInsensitive) == 0)
+                    << first << ' ' << trail;
+            }
+        }
+    }
+    // ASCII, full-width Latin, Greek, Cyrillic and the Roman numerals.
+    EXPECT_GE(folded, 26 * 2 + 24 + 33 + 10);
 }

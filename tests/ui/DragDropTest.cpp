@@ -82,7 +82,7 @@ TEST_P(ReadingMoveTest, MovesSelectedReadings)
         EXPECT_EQ(std::count(target.begin(), target.end(), reading), 1) << reading;
     EXPECT_EQ(MainForm->BunruiLB->itemIndex(), 1);
     EXPECT_TRUE(MainForm->BunruiLB->focusRects().empty());
-    EXPECT_FALSE(DropRectShown);
+    EXPECT_FALSE(MainForm->BunruiLB->DropRectShown);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -165,7 +165,7 @@ TEST_P(ReorderTest, MovesCategoryAndRewritesSections)
     EXPECT_EQ(entries(MainForm->YomiLB), Strings{moved == "A" ? "a" : "d"});
     EXPECT_EQ(entries(MainForm->KaoLB), Strings{moved == "A" ? "A" : "D"});
     EXPECT_TRUE(MainForm->BunruiLB->focusRects().empty());
-    EXPECT_FALSE(DropRectShown);
+    EXPECT_FALSE(MainForm->BunruiLB->DropRectShown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, ReorderTest,
@@ -192,7 +192,7 @@ TEST_F(DragDropTest, WhatTheCategoryListTakes)
     EXPECT_EQ(bunrui->focusRects(), marked) << "the highlight stays on the last row that took the drag";
     MainForm->YomiLBEndDrag(bunrui);
     EXPECT_TRUE(bunrui->focusRects().empty());
-    EXPECT_FALSE(DropRectShown);
+    EXPECT_FALSE(MainForm->BunruiLB->DropRectShown);
 
     // A list box of another name is not a source.
     TListBox stranger;
@@ -211,13 +211,13 @@ TEST_F(DragDropTest, HighlightGoesWhenTheDropRedrawsTheList)
     start(kFile, kKao);
     click(MainForm->BunruiLB, 1);
     ASSERT_TRUE(over(MainForm->YomiLB, row(2)));
-    ASSERT_TRUE(DropRectShown);
+    ASSERT_TRUE(MainForm->BunruiLB->DropRectShown);
     ASSERT_EQ(BunruiCollection(bunruiPath).DeleteBunrui("T").outcome, BunruiCollection::Outcome::Done);
     drop(MainForm->YomiLB, row(2));
     EXPECT_EQ(entries(MainForm->BunruiLB), (Strings{"その他", "S"}));
     EXPECT_EQ(section("S"), (Strings{"a", "b", "c", "d", "e"}));
     EXPECT_TRUE(MainForm->BunruiLB->focusRects().empty());
-    EXPECT_FALSE(DropRectShown);
+    EXPECT_FALSE(MainForm->BunruiLB->DropRectShown);
 }
 
 TEST_F(DragDropTest, PressOnSelectedReadingKeepsSelectionUntilRelease)
@@ -245,6 +245,38 @@ TEST_F(DragDropTest, PressOnSelectedReadingKeepsSelectionUntilRelease)
         click(yomi, 1);
         click(yomi, 3, Qt::ShiftModifier);
     }
+}
+
+// The highlight goes from row to row; taken away it is gone, and after a
+// redraw has taken it, taking it away again draws nothing back.
+TEST(ListBoxDropRect, MovesFromRowToRowAndGoesWithARedraw)
+{
+    TListBox list;
+    list.resize(100, 100);
+    list.setEntries({"a", "b", "c"});
+    const auto marked = [&](std::vector<QRect> rects) { EXPECT_EQ(list.focusRects(), rects); };
+    list.ShowDropRect(1);
+    EXPECT_TRUE(list.DropRectShown);
+    EXPECT_EQ(list.DropRect, list.itemRect(1));
+    marked({list.itemRect(1)});
+    list.ShowDropRect(2);
+    marked({list.itemRect(2)});
+    list.ShowDropRect(3); // no such row
+    EXPECT_FALSE(list.DropRectShown);
+    marked({});
+    list.ShowDropRect(0);
+    list.HideDropRect();
+    EXPECT_FALSE(list.DropRectShown);
+    marked({});
+    list.HideDropRect();
+    marked({});
+
+    list.ShowDropRect(0);
+    list.setEntries({"x", "y"});
+    EXPECT_FALSE(list.DropRectShown);
+    marked({});
+    list.HideDropRect();
+    marked({});
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 // "Mozc 辞書に書き出し" and "QuickPhrase に書き出し" from the menu.
+#include "core/export/MozcExport.h"
+#include "core/export/QuickPhraseExport.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/ui/FormsFixture.h"
+#include "ui/forms/ExportReport.h"
 #include "ui/forms/MainFormUnit.h"
 #include "ui/widgets/FileDialog.h"
 
@@ -111,6 +114,58 @@ TEST_F(ExportMenuTest, QuickPhraseFileGoesWhereFcitx5LooksAndSaysHowToUseIt)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].text.contains(QString::fromStdString(path))) << messages[0].text.toStdString();
     EXPECT_TRUE(messages[0].text.contains(QStringLiteral("neko")));
+}
+
+// The whole message, for every kind of count: how many, each reason with
+// its count in its place, the total of those left out.
+TEST(ExportReport, SaysWhatWasWrittenAndWhatWasLeftOut)
+{
+    const QString mozcHow
+        = QStringLiteral("\n\nMozc の辞書ツールの「管理」→「新規辞書にインポート」で取り込めます。");
+    const QString quickPhraseHow
+        = QStringLiteral("\n\nfcitx5 を再起動してから、QuickPhrase のキー（標準では Super+;）に続けて"
+                         "読みをローマ字で入力すると（ねこ なら neko）、顔文字が候補に出ます。");
+    const struct {
+        const char* what;
+        QString text;
+        QString expected;
+    } cases[] = {
+        {"mozc, nothing left out",
+         ExportReport::text(MozcExportResult{.written = 3}),
+         QStringLiteral("3 件の顔文字を書き出しました。") + mozcHow},
+        {"mozc, some reasons",
+         ExportReport::text(MozcExportResult{.written = 10, .emptyFace = 1, .badReading = 2, .repeated = 4}),
+         QStringLiteral("10 件の顔文字を書き出しました。\n次の 7 件は除きました。\n顔文字が空: 1 件"
+                        "\nMozc の読みに使えない文字を含む: 2 件\n同じ読みと顔文字が既出: 4 件")
+             + mozcHow},
+        {"mozc, every reason",
+         ExportReport::text(MozcExportResult{.written = 0,
+                                             .emptyFace = 1,
+                                             .notText = 20,
+                                             .badReading = 300,
+                                             .tooLong = 4000,
+                                             .repeated = 50000}),
+         QStringLiteral("0 件の顔文字を書き出しました。\n次の 54321 件は除きました。\n顔文字が空: 1 件"
+                        "\n文字として読めない、またはタブや改行を含む: 20 件"
+                        "\nMozc の読みに使えない文字を含む: 300 件\n300 バイトを超える: 4000 件"
+                        "\n同じ読みと顔文字が既出: 50000 件")
+             + mozcHow},
+        {"quickphrase, nothing left out",
+         ExportReport::text(QuickPhraseResult{.path = "/home/u/nikoriba.mb", .written = 2}),
+         QStringLiteral("2 件の顔文字を書き出しました。\n/home/u/nikoriba.mb") + quickPhraseHow},
+        {"quickphrase, every reason",
+         ExportReport::text(QuickPhraseResult{.path = "/tmp/100%1/ねこ.mb",
+                                              .written = 7,
+                                              .emptyFace = 1,
+                                              .notText = 2,
+                                              .noKey = 3,
+                                              .repeated = 4}),
+         QStringLiteral("7 件の顔文字を書き出しました。\n/tmp/100%1/ねこ.mb"
+                        "\n（ローマ字にできない読みなど 10 件は除きました）")
+             + quickPhraseHow},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.text, c.expected) << c.what;
 }
 
 } // namespace

@@ -18,7 +18,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <filesystem>
 
 namespace {
@@ -55,12 +55,20 @@ protected:
     static Strings results()
     {
         Strings rows;
-        const QTreeWidget* list = MainForm->FindBar->ResultLV;
-        for (int row = 0; row < list->topLevelItemCount(); ++row) {
-            const QTreeWidgetItem* item = list->topLevelItem(row);
-            rows.push_back(QStringList{item->text(0), item->text(1), item->text(2)}.join('|').toStdString());
+        const QAbstractItemModel* shown = MainForm->FindBar->ResultLV->model();
+        for (int row = 0; row < shown->rowCount(); ++row) {
+            QStringList texts;
+            for (int column = 0; column < 3; ++column)
+                texts.append(shown->index(row, column).data().toString());
+            rows.push_back(texts.join('|').toStdString());
         }
         return rows;
+    }
+    // The middle of a result row on screen.
+    static QPoint rowCentre(int row)
+    {
+        const QTreeView* list = MainForm->FindBar->ResultLV;
+        return list->visualRect(list->model()->index(row, 0)).center();
     }
     static std::string clipboardText() { return QGuiApplication::clipboard()->text().toStdString(); }
 };
@@ -138,12 +146,12 @@ TEST_F(FindBarTest, EnterAndDoubleClickCopyAsTheFaceListDoes)
     EXPECT_EQ(data->text(), QStringLiteral("ﾆｬｰ"));
     EXPECT_EQ(data->data(QStringLiteral("text/plain;charset=Shift_JIS")).toStdString(), sjis("ﾆｬｰ"));
 
-    QTreeWidget* list = MainForm->FindBar->ResultLV;
+    QTreeView* list = MainForm->FindBar->ResultLV;
     QCoreApplication::processEvents(); // lay the shown bar out
-    const QRect row = list->visualItemRect(list->topLevelItem(2));
-    ASSERT_TRUE(list->viewport()->rect().contains(row.center()));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    const QPoint row = rowCentre(2);
+    ASSERT_TRUE(list->viewport()->rect().contains(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row);
     EXPECT_EQ(clipboardText(), "(=ﾟωﾟ=)");
     EXPECT_EQ(RecentFaces(RecentFaces::DefaultPath()).Load(), (Strings{"(=ﾟωﾟ=)", "ﾆｬｰ"}));
 }
@@ -154,11 +162,8 @@ TEST_F(FindBarTest, AClickShowsTheResultInTheThreeLists)
     openBar();
     type(QStringLiteral("こねこ"));
     ASSERT_EQ(results().front(), "(=ﾟωﾟ=)|こねこ|ねこ科");
-    QTreeWidget* list = MainForm->FindBar->ResultLV;
-    QTest::mouseClick(list->viewport(),
-                      Qt::LeftButton,
-                      Qt::NoModifier,
-                      list->visualItemRect(list->topLevelItem(0)).center());
+    QTreeView* list = MainForm->FindBar->ResultLV;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rowCentre(0));
     EXPECT_EQ(selectedRows(MainForm->BunruiLB), (std::vector<int>{0}));
     EXPECT_EQ(entries(MainForm->YomiLB), (Strings{"こねこ", "ねこ"}));
     EXPECT_EQ(selectedRows(MainForm->YomiLB), (std::vector<int>{0}));
@@ -167,10 +172,7 @@ TEST_F(FindBarTest, AClickShowsTheResultInTheThreeLists)
 
     // A reading filed nowhere has no place in the lists: they stay.
     type(QStringLiteral("まねこ"));
-    QTest::mouseClick(list->viewport(),
-                      Qt::LeftButton,
-                      Qt::NoModifier,
-                      list->visualItemRect(list->topLevelItem(0)).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rowCentre(0));
     EXPECT_EQ(entries(MainForm->KaoLB), (Strings{"(=ﾟωﾟ=)"}));
 }
 
@@ -222,6 +224,40 @@ TEST_F(FindBarTest, ADamagedRecentFileIsIgnoredAndReplacedAtTheNextCopy)
     QTest::keyClick(MainForm->FindBar->FindEdt, Qt::Key_Return);
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(RecentFaces(path).Load(), (Strings{"(・ω・)"}));
+}
+
+// Each row keeps the bytes it stands for: a copy from the bar carries a face
+// the file holds as UTF-8 exactly, bytes that are not UTF-8 too. Closing the
+// bar takes its rows with it.
+TEST_F(FindBarTest, RowsKeepTheFilesBytesAndGoWhenTheBarCloses)
+{
+    FepKind = "Mozc";
+    start(kBunrui, "");
+    writeBytes(kaoPath, "ねこ\t\xFF(x)\t顔文字\t\nねこ\t(=^・^=)\t顔文字\t\n");
+    openBar();
+    type(QStringLiteral("ねこ"));
+    ASSERT_EQ(results(), (Strings{"\uFFFD(x)|ねこ|ねこ科", "(=^・^=)|ねこ|ねこ科"}));
+    const FindResultModel::Row* first = MainForm->FindBar->result(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->kao, "\xFF(x)");
+    EXPECT_TRUE(first->utf8);
+    EXPECT_EQ(first->yomi, sjis("ねこ"));
+    EXPECT_EQ(first->bunrui, sjis("ねこ科"));
+    EXPECT_EQ(MainForm->FindBar->result(2), nullptr);
+    EXPECT_EQ(MainForm->FindBar->result(-1), nullptr);
+
+    QTest::keyClick(MainForm->FindBar->FindEdt, Qt::Key_Return);
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    EXPECT_EQ(data->text(), QStringLiteral("\uFFFD(x)"));
+    EXPECT_EQ(data->data(QStringLiteral("text/plain;charset=utf-8")).toStdString(), "\xFF(x)");
+
+    QTest::keyClick(MainForm->FindBar->FindEdt, Qt::Key_Escape);
+    EXPECT_TRUE(results().empty());
+    EXPECT_EQ(MainForm->FindBar->result(0), nullptr);
+    EXPECT_EQ(MainForm->FindBar->currentResult(), -1);
+    QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+    MainForm->FindBarResultActivated(0);
+    EXPECT_EQ(clipboardText(), "kept");
 }
 
 } // namespace

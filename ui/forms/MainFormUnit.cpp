@@ -12,6 +12,7 @@
 #include "ui/forms/BunruiMakeUnit.h"
 #include "ui/forms/BunruiNameUnit.h"
 #include "ui/forms/CloseConfirmUnit.h"
+#include "ui/forms/ExportReport.h"
 #include "ui/forms/FileConfigUnit.h"
 #include "ui/forms/VersionUnit.h"
 #include "ui/platform/Application.h"
@@ -23,7 +24,6 @@
 #include "ui/widgets/PathText.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFrame>
@@ -40,8 +40,6 @@
 #include <filesystem>
 
 TMainForm* MainForm = nullptr;
-QRect DropRect;
-bool DropRectShown = false;
 
 namespace {
 
@@ -183,8 +181,6 @@ void TMainForm::buildLists()
     on(BunruiLB, &TListBox::Click, this, [this] { BunruiLBClick(BunruiLB); });
 
     BunruiLB->setAcceptDrops(true);
-    // A redraw of the list takes the highlight away, whatever caused it.
-    connect(BunruiLB, &TListBox::FocusRectsCleared, this, [] { DropRectShown = false; });
     BunruiLB->dragOverHandler = [this](QObject* source, int x, int y) {
         bool accept = false;
         Application::guard([&] { accept = BunruiLBDragOver(source, x, y); });
@@ -227,39 +223,14 @@ void TMainForm::N10Click(QObject*)
         return;
     const MozcExportResult result
         = ExportMozcDictionary(BunruiFile, KaoFile, FepKind, PathText::encode(MozcSaveDialog.FileName));
-    QString text
-        = QStringLiteral("%1 件の顔文字を書き出しました。").arg(static_cast<qulonglong>(result.written));
-    const auto leftOut = [&text](std::size_t count, const QString& why) {
-        if (count != 0)
-            text += QStringLiteral("\n%1: %2 件").arg(why).arg(static_cast<qulonglong>(count));
-    };
-    const std::size_t left
-        = result.emptyFace + result.notText + result.badReading + result.tooLong + result.repeated;
-    if (left != 0)
-        text += QStringLiteral("\n次の %1 件は除きました。").arg(static_cast<qulonglong>(left));
-    leftOut(result.emptyFace, QStringLiteral("顔文字が空"));
-    leftOut(result.notText, QStringLiteral("文字として読めない、またはタブや改行を含む"));
-    leftOut(result.badReading, QStringLiteral("Mozc の読みに使えない文字を含む"));
-    leftOut(result.tooLong, QStringLiteral("300 バイトを超える"));
-    leftOut(result.repeated, QStringLiteral("同じ読みと顔文字が既出"));
-    text += QStringLiteral("\n\nMozc の辞書ツールの「管理」→「新規辞書にインポート」で取り込めます。");
-    MessageBox::show(this, MessageBox::Information, text, QStringLiteral("情報"));
+    MessageBox::show(this, MessageBox::Information, ExportReport::text(result), QStringLiteral("情報"));
 }
 
 void TMainForm::N11Click(QObject*)
 {
     const QuickPhraseResult result
         = ExportQuickPhrase(BunruiFile, KaoFile, FepKind, QuickPhraseDefaultPath());
-    QString text = QStringLiteral("%1 件の顔文字を書き出しました。\n%2")
-                       .arg(static_cast<qulonglong>(result.written))
-                       .arg(PathText::decode(result.path));
-    const std::size_t left = result.emptyFace + result.notText + result.noKey + result.repeated;
-    if (left != 0)
-        text += QStringLiteral("\n（ローマ字にできない読みなど %1 件は除きました）")
-                    .arg(static_cast<qulonglong>(left));
-    text += QStringLiteral("\n\nfcitx5 を再起動してから、QuickPhrase のキー（標準では Super+;）に続けて"
-                           "読みをローマ字で入力すると（ねこ なら neko）、顔文字が候補に出ます。");
-    MessageBox::show(this, MessageBox::Information, text, QStringLiteral("情報"));
+    MessageBox::show(this, MessageBox::Information, ExportReport::text(result), QStringLiteral("情報"));
 }
 
 void TMainForm::showUnfiledCount(std::size_t count)
@@ -351,8 +322,7 @@ void TMainForm::copyFace(const std::string& face, bool utf8)
 {
     if (face.empty())
         return; // copying nothing would only empty the user's clipboard
-    QGuiApplication::clipboard()->setMimeData(utf8 ? ClipboardKeeper::utf8FaceData(face)
-                                                   : ClipboardKeeper::faceData(face));
+    ClipboardKeeper::putFace(face, utf8);
     RecentFaces(RecentFaces::DefaultPath()).Add(utf8 ? face : SjisCodec::decode(face).toStdString());
 }
 
@@ -381,41 +351,28 @@ void TMainForm::N8Click(QObject*)
 
 void TMainForm::FindBarQueryChanged(const QString& query)
 {
-    QList<QStringList> rows;
-    if (query.isEmpty() || !m_finder) {
-        m_found.clear();
-        m_foundUtf8 = true;
-        for (const std::string& face : RecentFaces(RecentFaces::DefaultPath()).Load())
-            m_found.push_back(FoundKao{face, {}, {}, {}});
-    } else {
-        m_found = m_finder->Find(query.toStdString(), kFindLimit);
-        m_foundUtf8 = KaoIsUtf8(KaoFormat());
-    }
-    rows.reserve(static_cast<qsizetype>(m_found.size()));
-    for (const FoundKao& found : m_found) {
-        rows.append({m_foundUtf8 ? QString::fromStdString(found.kao) : SjisCodec::decode(found.kao),
-                     QString::fromStdString(found.yomiText),
-                     SjisCodec::decode(found.bunrui)});
-    }
-    FindBar->setResults(rows);
+    if (query.isEmpty() || !m_finder)
+        FindBar->showRecent(RecentFaces(RecentFaces::DefaultPath()).Load());
+    else
+        FindBar->showFound(m_finder->Find(query.toStdString(), kFindLimit), KaoIsUtf8(KaoFormat()));
 }
 
 void TMainForm::FindBarResultActivated(int row)
 {
-    if (row < 0 || static_cast<std::size_t>(row) >= m_found.size())
-        return;
-    copyFace(m_found[static_cast<std::size_t>(row)].kao, m_foundUtf8);
+    if (const FindResultModel::Row* found = FindBar->result(row))
+        copyFace(found->kao, found->utf8);
 }
 
 void TMainForm::FindBarResultClicked(int row)
 {
-    if (row < 0 || static_cast<std::size_t>(row) >= m_found.size())
-        return;
-    const FoundKao found = m_found[static_cast<std::size_t>(row)];
-    if (found.bunrui.empty() || !selectByBytes(BunruiLB, found.bunrui))
+    const FindResultModel::Row* found = FindBar->result(row);
+    if (!found || found->bunrui.empty())
         return; // filed nowhere: the lists have no place for it
-    if (selectByBytes(YomiLB, found.yomi))
-        selectByBytes(KaoLB, found.kao);
+    const FindResultModel::Row shown = *found;
+    if (!selectByBytes(BunruiLB, shown.bunrui))
+        return;
+    if (selectByBytes(YomiLB, shown.yomi))
+        selectByBytes(KaoLB, shown.kao);
 }
 
 bool TMainForm::selectByBytes(TListBox* list, const std::string& bytes)
@@ -441,7 +398,6 @@ bool TMainForm::selectByBytes(TListBox* list, const std::string& bytes)
 void TMainForm::FindBarClosed()
 {
     m_finder.reset();
-    m_found.clear();
     if (m_findBarHeight > 0 && !isMaximized() && !isFullScreen())
         resize(width(), height() - m_findBarHeight);
     m_findBarHeight = 0;
@@ -472,7 +428,8 @@ bool TMainForm::askBunruiName(std::string& name)
     case BunruiCollection::NameProblem::None:
         break;
     }
-    if (findBunrui(text) >= 0) {
+    // At once, against the list on screen; the edit asks the file again.
+    if (findBunrui(name) >= 0) {
         showDuplicate();
         return false;
     }
@@ -515,12 +472,10 @@ std::string TMainForm::selectedBunrui() const
     return selected < 0 ? std::string() : BunruiLB->bytesAt(selected);
 }
 
-int TMainForm::findBunrui(const QString& text) const
+int TMainForm::findBunrui(const std::string& name) const
 {
-    // Letter case only: width and kana type still count.
-    const QString folded = text.toCaseFolded();
     for (int i = 0; i < BunruiLB->count(); ++i) {
-        if (BunruiLB->item(i)->text().toCaseFolded() == folded)
+        if (BunruiCollection::SameName(BunruiLB->bytesAt(i), name))
             return i;
     }
     return -1;
@@ -538,7 +493,7 @@ void TMainForm::AddBtnClick(QObject*)
     const std::string selected = selectedBunrui();
     const auto result = BunruiCollection(BunruiFile).AddBunrui(name, selected);
     if (result.outcome == Outcome::Duplicate)
-        showDuplicate(); // added by another copy meanwhile
+        showDuplicate(); // listed by another copy meanwhile
     // The category selected stays selected and its readings stay shown.
     if (selected.empty())
         BunruiLB->setEntries(result.bunruis);
@@ -610,17 +565,8 @@ bool TMainForm::BunruiLBDragOver(QObject* source, int x, int y)
         accept = true;
     if (!accept)
         return false;
-    if (DropRectShown) {
-        BunruiLB->DrawFocusRect(DropRect);
-        DropRectShown = false;
-    }
     // Below the last row readings go to the last category: mark that row.
-    const int row = target >= 0 ? target : BunruiLB->count() - 1;
-    if (row >= 0) {
-        DropRect = BunruiLB->itemRect(row);
-        BunruiLB->DrawFocusRect(DropRect);
-        DropRectShown = true;
-    }
+    BunruiLB->ShowDropRect(target >= 0 ? target : BunruiLB->count() - 1);
     return true;
 }
 
@@ -665,10 +611,7 @@ void TMainForm::BunruiLBDragDrop(QObject* source, int x, int y)
 
 void TMainForm::YomiLBEndDrag(QObject*)
 {
-    if (DropRectShown) {
-        BunruiLB->DrawFocusRect(DropRect);
-        DropRectShown = false;
-    }
+    BunruiLB->HideDropRect();
 }
 
 void TMainForm::FormActivate(QObject*)

@@ -4,7 +4,6 @@
 #include "ui/widgets/FileDialog.h"
 
 #include <QMainWindow>
-#include <QRect>
 #include <memory>
 #include <string>
 #include <vector>
@@ -110,8 +109,9 @@ private:
     // false when it was cancelled or empty, or (after saying why) when the
     // name cannot be a category name or is listed already.
     bool askBunruiName(std::string& name);
-    // The first category equal to the text when letter case is ignored.
-    int findBunrui(const QString& text) const;
+    // The first category on screen that is the same name
+    // (BunruiCollection::SameName), or -1.
+    int findBunrui(const std::string& name) const;
     void showDuplicate();
     std::string selectedBunrui() const;
     // Shows the categories with nothing selected; with none, the reading
@@ -146,17 +146,7 @@ private:
 
     // Built when the find bar opens, so it searches the files as they are.
     std::unique_ptr<FaceSearch> m_finder;
-    // The results on show: found faces, or the recent ones (UTF-8) for an
-    // empty query.
-    std::vector<FoundKao> m_found;
-    bool m_foundUtf8 = false;
     int m_findBarHeight = 0;
 };
 
 extern TMainForm* MainForm;
-
-// The drop highlight on the category list: the rectangle last drawn, and
-// whether it is on screen now (cleared with the list's own rectangles at
-// every redraw, through TListBox::FocusRectsCleared).
-extern QRect DropRect;
-extern bool DropRectShown;

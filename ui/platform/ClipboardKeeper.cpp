@@ -69,6 +69,11 @@ QMimeData* ClipboardKeeper::utf8FaceData(const std::string& face)
     return data;
 }
 
+void ClipboardKeeper::putFace(const std::string& face, bool utf8)
+{
+    QGuiApplication::clipboard()->setMimeData(utf8 ? utf8FaceData(face) : faceData(face));
+}
+
 QByteArray ClipboardKeeper::packFormats(const QMimeData& data)
 {
     QByteArray packed;

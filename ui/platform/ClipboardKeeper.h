@@ -73,6 +73,10 @@ public:
     // form where the face has one, for programs that ask for it.
     static QMimeData* utf8FaceData(const std::string& face);
 
+    // Puts the face on the clipboard with every form above: faceData for
+    // Shift_JIS bytes, utf8FaceData when utf8 (the face file's own text).
+    static void putFace(const std::string& face, bool utf8);
+
     // Every format of the copy, and back: how the keeper gets it.
     static QByteArray packFormats(const QMimeData& data);
     static QMimeData* unpackFormats(const QByteArray& packed);

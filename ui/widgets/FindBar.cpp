@@ -5,7 +5,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -23,10 +23,9 @@ TFindBar::TFindBar(QWidget* parent)
     FindEdt->setClearButtonEnabled(true);
     layout->addWidget(FindEdt);
 
-    ResultLV = new QTreeWidget(this);
+    ResultLV = new QTreeView(this);
     ResultLV->setObjectName(QStringLiteral("ResultLV"));
-    ResultLV->setColumnCount(3);
-    ResultLV->setHeaderLabels({QStringLiteral("顔文字"), QStringLiteral("読み"), QStringLiteral("分類")});
+    ResultLV->setModel(&m_results);
     ResultLV->setRootIsDecorated(false);
     ResultLV->setUniformRowHeights(true);
     ResultLV->setAllColumnsShowFocus(true);
@@ -41,35 +40,53 @@ TFindBar::TFindBar(QWidget* parent)
     // textChanged carries committed text only: what the input method is
     // still composing is not part of the field's text.
     connect(FindEdt, &QLineEdit::textChanged, this, &TFindBar::QueryChanged);
-    connect(ResultLV, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
-        emit ResultActivated(ResultLV->indexOfTopLevelItem(item));
+    connect(ResultLV, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        emit ResultActivated(index.row());
     });
-    connect(ResultLV, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
-        emit ResultClicked(ResultLV->indexOfTopLevelItem(item));
+    connect(ResultLV, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        emit ResultClicked(index.row());
     });
     hide();
 }
 
-void TFindBar::setResults(const QList<QStringList>& rows)
+void TFindBar::showFound(std::vector<FoundKao> found, bool utf8)
 {
     ResultLV->setUpdatesEnabled(false);
-    ResultLV->clear();
-    QList<QTreeWidgetItem*> items;
-    items.reserve(rows.size());
-    for (const QStringList& row : rows)
-        items.append(new QTreeWidgetItem(row));
-    ResultLV->addTopLevelItems(items);
-    if (!items.isEmpty())
-        ResultLV->setCurrentItem(items.front());
+    m_results.setFound(std::move(found), utf8);
+    resultsChanged();
+}
+
+void TFindBar::showRecent(const std::vector<std::string>& faces)
+{
+    ResultLV->setUpdatesEnabled(false);
+    m_results.setRecent(faces);
+    resultsChanged();
+}
+
+void TFindBar::resultsChanged()
+{
+    if (m_results.rowCount() > 0)
+        selectResult(0);
     for (int column = 0; column < 2; ++column)
         ResultLV->resizeColumnToContents(column);
     ResultLV->setUpdatesEnabled(true);
 }
 
+const FindResultModel::Row* TFindBar::result(int row) const
+{
+    return m_results.row(row);
+}
+
 int TFindBar::currentResult() const
 {
-    QTreeWidgetItem* item = ResultLV->currentItem();
-    return item && item->isSelected() ? ResultLV->indexOfTopLevelItem(item) : -1;
+    const QModelIndex current = ResultLV->currentIndex();
+    return current.isValid() && ResultLV->selectionModel()->isRowSelected(current.row()) ? current.row() : -1;
+}
+
+void TFindBar::selectResult(int row)
+{
+    ResultLV->selectionModel()->setCurrentIndex(
+        m_results.index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void TFindBar::open()
@@ -85,19 +102,19 @@ void TFindBar::open()
 
 void TFindBar::moveResult(int step)
 {
-    const int count = ResultLV->topLevelItemCount();
+    const int count = m_results.rowCount();
     if (count == 0)
         return;
     const int row = std::clamp(currentResult() + step, 0, count - 1);
-    QTreeWidgetItem* item = ResultLV->topLevelItem(row);
-    ResultLV->setCurrentItem(item);
-    ResultLV->scrollToItem(item);
+    selectResult(row);
+    ResultLV->scrollTo(m_results.index(row, 0));
 }
 
 void TFindBar::closeBar()
 {
     const QPointer<QWidget> back = m_focusBefore;
     hide();
+    m_results.clear();
     if (back)
         back->setFocus(Qt::OtherFocusReason);
     emit Closed();

@@ -1,13 +1,17 @@
 #pragma once
 
+#include "ui/widgets/FindResultModel.h"
+
 #include <QWidget>
+#include <string>
+#include <vector>
 
 class QLineEdit;
-class QTreeWidget;
+class QTreeView;
 
 // The find bar under the three lists: a field and the faces it finds, each
-// with its reading and category. It only shows; the main window searches
-// and copies.
+// with its reading and category. It shows and keeps the rows; the main
+// window searches, and copies what a row holds.
 class TFindBar : public QWidget
 {
     Q_OBJECT
@@ -16,11 +20,14 @@ public:
     explicit TFindBar(QWidget* parent = nullptr);
 
     QLineEdit* FindEdt;
-    QTreeWidget* ResultLV;
+    QTreeView* ResultLV;
 
-    // Replaces the results, each {face, reading, category}; the first is
-    // selected.
-    void setResults(const QList<QStringList>& rows);
+    // Replace the results; the first is selected. Found faces are the face
+    // file's bytes (UTF-8 where utf8), recent ones UTF-8 text.
+    void showFound(std::vector<FoundKao> found, bool utf8);
+    void showRecent(const std::vector<std::string>& faces);
+    // The result in that row, or nullptr: what the row's signals refer to.
+    const FindResultModel::Row* result(int row) const;
     // The selected result, or -1.
     int currentResult() const;
 
@@ -34,15 +41,20 @@ signals:
     void ResultActivated(int row);
     // A single click on a result.
     void ResultClicked(int row);
-    // Esc: the bar is hidden and the focus is back where it was.
+    // Esc: the bar is hidden, its results are gone and the focus is back
+    // where it was.
     void Closed();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Selects the first row and fits the columns to the rows just set.
+    void resultsChanged();
+    void selectResult(int row);
     void moveResult(int step);
     void closeBar();
 
     QWidget* m_focusBefore = nullptr;
+    FindResultModel m_results;
 };

@@ -450,8 +450,27 @@ void TListBox::DrawFocusRect(const QRect& rect)
 void TListBox::clearFocusRects()
 {
     m_focusRects.clear();
+    DropRectShown = false;
     viewport()->update();
     emit FocusRectsCleared();
+}
+
+void TListBox::ShowDropRect(int row)
+{
+    HideDropRect();
+    if (row < 0 || row >= count())
+        return;
+    DropRect = itemRect(row);
+    DrawFocusRect(DropRect);
+    DropRectShown = true;
+}
+
+void TListBox::HideDropRect()
+{
+    if (!DropRectShown)
+        return;
+    DrawFocusRect(DropRect); // a second drawing removes it
+    DropRectShown = false;
 }
 
 void TListBox::paintEvent(QPaintEvent* event)

@@ -73,6 +73,15 @@ public:
     void clearFocusRects();
     const std::vector<QRect>& focusRects() const { return m_focusRects; }
 
+    // Where a drop would go: the rectangle last drawn as the highlight, and
+    // whether it is on screen now (false again after any redraw). Change
+    // them through ShowDropRect and HideDropRect.
+    QRect DropRect;
+    bool DropRectShown = false;
+    // Moves the highlight to the row (the one marked before is cleared).
+    void ShowDropRect(int row);
+    void HideDropRect();
+
     // A click without Shift or Ctrl at a point of the list.
     void plainClickAt(const QPoint& pos);
 

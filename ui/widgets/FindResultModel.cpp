@@ -1,0 +1,93 @@
+#include "ui/widgets/FindResultModel.h"
+
+#include "ui/platform/SjisCodec.h"
+
+FindResultModel::FindResultModel(QObject* parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+void FindResultModel::setFound(std::vector<FoundKao> found, bool utf8)
+{
+    std::vector<Row> rows;
+    rows.reserve(found.size());
+    for (FoundKao& face : found) {
+        rows.push_back(Row{std::move(face.kao),
+                           utf8,
+                           std::move(face.yomiText),
+                           std::move(face.yomi),
+                           std::move(face.bunrui)});
+    }
+    replace(std::move(rows));
+}
+
+void FindResultModel::setRecent(const std::vector<std::string>& faces)
+{
+    std::vector<Row> rows;
+    rows.reserve(faces.size());
+    for (const std::string& face : faces)
+        rows.push_back(Row{face, true, {}, {}, {}});
+    replace(std::move(rows));
+}
+
+void FindResultModel::clear()
+{
+    replace({});
+}
+
+void FindResultModel::replace(std::vector<Row> rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+const FindResultModel::Row* FindResultModel::row(int row) const
+{
+    if (row < 0 || static_cast<std::size_t>(row) >= m_rows.size())
+        return nullptr;
+    return &m_rows[static_cast<std::size_t>(row)];
+}
+
+int FindResultModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int FindResultModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : 3;
+}
+
+QVariant FindResultModel::data(const QModelIndex& index, int role) const
+{
+    const Row* shown = index.isValid() ? row(index.row()) : nullptr;
+    if (!shown || role != Qt::DisplayRole)
+        return {};
+    switch (index.column()) {
+    case 0:
+        return shown->utf8 ? QString::fromStdString(shown->kao) : SjisCodec::decode(shown->kao);
+    case 1:
+        return QString::fromStdString(shown->yomiText);
+    case 2:
+        return SjisCodec::decode(shown->bunrui);
+    default:
+        return {};
+    }
+}
+
+QVariant FindResultModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    switch (section) {
+    case 0:
+        return QStringLiteral("顔文字");
+    case 1:
+        return QStringLiteral("読み");
+    case 2:
+        return QStringLiteral("分類");
+    default:
+        return {};
+    }
+}

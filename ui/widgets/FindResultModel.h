@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/search/FaceSearch.h"
+
+#include <QAbstractTableModel>
+#include <string>
+#include <vector>
+
+// The find bar's rows: the faces found, or the recent ones. Each row keeps
+// the bytes it stands for beside the text shown, so that a copy and a look-up
+// in the lists use exactly what the files hold. Columns: face, reading,
+// category.
+class FindResultModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    struct Row {
+        std::string kao;      // the face's bytes
+        bool utf8 = false;    // the face's bytes are UTF-8 text, not Shift_JIS
+        std::string yomiText; // the reading in UTF-8, for showing
+        std::string yomi;     // the reading as category files hold it
+        std::string bunrui;   // its category; empty when filed nowhere
+    };
+
+    explicit FindResultModel(QObject* parent = nullptr);
+
+    // Faces found in the face file; utf8 as the file holds them (KaoIsUtf8).
+    void setFound(std::vector<FoundKao> found, bool utf8);
+    // Recent faces, UTF-8 text, with no reading or category.
+    void setRecent(const std::vector<std::string>& faces);
+    void clear();
+    // The row, or nullptr for one outside the rows.
+    const Row* row(int row) const;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    void replace(std::vector<Row> rows);
+
+    std::vector<Row> m_rows;
+};
