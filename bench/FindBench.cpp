@@ -16,7 +16,10 @@
 #include <chrono>
 #include <cstring>
 #include <exception>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
+#include <time.h>
 #include <unordered_set>
 #include <vector>
 
@@ -147,6 +150,28 @@ void runFirstQuery(benchmark::State& state, const FaceFile& file, FaceFormat for
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.bytes));
 }
 
+// The first query after the face file changed: the index made again, its
+// readings folded and ranked in the list's order, then the query.
+void FindFirstQueryAfterChange(benchmark::State& state)
+{
+    const FaceFile& file = BenchData::instance().faceFile(static_cast<int>(state.range(0)));
+    try {
+        const std::string& bunrui = categoryFileFor(file);
+        for (auto _ : state) {
+            timespec times[2] = {{0, UTIME_OMIT}, {}};
+            ::clock_gettime(CLOCK_REALTIME, &times[1]);
+            ::utimensat(AT_FDCWD, file.path.c_str(), times, 0);
+            const FaceSearch finder(file.path, kFormat, bunrui, "ja_JP");
+            if (finder.Find("ｶ", kLimit).size() != kLimit) {
+                state.SkipWithError("the search did not find the faces of the query");
+                break;
+            }
+        }
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    }
+}
+
 void FindFirstQuery(benchmark::State& state)
 {
     runFirstQuery(state, BenchData::instance().faceFile(static_cast<int>(state.range(0))), kFormat);
@@ -204,6 +229,7 @@ void FindFaceOnly(benchmark::State& state)
 } // namespace
 
 BENCHMARK(FindFirstQuery)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FindFirstQueryAfterChange)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(MozcFindFirstQuery)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(FindRefine)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(FindFaceOnly)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -7,22 +7,28 @@ namespace {
 // Only this many bytes after the first TAB are ever looked at.
 constexpr std::size_t kRestLimit = 256;
 
-// Splits off the reading and the bounded rest that holds the face.
-void splitEntry(std::string_view line, std::string& yomi, std::string_view& rest)
+std::size_t findTab(std::string_view text)
 {
-    const auto tab = line.find('\t');
+    return text.find('\t');
+}
+
+// Splits off the reading and the bounded rest that holds the face.
+std::string_view splitEntry(std::string_view line, std::string_view& rest)
+{
+    const auto tab = findTab(line);
     if (tab == std::string_view::npos) {
-        yomi.clear();
         rest = line.substr(0, kRestLimit);
-    } else {
-        yomi.assign(line.data(), tab);
-        rest = line.substr(tab + 1, kRestLimit);
+        return {};
     }
+    rest = line.substr(tab + 1, kRestLimit);
+    return line.substr(0, tab);
 }
 
 // Drops every backslash that is not preceded by another backslash in the body.
-void unescapeInto(std::string_view body, std::string& kao)
+std::string_view unescapeInto(std::string_view body, std::string& kao)
 {
+    if (body.find('\\') == std::string_view::npos)
+        return body;
     kao.clear();
     kao.reserve(body.size());
     for (std::size_t i = 0; i < body.size(); ++i) {
@@ -30,6 +36,7 @@ void unescapeInto(std::string_view body, std::string& kao)
         if (c != '\\' || (i > 0 && body[i - 1] == '\\'))
             kao.push_back(c);
     }
+    return kao;
 }
 
 } // namespace
@@ -50,63 +57,71 @@ ParseResult ParseKaoLine(std::string fepKind, std::string line, std::string& yom
 ParseResult ParseKaoLineView(FaceFormat format, std::string_view line, std::string& yomi, std::string& kao,
                              bool* kaoWritten)
 {
+    std::string unescaped;
+    const KaoEntryView entry = ParseKaoEntry(format, line, unescaped);
+    if (entry.hasYomi)
+        yomi.assign(entry.yomi);
+    if (entry.hasKao)
+        kao.assign(entry.kao);
     if (kaoWritten)
-        *kaoWritten = false;
-    if (line.empty())
-        return EmptyLine;
+        *kaoWritten = entry.hasKao;
+    return entry.result;
+}
 
-    if (format == FaceFormat::Ime) {
-        if (line.front() == ';')
-            return CommentLine;
-        std::string_view rest;
-        splitEntry(line, yomi, rest);
-        const auto tab = rest.find('\t');
-        if (tab == std::string_view::npos)
-            kao.clear();
-        else
-            kao.assign(rest.data(), tab);
-        if (kaoWritten)
-            *kaoWritten = true;
-        return OtherLine;
+KaoEntryView ParseKaoEntry(FaceFormat format, std::string_view line, std::string& unescaped)
+{
+    KaoEntryView entry;
+    if (line.empty()) {
+        entry.result = EmptyLine;
+        return entry;
     }
+    entry.result = OtherLine;
 
-    if (format == FaceFormat::Wxg) {
-        if (line.front() == ';')
-            return CommentLine;
+    if (format == FaceFormat::Ime || format == FaceFormat::Wxg) {
+        if (line.front() == ';') {
+            entry.result = CommentLine;
+            return entry;
+        }
         std::string_view rest;
-        splitEntry(line, yomi, rest);
+        entry.yomi = splitEntry(line, rest);
+        entry.hasYomi = true;
+        if (format == FaceFormat::Ime) {
+            const auto tab = findTab(rest);
+            // Without a TAB after it, the face is empty.
+            entry.kao = tab == std::string_view::npos ? std::string_view() : rest.substr(0, tab);
+            entry.hasKao = true;
+            return entry;
+        }
         const auto colon = rest.rfind(':');
         if (colon == std::string_view::npos || colon == 0)
-            return OtherLine;
+            return entry;
         std::string_view body = rest.substr(0, colon);
         if (body.front() == '"')
             body = body.size() >= 2 ? body.substr(1, body.size() - 2) : std::string_view();
-        unescapeInto(body, kao);
-        if (kaoWritten)
-            *kaoWritten = true;
-        return OtherLine;
+        entry.kao = unescapeInto(body, unescaped);
+        entry.hasKao = true;
+        return entry;
     }
 
     if (format == FaceFormat::Mozc) {
         // "#" starts Mozc's comments, "!" the header lines of Windows' exports.
-        if (line.front() == '#' || line.front() == '!')
-            return CommentLine;
-        const auto tab = line.find('\t');
+        if (line.front() == '#' || line.front() == '!') {
+            entry.result = CommentLine;
+            return entry;
+        }
+        const auto tab = findTab(line);
         if (tab == std::string_view::npos || tab == 0)
-            return OtherLine;
+            return entry;
         const std::string_view rest = line.substr(tab + 1);
-        const std::string_view face = rest.substr(0, rest.find('\t'));
+        const std::string_view face = rest.substr(0, findTab(rest));
         // Mozc's own export starts with a row of empty fields.
         if (face.empty())
-            return OtherLine;
-        yomi.assign(line.data(), tab);
-        kao.assign(face);
-        if (kaoWritten)
-            *kaoWritten = true;
-        return OtherLine;
+            return entry;
+        entry.yomi = line.substr(0, tab);
+        entry.kao = face;
+        entry.hasYomi = entry.hasKao = true;
     }
-
-    return OtherLine;
+    return entry;
 }
 
 std::string HiddenFileBeside(const std::string& path, std::string_view suffix)

@@ -44,3 +44,15 @@ ParseResult ParseKaoLine(std::string fepKind, std::string line, std::string& yom
 // a "Mozc" line that is not an entry leaves both).
 ParseResult ParseKaoLineView(FaceFormat format, std::string_view line, std::string& yomi, std::string& kao,
                              bool* kaoWritten = nullptr);
+
+// What a line yields, as views: the rules ParseKaoLineView applies, without
+// a copy. The views point into the line, or, for a "WXG" face with escapes,
+// into unescaped.
+struct KaoEntryView {
+    ParseResult result = EmptyLine;
+    bool hasYomi = false;
+    bool hasKao = false;
+    std::string_view yomi;
+    std::string_view kao;
+};
+KaoEntryView ParseKaoEntry(FaceFormat format, std::string_view line, std::string& unescaped);

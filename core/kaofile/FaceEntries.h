@@ -9,7 +9,7 @@
 #include <string_view>
 
 // Passes every entry of the face file to take(yomi, kao), in file order:
-// each line the format's reader gives that ParseKaoLineView takes as an
+// each line the format's reader gives that ParseKaoEntry takes as an
 // entry with a face, as the file's bytes ("Mozc": UTF-8, the reading as
 // the file spells it, not as it is filed). The views are valid during the
 // call only. An unknown format has no entries. Throws FileError.
@@ -19,14 +19,12 @@
 template<typename Take>
 void ForEachKaoEntry(const std::string& kaoFile, FaceFormat format, Take&& take)
 {
-    std::string yomi;
-    std::string kao;
+    std::string unescaped;
     const auto parseLines = [&](auto& reader) {
         while (!reader.eof()) {
-            bool kaoWritten = false;
-            if (ParseKaoLineView(format, reader.readLine(), yomi, kao, &kaoWritten) == OtherLine
-                && kaoWritten)
-                take(std::string_view(yomi), std::string_view(kao));
+            const KaoEntryView entry = ParseKaoEntry(format, reader.readLine(), unescaped);
+            if (entry.result == OtherLine && entry.hasKao)
+                take(entry.yomi, entry.kao);
         }
     };
     if (format == FaceFormat::Mozc) {

@@ -3,17 +3,14 @@
 #include "core/io/NikoribaError.h"
 #include "core/kaofile/FaceEntries.h"
 #include "core/text/Cp932.h"
-#include "core/text/Cp932Table.h"
-#include "core/text/SearchFold.h"
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <mutex>
 
 namespace {
-
-constexpr char kEndOfFolded = '\xFF';
 
 std::uint32_t checkedSize(std::size_t size)
 {
@@ -35,23 +32,12 @@ FaceIndex::FaceIndex(const std::string& kaoFile, FaceFormat format)
     if (m_identity.exists && m_identity.size > 0)
         m_faces.reserve(static_cast<std::size_t>(m_identity.size) + 1);
     m_readingAt.push_back(0);
-    m_foldedAt.push_back(0);
     m_filedAt.push_back(0);
     ForEachKaoEntry(
         kaoFile, format, [this](std::string_view yomi, std::string_view kao) { take(yomi, kao); });
     m_runFacesAt.push_back(checkedSize(m_faces.size()));
 
-    for (std::uint32_t run = 0; run < RunCount(); ++run) {
-        if (!m_utf8 || m_hasFiled[run])
-            m_byFiled.push_back(run);
-    }
-    std::string_view a;
-    std::string_view b;
-    std::stable_sort(m_byFiled.begin(), m_byFiled.end(), [&](std::uint32_t x, std::uint32_t y) {
-        Filed(x, a);
-        Filed(y, b);
-        return a < b;
-    });
+    tableFiledRuns();
 }
 
 std::shared_ptr<const FaceIndex> FaceIndex::Current(const std::string& kaoFile, FaceFormat format)
@@ -71,12 +57,12 @@ std::shared_ptr<const FaceIndex> FaceIndex::Current(const std::string& kaoFile, 
     return made;
 }
 
-// Readings are folded once per run of lines of one reading, not once per
-// line.
+// Lines of one reading in a row make one run.
 void FaceIndex::take(std::string_view yomi, std::string_view kao)
 {
-    // While the index is made, the last run has no end in m_runFacesAt yet.
-    if (m_runFacesAt.empty() || yomi != Reading(static_cast<std::uint32_t>(m_runFacesAt.size() - 1)))
+    // While the index is made, the last run's reading ends m_readings.
+    if (m_runFacesAt.empty() || yomi.size() != m_readings.size() - m_readingAt[m_readingAt.size() - 2]
+        || !std::equal(yomi.begin(), yomi.end(), m_readings.end() - static_cast<std::ptrdiff_t>(yomi.size())))
         startRun(yomi);
     m_faces.append(kao.data(), kao.size(), EndOfFace);
 }
@@ -86,17 +72,6 @@ void FaceIndex::startRun(std::string_view yomi)
     m_runFacesAt.push_back(checkedSize(m_faces.size()));
     m_readings.append(yomi);
     m_readingAt.push_back(checkedSize(m_readings.size()));
-
-    const Cp932Table& table = Cp932Table::instance();
-    char* const room = m_folded.tail(Cp932Table::foldRoom(yomi.size()) + 1);
-    char* end = m_utf8 ? table.foldUtf8(yomi, room) : table.fold(yomi, room);
-    if (!end) {
-        const std::string folded = FoldForSearch(m_utf8 ? std::string(yomi) : Cp932ToUtf8(yomi));
-        end = std::copy(folded.begin(), folded.end(), m_folded.tail(folded.size() + 1));
-    }
-    *end = kEndOfFolded;
-    m_folded.grew(end + 1);
-    m_foldedAt.push_back(checkedSize(m_folded.size()));
 
     if (m_utf8) {
         std::string filed;
@@ -111,11 +86,6 @@ void FaceIndex::startRun(std::string_view yomi)
 std::string_view FaceIndex::Reading(std::uint32_t run) const
 {
     return std::string_view(m_readings).substr(m_readingAt[run], m_readingAt[run + 1] - m_readingAt[run]);
-}
-
-std::string_view FaceIndex::Folded(std::uint32_t run) const
-{
-    return m_folded.view().substr(m_foldedAt[run], m_foldedAt[run + 1] - 1 - m_foldedAt[run]);
 }
 
 bool FaceIndex::Filed(std::uint32_t run, std::string_view& yomi) const
@@ -141,33 +111,56 @@ std::uint32_t FaceIndex::RunOfFace(std::uint32_t at) const
     return static_cast<std::uint32_t>(next - m_runFacesAt.begin() - 1);
 }
 
-std::uint32_t FaceIndex::RunOfFolded(std::uint32_t at) const
+void FaceIndex::tableFiledRuns()
 {
-    const auto next = std::upper_bound(m_foldedAt.begin(), m_foldedAt.end(), at);
-    return static_cast<std::uint32_t>(next - m_foldedAt.begin() - 1);
+    std::size_t slots = 16;
+    while (slots < 2 * std::size_t{RunCount()})
+        slots *= 2;
+    m_firstFiled.assign(slots, 0);
+    m_nextFiledAlike.assign(RunCount(), kNoRun);
+    std::vector<std::uint32_t> lastFiledAlike(RunCount(), kNoRun);
+    std::string_view yomi;
+    std::string_view other;
+    for (std::uint32_t run = 0; run < RunCount(); ++run) {
+        if (!Filed(run, yomi))
+            continue;
+        for (std::size_t slot = std::hash<std::string_view>{}(yomi) & (slots - 1);;
+             slot = (slot + 1) & (slots - 1)) {
+            const std::uint32_t first = m_firstFiled[slot];
+            if (first == 0) {
+                m_firstFiled[slot] = run + 1;
+                lastFiledAlike[run] = run;
+                break;
+            }
+            Filed(first - 1, other);
+            if (other == yomi) {
+                m_nextFiledAlike[lastFiledAlike[first - 1]] = run;
+                lastFiledAlike[first - 1] = run;
+                break;
+            }
+        }
+    }
 }
 
-std::span<const std::uint32_t> FaceIndex::runsFiledAs(std::string_view yomi) const
+std::uint32_t FaceIndex::firstFiledAs(std::string_view yomi) const
 {
-    std::string_view filed;
-    const auto [from, to]
-        = std::equal_range(m_byFiled.begin(), m_byFiled.end(), yomi, [&](const auto& a, const auto& b) {
-              if constexpr (std::is_same_v<std::decay_t<decltype(a)>, std::uint32_t>) {
-                  Filed(a, filed);
-                  return filed < b;
-              } else {
-                  Filed(b, filed);
-                  return a < filed;
-              }
-          });
-    return {from, to};
+    const std::size_t mask = m_firstFiled.size() - 1;
+    std::string_view other;
+    for (std::size_t slot = std::hash<std::string_view>{}(yomi)&mask;; slot = (slot + 1) & mask) {
+        const std::uint32_t first = m_firstFiled[slot];
+        if (first == 0)
+            return kNoRun;
+        Filed(first - 1, other);
+        if (other == yomi)
+            return first - 1;
+    }
 }
 
 std::size_t FaceIndex::MemoryBytes() const
 {
     constexpr std::size_t kOffset = sizeof(std::uint32_t);
-    return m_readings.capacity() + m_readingAt.capacity() * kOffset + m_folded.capacity()
-           + m_foldedAt.capacity() * kOffset + m_faces.capacity() + m_runFacesAt.capacity() * kOffset
-           + m_filed.capacity() + m_filedAt.capacity() * kOffset + m_hasFiled.capacity() / 8
-           + m_byFiled.capacity() * kOffset;
+    return m_readings.capacity() + m_readingAt.capacity() * kOffset + m_faces.capacity()
+           + m_runFacesAt.capacity() * kOffset + m_filed.capacity() + m_filedAt.capacity() * kOffset
+           + m_hasFiled.capacity() / 8 + m_firstFiled.capacity() * kOffset
+           + m_nextFiledAlike.capacity() * kOffset;
 }

@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,7 +35,7 @@ public:
     template<typename AddKao>
     void ForEachKaoOf(std::string_view yomi, AddKao&& addKao) const
     {
-        for (const std::uint32_t run : runsFiledAs(yomi)) {
+        for (std::uint32_t run = firstFiledAs(yomi); run != kNoRun; run = m_nextFiledAlike[run]) {
             for (std::uint32_t at = FacesBegin(run); at < FacesEnd(run);) {
                 const std::string_view kao = FaceAt(at);
                 addKao(kao);
@@ -50,14 +49,6 @@ public:
 
     // A run's reading as the file spells it.
     std::string_view Reading(std::uint32_t run) const;
-    // Its text folded for searching (FoldForSearch).
-    std::string_view Folded(std::uint32_t run) const;
-    // Where its text ends in FoldedText(): one byte of 0xFF follows each
-    // run's folded text there, which no UTF-8 text holds.
-    std::uint32_t FoldedBegin(std::uint32_t run) const { return m_foldedAt[run]; }
-    std::string_view FoldedText() const { return m_folded.view(); }
-    // The run whose folded text holds the place.
-    std::uint32_t RunOfFolded(std::uint32_t at) const;
     // The reading as category files hold it, and whether it has such a form
     // (a "Mozc" reading may have none).
     bool Filed(std::uint32_t run, std::string_view& yomi) const;
@@ -78,7 +69,9 @@ public:
 private:
     void take(std::string_view yomi, std::string_view kao);
     void startRun(std::string_view yomi);
-    std::span<const std::uint32_t> runsFiledAs(std::string_view yomi) const;
+    static constexpr std::uint32_t kNoRun = 0xFFFFFFFF;
+    void tableFiledRuns();
+    std::uint32_t firstFiledAs(std::string_view yomi) const;
 
     std::string m_path;
     FaceFormat m_format;
@@ -87,14 +80,14 @@ private:
 
     std::string m_readings;
     std::vector<std::uint32_t> m_readingAt;
-    ByteArena m_folded;
-    std::vector<std::uint32_t> m_foldedAt;
     ByteArena m_faces;
     std::vector<std::uint32_t> m_runFacesAt;
     // "Mozc": each run's filed form, empty where it has none.
     std::string m_filed;
     std::vector<std::uint32_t> m_filedAt;
     std::vector<bool> m_hasFiled;
-    // The runs that can be filed, by filed form, then file order.
-    std::vector<std::uint32_t> m_byFiled;
+    // The runs by their filed form: a hash table of the first run of each
+    // form (run + 1; 0 for none), and each run's next of the same form.
+    std::vector<std::uint32_t> m_firstFiled;
+    std::vector<std::uint32_t> m_nextFiledAlike;
 };

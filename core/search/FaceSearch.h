@@ -3,12 +3,9 @@
 #include "core/kaofile/FaceFormat.h"
 
 #include <cstddef>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-struct UCollator;
 
 // One face the search found.
 struct FoundKao {
@@ -19,41 +16,35 @@ struct FoundKao {
 };
 
 // The find bar's search over every entry of a face file, answered from the
-// file's FaceIndex and the category file's BunruiOfYomi, each as its file
-// is at the query. Find may run on several threads at once.
+// file's FaceIndex, its RankedReadings and the category file's
+// BunruiOfYomi, each as its file is at the query. Find may run on several
+// threads at once.
 class FaceSearch
 {
 public:
-    struct CollatorCloser {
-        void operator()(UCollator* collator) const;
-    };
-    using Collator = std::unique_ptr<UCollator, CollatorCloser>;
-    // What the reading list sorts by in the locale ("ja_JP"; a bare "C"
-    // sorts as Japanese, as the list does). Throws NikoribaError.
-    static Collator ReadingCollator(const std::string& localeName);
-
-    // localeName is the locale the reading list sorts in. A missing
-    // category file files nothing. Reads the face file now, so that the
-    // first query finds it read. Throws FileError for the face file.
+    // localeName is the locale the reading list sorts in ("ja_JP"; "C"
+    // sorts as Japanese, as the list does). A missing category file files
+    // nothing. Reads the face file now, so that the first query finds it
+    // read. Throws FileError for the face file.
     FaceSearch(const std::string& kaoFile, FaceFormat format, const std::string& bunruiFile,
                const std::string& localeName);
-    ~FaceSearch();
-
-    FaceSearch(const FaceSearch&) = delete;
-    FaceSearch& operator=(const FaceSearch&) = delete;
 
     // At most limit faces for the query (UTF-8), best first: readings equal
     // to it, then readings starting with it, then readings holding it, all
     // three after folding both alike (FoldForSearch); then faces whose own
     // text holds the query as typed. Within each, readings in the reading
-    // list's order (the collator, then bytes), and a reading's faces in
-    // file order. An empty query finds nothing. Throws FileError.
+    // list's order, and a reading's faces in file order. An empty query
+    // finds nothing. Throws FileError, or NikoribaError when the locale's
+    // order cannot be had.
     std::vector<FoundKao> Find(std::string_view query, std::size_t limit) const;
 
-    // The bytes kept in memory: the index, the categories, the sort keys.
+    // The bytes kept in memory for the search: the index, the ranked
+    // readings, the categories.
     std::size_t MemoryBytes() const;
 
 private:
-    struct State;
-    std::unique_ptr<State> m_state;
+    std::string m_kaoFile;
+    FaceFormat m_format;
+    std::string m_bunruiFile;
+    std::string m_locale;
 };

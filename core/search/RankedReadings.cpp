@@ -1,0 +1,205 @@
+#include "core/search/RankedReadings.h"
+
+#include "core/io/NikoribaError.h"
+#include "core/text/Cp932.h"
+#include "core/text/Cp932Table.h"
+#include "core/text/SearchFold.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <unicode/ucol.h>
+#include <unicode/ustring.h>
+#include <unicode/utf8.h>
+
+namespace {
+
+constexpr char kEndOfFolded = '\xFF';
+
+struct CollatorCloser {
+    void operator()(UCollator* collator) const { ucol_close(collator); }
+};
+using Collator = std::unique_ptr<UCollator, CollatorCloser>;
+
+// What the reading list sorts by in the locale ("ja_JP"; a bare "C" sorts
+// as Japanese, as the list does).
+Collator readingCollator(const std::string& localeName)
+{
+    const bool bare
+        = localeName.empty() || localeName == "C" || localeName == "POSIX" || localeName.starts_with("C.");
+    UErrorCode error = U_ZERO_ERROR;
+    Collator collator(ucol_open(bare ? "ja_JP" : localeName.c_str(), &error));
+    if (U_FAILURE(error))
+        throw NikoribaError("読みの並べ方を用意できません");
+    // As QCollator sets it for a list that ignores case.
+    ucol_setAttribute(collator.get(), UCOL_NORMALIZATION_MODE, UCOL_ON, &error);
+    ucol_setAttribute(collator.get(), UCOL_STRENGTH, UCOL_SECONDARY, &error);
+    ucol_setAttribute(collator.get(), UCOL_NUMERIC_COLLATION, UCOL_OFF, &error);
+    ucol_setAttribute(collator.get(), UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &error);
+    if (U_FAILURE(error))
+        throw NikoribaError("読みの並べ方を用意できません");
+    return collator;
+}
+
+std::uint32_t checkedSize(std::size_t size)
+{
+    if (size >= std::numeric_limits<std::uint32_t>::max())
+        throw NikoribaError("顔文字ファイルが大きすぎて検索できません");
+    return static_cast<std::uint32_t>(size);
+}
+
+std::u16string utf16Of(std::string_view utf8)
+{
+    std::u16string units(utf8.size(), u'\0');
+    int32_t length = 0;
+    UErrorCode error = U_ZERO_ERROR;
+    u_strFromUTF8WithSub(units.data(),
+                         static_cast<int32_t>(units.size()),
+                         &length,
+                         utf8.data(),
+                         static_cast<int32_t>(utf8.size()),
+                         0xFFFD,
+                         nullptr,
+                         &error);
+    units.resize(U_SUCCESS(error) ? static_cast<std::size_t>(length) : 0);
+    return units;
+}
+
+} // namespace
+
+RankedReadings::RankedReadings(std::shared_ptr<const FaceIndex> index, const std::string& localeName)
+    : m_index(std::move(index))
+    , m_locale(localeName)
+{
+    const FaceIndex& faces = *m_index;
+    const std::uint32_t runs = faces.RunCount();
+    const Cp932Table& table = Cp932Table::instance();
+
+    // Each run folded once, through the table where it can.
+    m_foldedAt.reserve(runs + 1);
+    m_foldedAt.push_back(0);
+    char room[Cp932Table::foldRoom(64)];
+    for (std::uint32_t run = 0; run < runs; ++run) {
+        const std::string_view yomi = faces.Reading(run);
+        char* end = nullptr;
+        if (Cp932Table::foldRoom(yomi.size()) <= sizeof room)
+            end = faces.Utf8() ? table.foldUtf8(yomi, room) : table.fold(yomi, room);
+        if (end)
+            m_folded.append(room, end);
+        else
+            m_folded += FoldForSearch(faces.Utf8() ? std::string(yomi) : Cp932ToUtf8(yomi));
+        m_folded += kEndOfFolded;
+        m_foldedAt.push_back(checkedSize(m_folded.size()));
+    }
+    // Each character of each folded reading, once per reading.
+    for (std::uint32_t run = 0; run < runs; ++run) {
+        const std::string_view text = Folded(run);
+        for (std::int32_t at = 0; at < static_cast<std::int32_t>(text.size());) {
+            UChar32 point = 0;
+            U8_NEXT(text.data(), at, static_cast<std::int32_t>(text.size()), point);
+            std::vector<std::uint32_t>& runsHolding = m_holding[static_cast<char32_t>(point)];
+            if (runsHolding.empty() || runsHolding.back() != run)
+                runsHolding.push_back(run);
+        }
+    }
+    m_byFolded.resize(runs);
+    for (std::uint32_t run = 0; run < runs; ++run)
+        m_byFolded[run] = run;
+    std::stable_sort(m_byFolded.begin(), m_byFolded.end(), [this](std::uint32_t a, std::uint32_t b) {
+        return Folded(a) < Folded(b);
+    });
+
+    // The list's order: each reading's sort key made once.
+    const Collator collator = readingCollator(localeName);
+    std::string keys;
+    std::vector<std::uint32_t> keyAt(runs + 1);
+    std::u16string text;
+    std::vector<std::uint8_t> key(64);
+    for (std::uint32_t run = 0; run < runs; ++run) {
+        const std::string_view bytes = faces.Reading(run);
+        text.clear();
+        if (faces.Utf8())
+            text = utf16Of(bytes);
+        else if (!table.decode(bytes, text))
+            text = utf16Of(Cp932ToUtf8(bytes));
+        const auto length = static_cast<int32_t>(text.size());
+        int32_t size = ucol_getSortKey(
+            collator.get(), text.data(), length, key.data(), static_cast<int32_t>(key.size()));
+        if (static_cast<std::size_t>(size) > key.size()) {
+            key.resize(static_cast<std::size_t>(size));
+            size = ucol_getSortKey(collator.get(), text.data(), length, key.data(), size);
+        }
+        keyAt[run] = checkedSize(keys.size());
+        keys.append(reinterpret_cast<const char*>(key.data()), static_cast<std::size_t>(size));
+    }
+    m_byRank = m_byFolded;
+    // A sort key ends with its only 0 byte.
+    std::sort(m_byRank.begin(), m_byRank.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const int byKey = std::strcmp(keys.data() + keyAt[a], keys.data() + keyAt[b]);
+        if (byKey != 0)
+            return byKey < 0;
+        const int byBytes = faces.Reading(a).compare(faces.Reading(b));
+        return byBytes != 0 ? byBytes < 0 : a < b;
+    });
+    m_rank.resize(runs);
+    for (std::uint32_t rank = 0; rank < runs; ++rank)
+        m_rank[m_byRank[rank]] = rank;
+}
+
+std::shared_ptr<const RankedReadings> RankedReadings::Of(std::shared_ptr<const FaceIndex> index,
+                                                         const std::string& localeName)
+{
+    static std::mutex lock;
+    static std::shared_ptr<const RankedReadings> last;
+    {
+        const std::lock_guard held(lock);
+        if (last && last->m_index == index && last->m_locale == localeName)
+            return last;
+    }
+    auto made = std::make_shared<const RankedReadings>(std::move(index), localeName);
+    const std::lock_guard held(lock);
+    last = made;
+    return made;
+}
+
+std::string_view RankedReadings::Folded(std::uint32_t run) const
+{
+    return std::string_view(m_folded).substr(m_foldedAt[run], m_foldedAt[run + 1] - 1 - m_foldedAt[run]);
+}
+
+std::uint32_t RankedReadings::RunOfFolded(std::uint32_t at) const
+{
+    const auto next = std::upper_bound(m_foldedAt.begin(), m_foldedAt.end(), at);
+    return static_cast<std::uint32_t>(next - m_foldedAt.begin() - 1);
+}
+
+std::span<const std::uint32_t> RankedReadings::StartingWith(std::string_view folded) const
+{
+    const auto from = std::lower_bound(
+        m_byFolded.begin(), m_byFolded.end(), folded, [this](std::uint32_t run, std::string_view text) {
+            return Folded(run) < text;
+        });
+    const auto to = std::partition_point(
+        from, m_byFolded.end(), [&](std::uint32_t run) { return Folded(run).starts_with(folded); });
+    return {from, to};
+}
+
+std::span<const std::uint32_t> RankedReadings::Holding(char32_t point) const
+{
+    const auto found = m_holding.find(point);
+    if (found == m_holding.end())
+        return {};
+    return found->second;
+}
+
+std::size_t RankedReadings::MemoryBytes() const
+{
+    constexpr std::size_t kOffset = sizeof(std::uint32_t);
+    std::size_t holding = m_holding.bucket_count() * sizeof(void*);
+    for (const auto& [point, runs] : m_holding)
+        holding += sizeof(point) + sizeof(runs) + 2 * sizeof(void*) + runs.capacity() * kOffset;
+    return holding + m_folded.capacity()
+           + (m_foldedAt.capacity() + m_byFolded.capacity() + m_rank.capacity() + m_byRank.capacity())
+                 * kOffset;
+}
