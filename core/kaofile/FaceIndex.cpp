@@ -32,12 +32,12 @@ FaceIndex::FaceIndex(const std::string& kaoFile, FaceFormat format)
     if (m_identity.exists && m_identity.size > 0)
         m_faces.reserve(static_cast<std::size_t>(m_identity.size) + 1);
     m_readingAt.push_back(0);
-    m_filedAt.push_back(0);
+    m_mappedAt.push_back(0);
     ForEachKaoEntry(
         kaoFile, format, [this](std::string_view yomi, std::string_view kao) { take(yomi, kao); });
     m_runFacesAt.push_back(checkedSize(m_faces.size()));
 
-    tableFiledRuns();
+    tableKeys();
 }
 
 std::shared_ptr<const FaceIndex> FaceIndex::Current(const std::string& kaoFile, FaceFormat format)
@@ -74,12 +74,12 @@ void FaceIndex::startRun(std::string_view yomi)
     m_readingAt.push_back(checkedSize(m_readings.size()));
 
     if (m_utf8) {
-        std::string filed;
-        const bool has = Utf8ToCp932Mapped(yomi, filed);
-        m_hasFiled.push_back(has);
-        if (has)
-            m_filed += filed;
-        m_filedAt.push_back(checkedSize(m_filed.size()));
+        // Every look-alike starts with one of these bytes; most readings
+        // hold none.
+        if (yomi.find_first_of("\xC2\xE2") != std::string_view::npos
+            || yomi.find("\xE3\x80\x9C") != std::string_view::npos)
+            m_mapped += MapToCp932Forms(yomi);
+        m_mappedAt.push_back(checkedSize(m_mapped.size()));
     }
 }
 
@@ -88,14 +88,34 @@ std::string_view FaceIndex::Reading(std::uint32_t run) const
     return std::string_view(m_readings).substr(m_readingAt[run], m_readingAt[run + 1] - m_readingAt[run]);
 }
 
-bool FaceIndex::Filed(std::uint32_t run, std::string_view& yomi) const
+bool FaceIndex::Filed(std::uint32_t run, std::string& yomi) const
 {
     if (!m_utf8) {
         yomi = Reading(run);
         return true;
     }
-    yomi = std::string_view(m_filed).substr(m_filedAt[run], m_filedAt[run + 1] - m_filedAt[run]);
-    return m_hasFiled[run];
+    return Utf8ToCp932Mapped(Reading(run), yomi);
+}
+
+std::string_view FaceIndex::key(std::uint32_t run) const
+{
+    if (m_utf8 && m_mappedAt[run] != m_mappedAt[run + 1])
+        return std::string_view(m_mapped).substr(m_mappedAt[run], m_mappedAt[run + 1] - m_mappedAt[run]);
+    return Reading(run);
+}
+
+// A "Mozc" reading is filed as yomi exactly when its mapped text is yomi's
+// text and that text converts back to yomi: bytes that do not decode, or
+// the second code of a character, are never written for a reading.
+bool FaceIndex::keyOf(std::string_view yomi, std::string& key) const
+{
+    if (!m_utf8) {
+        key = yomi;
+        return true;
+    }
+    key = Cp932ToUtf8(yomi);
+    std::string back;
+    return !key.empty() && Utf8ToCp932(key, back) && back == yomi && MapToCp932Forms(key) == key;
 }
 
 std::string_view FaceIndex::FaceAt(std::uint32_t at) const
@@ -111,47 +131,41 @@ std::uint32_t FaceIndex::RunOfFace(std::uint32_t at) const
     return static_cast<std::uint32_t>(next - m_runFacesAt.begin() - 1);
 }
 
-void FaceIndex::tableFiledRuns()
+void FaceIndex::tableKeys()
 {
     std::size_t slots = 16;
     while (slots < 2 * std::size_t{RunCount()})
         slots *= 2;
-    m_firstFiled.assign(slots, 0);
-    m_nextFiledAlike.assign(RunCount(), kNoRun);
-    std::vector<std::uint32_t> lastFiledAlike(RunCount(), kNoRun);
-    std::string_view yomi;
-    std::string_view other;
+    m_firstKeyed.assign(slots, 0);
+    m_nextKeyedAlike.assign(RunCount(), kNoRun);
+    std::vector<std::uint32_t> lastKeyedAlike(RunCount(), kNoRun);
     for (std::uint32_t run = 0; run < RunCount(); ++run) {
-        if (!Filed(run, yomi))
-            continue;
-        for (std::size_t slot = std::hash<std::string_view>{}(yomi) & (slots - 1);;
+        const std::string_view runKey = key(run);
+        for (std::size_t slot = std::hash<std::string_view>{}(runKey) & (slots - 1);;
              slot = (slot + 1) & (slots - 1)) {
-            const std::uint32_t first = m_firstFiled[slot];
+            const std::uint32_t first = m_firstKeyed[slot];
             if (first == 0) {
-                m_firstFiled[slot] = run + 1;
-                lastFiledAlike[run] = run;
+                m_firstKeyed[slot] = run + 1;
+                lastKeyedAlike[run] = run;
                 break;
             }
-            Filed(first - 1, other);
-            if (other == yomi) {
-                m_nextFiledAlike[lastFiledAlike[first - 1]] = run;
-                lastFiledAlike[first - 1] = run;
+            if (key(first - 1) == runKey) {
+                m_nextKeyedAlike[lastKeyedAlike[first - 1]] = run;
+                lastKeyedAlike[first - 1] = run;
                 break;
             }
         }
     }
 }
 
-std::uint32_t FaceIndex::firstFiledAs(std::string_view yomi) const
+std::uint32_t FaceIndex::firstKeyed(std::string_view wanted) const
 {
-    const std::size_t mask = m_firstFiled.size() - 1;
-    std::string_view other;
-    for (std::size_t slot = std::hash<std::string_view>{}(yomi)&mask;; slot = (slot + 1) & mask) {
-        const std::uint32_t first = m_firstFiled[slot];
+    const std::size_t mask = m_firstKeyed.size() - 1;
+    for (std::size_t slot = std::hash<std::string_view>{}(wanted)&mask;; slot = (slot + 1) & mask) {
+        const std::uint32_t first = m_firstKeyed[slot];
         if (first == 0)
             return kNoRun;
-        Filed(first - 1, other);
-        if (other == yomi)
+        if (key(first - 1) == wanted)
             return first - 1;
     }
 }
@@ -160,7 +174,6 @@ std::size_t FaceIndex::MemoryBytes() const
 {
     constexpr std::size_t kOffset = sizeof(std::uint32_t);
     return m_readings.capacity() + m_readingAt.capacity() * kOffset + m_faces.capacity()
-           + m_runFacesAt.capacity() * kOffset + m_filed.capacity() + m_filedAt.capacity() * kOffset
-           + m_hasFiled.capacity() / 8 + m_firstFiled.capacity() * kOffset
-           + m_nextFiledAlike.capacity() * kOffset;
+           + m_runFacesAt.capacity() * kOffset + m_mapped.capacity() + m_mappedAt.capacity() * kOffset
+           + m_firstKeyed.capacity() * kOffset + m_nextKeyedAlike.capacity() * kOffset;
 }

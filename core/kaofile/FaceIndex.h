@@ -35,7 +35,10 @@ public:
     template<typename AddKao>
     void ForEachKaoOf(std::string_view yomi, AddKao&& addKao) const
     {
-        for (std::uint32_t run = firstFiledAs(yomi); run != kNoRun; run = m_nextFiledAlike[run]) {
+        std::string key;
+        if (!keyOf(yomi, key))
+            return;
+        for (std::uint32_t run = firstKeyed(key); run != kNoRun; run = m_nextKeyedAlike[run]) {
             for (std::uint32_t at = FacesBegin(run); at < FacesEnd(run);) {
                 const std::string_view kao = FaceAt(at);
                 addKao(kao);
@@ -51,7 +54,7 @@ public:
     std::string_view Reading(std::uint32_t run) const;
     // The reading as category files hold it, and whether it has such a form
     // (a "Mozc" reading may have none).
-    bool Filed(std::uint32_t run, std::string_view& yomi) const;
+    bool Filed(std::uint32_t run, std::string& yomi) const;
 
     // Every face, each followed by CR (which no face holds); a run's faces
     // are those from FacesBegin to FacesEnd.
@@ -70,8 +73,13 @@ private:
     void take(std::string_view yomi, std::string_view kao);
     void startRun(std::string_view yomi);
     static constexpr std::uint32_t kNoRun = 0xFFFFFFFF;
-    void tableFiledRuns();
-    std::uint32_t firstFiledAs(std::string_view yomi) const;
+    // What the runs are looked up by: the reading, or for "Mozc" its text
+    // with the look-alikes mapped (MapToCp932Forms), which is what a filed
+    // reading decodes to.
+    std::string_view key(std::uint32_t run) const;
+    bool keyOf(std::string_view yomi, std::string& key) const;
+    void tableKeys();
+    std::uint32_t firstKeyed(std::string_view key) const;
 
     std::string m_path;
     FaceFormat m_format;
@@ -82,12 +90,12 @@ private:
     std::vector<std::uint32_t> m_readingAt;
     ByteArena m_faces;
     std::vector<std::uint32_t> m_runFacesAt;
-    // "Mozc": each run's filed form, empty where it has none.
-    std::string m_filed;
-    std::vector<std::uint32_t> m_filedAt;
-    std::vector<bool> m_hasFiled;
-    // The runs by their filed form: a hash table of the first run of each
-    // form (run + 1; 0 for none), and each run's next of the same form.
-    std::vector<std::uint32_t> m_firstFiled;
-    std::vector<std::uint32_t> m_nextFiledAlike;
+    // "Mozc": each run's reading with the look-alikes mapped, empty where
+    // that is the reading itself.
+    std::string m_mapped;
+    std::vector<std::uint32_t> m_mappedAt;
+    // The runs by key: a hash table of the first run of each key (run + 1;
+    // 0 for none), and each run's next of the same key.
+    std::vector<std::uint32_t> m_firstKeyed;
+    std::vector<std::uint32_t> m_nextKeyedAlike;
 };

@@ -248,7 +248,7 @@ std::vector<FoundKao> results(const FaceIndex& index,
             continue;
         }
         kao.yomiText = index.Utf8() ? std::string(index.Reading(run)) : Cp932ToUtf8(index.Reading(run));
-        std::string_view filed;
+        std::string filed;
         if (!index.Filed(run, filed))
             continue; // filed nowhere
         kao.yomi = filed;
