@@ -50,6 +50,8 @@ std::shared_ptr<const FaceIndex> FaceIndex::Current(const std::string& kaoFile, 
         if (last && now.exists && last->m_path == kaoFile && last->m_format == format
             && last->m_identity == now && last->m_identity.Settled())
             return last;
+        // Let go of the old one first: its memory may serve the new one.
+        last.reset();
     }
     auto made = std::make_shared<const FaceIndex>(kaoFile, format);
     const std::lock_guard held(lock);
