@@ -152,6 +152,7 @@ void MoveBunrui(benchmark::State& state)
 void DropHandler(benchmark::State& state)
 {
     const auto select = [](const EditFile& file) {
+        BunruiFile = file.path;
         MainForm->LoadBunruiList(BunruiFile);
         MainForm->BunruiLB->setItemIndex(1);
         MainForm->BunruiLBClick(MainForm->BunruiLB);
@@ -193,7 +194,12 @@ BENCHMARK(MoveBunrui)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(40);
-BENCHMARK(DropHandler)->Arg(20000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+BENCHMARK(DropHandler)
+    ->Arg(100000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(20);
 
 int main(int argc, char** argv)
 {
@@ -205,7 +211,9 @@ int main(int argc, char** argv)
 
     // The forms as the program makes them; the face file holds a few faces.
     const std::string kao = BenchData::instance().file("edit-faces.txt");
-    replaceDurably(kao, reading(0) + "\t(^_^)\tn\r\n" + editFile(20000).moved.back() + "\t(^o^)\tn\r\n");
+    replaceDurably(kao,
+                   reading(0) + "\t(^_^)\tn\r\n" + editFile(20000).moved.back() + "\t(^o^)\tn\r\n"
+                       + editFile(100000).moved.back() + "\t(^o^)\tn\r\n");
     BunruiFile = editFile(20000).path;
     KaoFile = kao;
     FepKind = "IME";
@@ -220,6 +228,7 @@ int main(int argc, char** argv)
     const std::vector<Ratio> ratios = {
         paired("move 1,000 readings / WriteString, 100,000 readings", "MoveYomi/100000", 3.0),
         paired("move 1,000 readings / WriteString, 20,000 readings", "MoveYomi/20000", 3.0),
+        paired("drop of 1,000 readings / WriteString, 100,000 readings", "DropHandler/100000", 10.0),
         paired("drop of 1,000 readings / WriteString, 20,000 readings", "DropHandler/20000", 10.0),
         paired("delete the big category / WriteString, 100,000 readings", "DeleteBunrui/100000", 3.0),
         paired("delete the big category / WriteString, 20,000 readings", "DeleteBunrui/20000", 3.0),

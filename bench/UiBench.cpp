@@ -264,6 +264,66 @@ void PlainReadSortFill(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kReadings);
 }
 
+// The floor of the chain: read both files whole, take the readings out as
+// text (one decoder), sort them by one collator's sort keys and fill a
+// plain list widget of uniform rows, as the reading list's rows are.
+void LoadFloor(benchmark::State& state)
+{
+    QListWidget list;
+    list.setUniformItemSizes(true);
+    list.resize(MainForm->YomiLB->size());
+    list.show();
+    std::string content;
+    std::string faces;
+    QStringList texts;
+    QStringList sorted;
+    const QCollator check = readingCollator();
+    const auto run = [&] {
+        readWhole(g_expected.bunrui->path, content);
+        readWhole(g_expected.kaoPath, faces);
+        readingTexts(content, g_expected.bunrui->categories.front(), texts);
+        const QCollator collator = readingCollator();
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(static_cast<std::size_t>(texts.size()));
+        for (const QString& text : texts)
+            keys.push_back(collator.sortKey(text));
+        std::vector<std::uint32_t> order(keys.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return keys[a].compare(keys[b]) < 0;
+        });
+        sorted.clear();
+        sorted.reserve(texts.size());
+        for (std::uint32_t i : order)
+            sorted.push_back(texts[static_cast<qsizetype>(i)]);
+        list.clear();
+        list.addItems(sorted);
+        return list.count() == kReadings && !faces.empty()
+               && check.compare(list.item(0)->text(), g_expected.firstText) == 0;
+    };
+    try {
+        // Once in full: the same readings in an order the collator agrees with.
+        bool same = run();
+        for (int i = 0; same && i < list.count(); ++i)
+            same = check.compare(list.item(i)->text(), SjisCodec::decode(g_expected.order[i])) == 0;
+        if (!same) {
+            state.SkipWithError("the plain list does not hold the readings in order");
+            return;
+        }
+        QCoreApplication::processEvents();
+        for (auto _ : state) {
+            if (!run()) {
+                state.SkipWithError("the plain list does not hold the readings in order");
+                break;
+            }
+            settle(state);
+        }
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    }
+    state.SetItemsProcessed(state.iterations() * kReadings);
+}
+
 // The collection the program comes with, copied from data/, named by the
 // settings while it lives; the generated files after.
 class DefaultCollection
@@ -381,6 +441,7 @@ void DefaultStartAndCount(benchmark::State& state)
 } // namespace
 
 BENCHMARK(PlainReadSortFill)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LoadFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LoadBunruiListToFaces)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DefaultLoadBunruiList)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(DefaultLoadBunruiListAndCount)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -414,6 +475,7 @@ int main(int argc, char** argv)
          "LoadBunruiListToFaces",
          "PlainReadSortFill",
          1.3},
+        {"LoadBunruiList to faces / load floor", "LoadBunruiListToFaces", "LoadFloor", 1.5},
         {"default collection: LoadBunruiList and unfiled count / LoadBunruiList",
          "DefaultLoadBunruiListAndCount",
          "DefaultLoadBunruiList"},

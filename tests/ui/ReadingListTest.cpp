@@ -119,4 +119,90 @@ TEST(ReadingList, FillSortedReplacesWhatTheListHeld)
     EXPECT_TRUE(list.selectedItems().isEmpty());
 }
 
+// What the list shows after taking rows out: the bytes row by row, the
+// selected rows and the current one.
+struct Shown {
+    std::vector<std::string> bytes;
+    std::vector<int> selected;
+    int current = -1;
+    bool operator==(const Shown&) const = default;
+};
+
+Shown shown(const TListBox& list)
+{
+    Shown result;
+    for (int row = 0; row < list.count(); ++row)
+        result.bytes.push_back(list.bytesAt(row));
+    result.selected = list.selectedRowList();
+    result.current = list.currentIndex().isValid() ? list.currentIndex().row() : -1;
+    return result;
+}
+
+void PrintTo(const Shown& s, std::ostream* out)
+{
+    *out << s.bytes.size() << " rows, selected " << testing::PrintToString(s.selected) << ", current "
+         << s.current;
+}
+
+TEST(ReadingList, DeleteRowsLeavesWhatTakingEachRunOutInPlaceLeaves)
+{
+    // Against the model's own removal, a run at a time from the last up:
+    // the same rows left, the same ones selected and the same current row,
+    // wherever the runs are and whatever the selection and current row.
+    TListBox list;
+    TListBox plain;
+    for (TListBox* each : {&list, &plain}) {
+        each->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        each->resize(200, 120);
+        each->show();
+    }
+    std::mt19937 random(91);
+    for (int round = 0; round < 400; ++round) {
+        const int count = 1 + static_cast<int>(random() % (round % 4 == 0 ? 8 : 300));
+        std::vector<std::string> entries;
+        for (int i = 0; i < count; ++i)
+            entries.push_back("r" + std::to_string(i));
+        // A few runs, mostly short, some at either end, sometimes all rows.
+        std::vector<int> rows;
+        const int runs = 1 + static_cast<int>(random() % 4);
+        for (int r = 0; r < runs; ++r) {
+            const int length
+                = 1 + static_cast<int>(random() % std::max(1, count / (random() % 3 == 0 ? 1 : 8)));
+            const int where = random() % 4;
+            const int first = where == 0   ? 0
+                              : where == 1 ? std::max(0, count - length)
+                                           : static_cast<int>(random() % static_cast<unsigned>(count));
+            for (int row = first; row < std::min(count, first + length); ++row)
+                rows.push_back(row);
+        }
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        const int current = static_cast<int>(random() % static_cast<unsigned>(count + 1)) - 1;
+        std::vector<int> selected;
+        for (int row = 0; row < count; ++row) {
+            if (random() % 3 == 0)
+                selected.push_back(row);
+        }
+        for (TListBox* each : {&list, &plain}) {
+            each->setEntries(entries);
+            for (const int row : selected)
+                each->setSelected(row, true);
+            if (current >= 0)
+                each->setItemIndex(current);
+        }
+        ASSERT_EQ(shown(list), shown(plain));
+        list.deleteRows(rows);
+        for (std::size_t end = rows.size(); end > 0;) {
+            std::size_t start = end - 1;
+            while (start > 0 && rows[start - 1] == rows[start] - 1)
+                --start;
+            plain.model()->removeRows(rows[start], static_cast<int>(end - start));
+            end = start;
+        }
+        ASSERT_EQ(list.count(), count - static_cast<int>(rows.size()));
+        ASSERT_EQ(shown(list), shown(plain)) << "round " << round << ": " << count << " rows, taken out "
+                                             << testing::PrintToString(rows) << ", current " << current;
+    }
+}
+
 } // namespace

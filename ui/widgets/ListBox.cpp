@@ -90,13 +90,45 @@ std::vector<int> TListBox::selectedRowList() const
 
 void TListBox::deleteRows(const std::vector<int>& rows)
 {
+    if (rows.empty())
+        return;
+    // The list's model takes rows out one at a time, each time moving every
+    // row after it up: a run near the top of a long list would move the
+    // whole list once per row. Such a run goes to the top first, past the
+    // few rows above it, where a row is taken out without moving the rest.
+    // The current row ends where taking the runs out in place leaves it.
+    QItemSelectionModel* selection = selectionModel();
+    const int current = currentIndex().isValid() ? currentIndex().row() : -1;
+    int currentAfter = current;
     // From the last run up, so the rows before it keep their numbers.
     for (std::size_t end = rows.size(); end > 0;) {
         std::size_t start = end - 1;
         while (start > 0 && rows[start - 1] == rows[start] - 1)
             --start;
-        model()->removeRows(rows[start], static_cast<int>(end - start));
+        const int first = rows[start];
+        const int length = static_cast<int>(end - start);
+        const int last = first + length - 1;
+        if (currentAfter > last)
+            currentAfter -= length;
+        else if (currentAfter >= first)
+            currentAfter = first > 0 ? first - 1 : (last + 1 < count() ? first : -1);
+        if (first > 0 && first + length < count() - 1 - last) {
+            // No current row while the rows move: the view would lay out
+            // the whole list to redraw it at each step.
+            if (currentIndex().isValid())
+                selection->clearCurrentIndex();
+            model()->moveRows(QModelIndex(), first, length, QModelIndex(), 0);
+            model()->removeRows(0, length);
+        } else {
+            model()->removeRows(first, length);
+        }
         end = start;
+    }
+    if (currentAfter != (currentIndex().isValid() ? currentIndex().row() : -1)) {
+        if (currentAfter < 0)
+            selection->clearCurrentIndex();
+        else
+            selection->setCurrentIndex(model()->index(currentAfter, 0), QItemSelectionModel::NoUpdate);
     }
 }
 
