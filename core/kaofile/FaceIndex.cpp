@@ -12,6 +12,18 @@
 
 namespace {
 
+// Every look-alike MapToCp932Forms maps starts with C2 or E2, or is E3 80 9C
+// (〜): most readings hold none, and need no mapping.
+bool mayHoldLookAlike(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte == 0xC2 || byte == 0xE2 || (byte == 0xE3 && i + 1 < text.size() && text[i + 1] == '\x80'))
+            return true;
+    }
+    return false;
+}
+
 std::uint32_t checkedSize(std::size_t size)
 {
     if (size >= std::numeric_limits<std::uint32_t>::max())
@@ -76,10 +88,7 @@ void FaceIndex::startRun(std::string_view yomi)
     m_readingAt.push_back(checkedSize(m_readings.size()));
 
     if (m_utf8) {
-        // Every look-alike starts with one of these bytes; most readings
-        // hold none.
-        if (yomi.find_first_of("\xC2\xE2") != std::string_view::npos
-            || yomi.find("\xE3\x80\x9C") != std::string_view::npos)
+        if (mayHoldLookAlike(yomi))
             m_mapped += MapToCp932Forms(yomi);
         m_mappedAt.push_back(checkedSize(m_mapped.size()));
     }

@@ -205,8 +205,12 @@ std::string_view MozcFileReader::readLine()
     std::size_t at = m_pos;
     for (;;) {
         const char* base = m_buffer.get();
-        while (at < m_end && !isLineEnd(base[at]))
-            ++at;
+        // The first LF, then a CR before it: two passes of memchr beat one
+        // byte at a time over lines of a few dozen bytes.
+        const auto* lf = static_cast<const char*>(std::memchr(base + at, '\n', m_end - at));
+        const std::size_t beforeLf = lf ? static_cast<std::size_t>(lf - base) : m_end;
+        const auto* cr = static_cast<const char*>(std::memchr(base + at, '\r', beforeLf - at));
+        at = cr ? static_cast<std::size_t>(cr - base) : beforeLf;
         if (at < m_end) {
             std::string_view line(base + m_pos, at - m_pos);
             m_pos = at + 1;
