@@ -6,18 +6,18 @@
 #include "core/ini/IniWriteError.h"
 #include "core/io/FileError.h"
 #include "core/kaofile/CommonUtil.h"
-#include "core/kaofile/MozcFileReader.h"
-#include "core/kaofile/TextFileReader.h"
+#include "core/kaofile/FaceFormat.h"
 #include "core/text/Cp932.h"
 #include "tests/support/CollectionFiles.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/PlainFaceFile.h"
+#include "tests/support/RandomFaceFile.h"
 #include "tests/support/TempDir.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
-#include <random>
 #include <set>
 #include <sys/stat.h>
 
@@ -354,8 +354,8 @@ TEST(UnfiledYomi, OneReplacementOrNone)
     EXPECT_EQ(keysOf(bnr, kSonota), (Names{"y", "z"}));
 }
 
-// What filing gives, line by line through ParseKaoLineView as the generator
-// reads a face file, with the store's own reads of the category file.
+// What filing gives: the readings the generator takes from the face file,
+// read the plain way, with the store's own reads of the category file.
 struct ModelFiling {
     Names readings;
     std::size_t leftOut = 0;
@@ -386,34 +386,17 @@ ModelFiling modelFiling(const std::string& kaoPath, const std::string& fepKind, 
         else
             ++model.leftOut;
     };
-    std::string yomi;
-    std::string kao;
-    if (fepKind == "Mozc") {
-        MozcFileReader reader(kaoPath);
-        std::set<std::string> texts;
+    const FaceFormat format = FaceFormatOf(fepKind);
+    const PlainFaceFile plain(kaoPath, format);
+    for (const std::string& yomi : plain.readingsOnce()) {
+        // "Mozc" readings are filed as code page 932 takes them, look-alikes mapped.
         std::string key;
-        while (!reader.eof()) {
-            bool kaoWritten = false;
-            if (ParseKaoLineView(FaceFormatOf(fepKind), reader.readLine(), yomi, kao, &kaoWritten)
-                    != OtherLine
-                || !kaoWritten || !texts.insert(yomi).second)
-                continue;
-            if (Utf8ToCp932Mapped(yomi, key))
-                file(key);
-            else
-                ++model.leftOut;
-        }
-    } else {
-        // Empty readings before the first other one are not filed.
-        bool leading = true;
-        TextFileReader reader(kaoPath);
-        while (!reader.eof()) {
-            if (ParseKaoLineView(FaceFormatOf(fepKind), reader.readLine(), yomi, kao) != OtherLine
-                || (leading && yomi.empty()))
-                continue;
-            leading = false;
+        if (format != FaceFormat::Mozc)
             file(yomi);
-        }
+        else if (Utf8ToCp932Mapped(yomi, key))
+            file(key);
+        else
+            ++model.leftOut;
     }
     return model;
 }
@@ -441,17 +424,23 @@ public:
     {
     }
 
+    std::string faceFile(const std::string& fepKind)
+    {
+        return m_random.everyKindOfLine(
+            FaceFormatOf(fepKind), fepKind == "Mozc" ? kMozcReadings : kReadings, 12);
+    }
+
     std::string categoryFile()
     {
         std::string text;
         if (chance(5))
             text += pick({"; head", "x=1", "a=", ""}) + end();
-        const int sections = static_cast<int>(m_random() % 6);
-        for (int s = 0; s < sections; ++s) {
+        const std::size_t sections = m_random.below(6);
+        for (std::size_t s = 0; s < sections; ++s) {
             const std::string name = pick(kSectionNames);
             text += "[" + name + "]" + end();
-            const int lines = static_cast<int>(m_random() % 6);
-            for (int l = 0; l < lines; ++l) {
+            const std::size_t lines = m_random.below(6);
+            for (std::size_t l = 0; l < lines; ++l) {
                 if (chance(8))
                     text += pick({"", ";c=1", "junk", " "}) + end();
                 else
@@ -468,43 +457,13 @@ public:
         return text;
     }
 
-    std::string faceFile(const std::string& fepKind)
-    {
-        const bool mozc = fepKind == "Mozc";
-        std::string text = mozc && chance(5) ? "\xEF\xBB\xBF" : "";
-        const int lines = static_cast<int>(m_random() % 12);
-        for (int l = 0; l < lines; ++l) {
-            const std::string yomi = pick(mozc ? kMozcReadings : kReadings);
-            switch (m_random() % 8) {
-            case 0:
-                text += yomi; // no TAB
-                break;
-            case 1:
-                text += pick({"", mozc ? "#c\tf" : ";c\tf", mozc ? "!h" : ";"});
-                break;
-            case 2:
-                text += yomi + (mozc ? "\t\tn" : "\t"); // no face
-                break;
-            case 3:
-                text += "\t" + pick({"f", ""}); // no reading
-                break;
-            default:
-                text += yomi + "\t" + pick({"(^_^)", "f\\:", "\"a:b\""}) + (fepKind == "WXG" ? ":n" : "\tn");
-            }
-            text += end();
-            if (!mozc && chance(40))
-                text += "\x1A";
-        }
-        return text;
-    }
-
-    std::string pick(const Names& from) { return from[m_random() % from.size()]; }
-    bool chance(int oneIn) { return m_random() % static_cast<unsigned>(oneIn) == 0; }
+    std::string pick(const Names& from) { return m_random.pick(from); }
+    bool chance(unsigned oneIn) { return m_random.chance(oneIn); }
 
 private:
     std::string end() { return pick({"\r\n", "\r\n", "\r\n", "\n", "\r"}); }
 
-    std::mt19937 m_random;
+    RandomFaceFile m_random;
     const Names kSectionNames{"Sections", kSonota, "A", "B", "C"};
     // Keys as the category file holds them, some of them readings below.
     const Names kKeys{"a", "b", "[x", "\x82\xA0", "\x82\xCB\x82\xB1", kNekoTilde, kInu, ""};
@@ -604,7 +563,7 @@ TEST(UnfiledYomi, LongFilesAsReadLineByLine)
     TempDir dir;
     const std::string kao = dir.file("Kao.txt");
     const std::string mozc = dir.file("Kao-mozc.txt");
-    std::mt19937 random(11);
+    RandomFaceFile random(11);
     std::string text;
     std::string mozcText;
     constexpr std::size_t kBlock = 1 << 20;
@@ -614,9 +573,9 @@ TEST(UnfiledYomi, LongFilesAsReadLineByLine)
     };
     for (std::size_t boundary = kBlock; boundary <= 3 * kBlock; boundary += kBlock) {
         while (text.size() + 64 < boundary) {
-            std::string yomi = "\x82\xA0" + std::to_string(random() % 40000);
-            line(yomi, random() % 8 == 0 ? "\r" : "\r\n");
-            if (random() % 5 == 0)
+            std::string yomi = "\x82\xA0" + std::to_string(random.below(40000));
+            line(yomi, random.chance(8) ? "\r" : "\r\n");
+            if (random.chance(5))
                 line(yomi, "\r\n");
         }
         // The next line's CR is the block's last byte.

@@ -1,10 +1,11 @@
 #include "core/kaofile/FaceEntries.h"
 
 #include "core/text/Cp932.h"
+#include "tests/support/PlainFaceFile.h"
+#include "tests/support/RandomFaceFile.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
-#include <random>
 #include <stdexcept>
 
 namespace {
@@ -32,36 +33,21 @@ TEST(FaceEntries, GivesWhatParsingEachLineGives)
                                           sjis("ネコ"),
                                           std::string(130, 'f'),
                                           std::string(70, 'g')};
-    std::mt19937 random(7);
+    RandomFaceFile random(7);
     TempDir dir;
     for (int round = 0; round < 2000; ++round) {
-        std::string bytes;
-        const int count = static_cast<int>(random() % (round % 100 == 0 ? 120000 : 80));
-        for (int i = 0; i < count; ++i) {
-            const std::size_t piece = random() % pieces.size();
-            // Ctrl-Z ends the file: rare, so that most files run long.
-            if (piece != 7 || random() % 20 == 0)
-                bytes += pieces[piece];
-        }
+        // Ctrl-Z ends the file: rare, so that most files run long.
+        const std::string bytes
+            = random.pieces(pieces, random.below(round % 100 == 0 ? 120000 : 80), "\x1A", 20);
         const std::string path = dir.file("kao.txt");
         writeBytes(path, bytes);
-        for (const std::string fepKind : {"IME", "WXG"}) {
-            std::vector<std::pair<std::string, std::string>> expected;
-            TextFileReader reader(path);
-            std::string yomi;
-            std::string kao;
-            while (!reader.eof()) {
-                bool written = false;
-                if (ParseKaoLineView(FaceFormatOf(fepKind), reader.readLine(), yomi, kao, &written)
-                        == OtherLine
-                    && written)
-                    expected.emplace_back(yomi, kao);
-            }
-            std::vector<std::pair<std::string, std::string>> taken;
+        for (const std::string fepKind : {"IME", "WXG", "Mozc"}) {
+            std::vector<FaceEntry> taken;
             ForEachKaoEntry(path, FaceFormatOf(fepKind), [&](std::string_view y, std::string_view k) {
-                taken.emplace_back(y, k);
+                taken.push_back({std::string(y), std::string(k)});
             });
-            ASSERT_EQ(taken, expected) << "round " << round << " " << fepKind;
+            ASSERT_EQ(taken, PlainFaceFile(path, FaceFormatOf(fepKind)).entries())
+                << "round " << round << " " << fepKind;
         }
     }
 }

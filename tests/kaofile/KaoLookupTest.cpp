@@ -1,15 +1,13 @@
 #include "core/io/FileError.h"
-#include "core/kaofile/CommonUtil.h"
 #include "core/kaofile/FindKaoList.h"
-#include "core/kaofile/MozcFileReader.h"
-#include "core/kaofile/TextFileReader.h"
 #include "core/text/Cp932.h"
+#include "tests/support/PlainFaceFile.h"
+#include "tests/support/RandomFaceFile.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Utf16File.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
-#include <random>
 #include <stdexcept>
 #include <sys/stat.h>
 
@@ -19,42 +17,6 @@ std::vector<std::string> lookup(const std::string& path, const std::string& fepK
 {
     std::vector<std::string> faces;
     FindKaoList(path, FaceFormatOf(fepKind), yomi, [&](const std::string& kao) { faces.push_back(kao); });
-    return faces;
-}
-
-// The lookup written the plain way: every line read and parsed.
-std::vector<std::string> plainLookup(const std::string& path, const std::string& fepKind,
-                                     const std::string& yomi)
-{
-    std::vector<std::string> faces;
-    TextFileReader reader(path);
-    std::string lineYomi;
-    std::string kao;
-    while (!reader.eof()) {
-        const std::string line(reader.readLine());
-        bool written = false;
-        if (ParseKaoLineView(FaceFormatOf(fepKind), line, lineYomi, kao, &written) == OtherLine && written
-            && lineYomi == yomi)
-            faces.push_back(kao);
-    }
-    return faces;
-}
-
-// The "Mozc" lookup by its definition: every entry whose reading, filed as
-// the category file files it, is yomi.
-std::vector<std::string> plainMozcLookup(const std::string& path, const std::string& yomi)
-{
-    std::vector<std::string> faces;
-    MozcFileReader reader(path);
-    std::string lineYomi;
-    std::string kao;
-    std::string filed;
-    while (!reader.eof()) {
-        bool written = false;
-        if (ParseKaoLineView(FaceFormat::Mozc, reader.readLine(), lineYomi, kao, &written) == OtherLine
-            && written && Utf8ToCp932Mapped(lineYomi, filed) && filed == yomi)
-            faces.push_back(kao);
-    }
     return faces;
 }
 
@@ -182,102 +144,131 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"UndecodableReading", "Mozc", "\uFFFD\tA\n", "\x82", {}}),
     [](const testing::TestParamInfo<LookupCase>& test) { return std::string(test.param.name); });
 
-// Random files over the bytes the rules care about: the direct search must
-// find what the plain reading finds.
-TEST(KaoLookup, AgreesWithPlainLookupOnRandomFiles)
-{
-    const std::string alphabet = "ab\t\r\n:;\"\\\x1A";
-    std::mt19937 random(12345);
-    TempDir dir;
-    const std::string path = dir.file("kao.txt");
-    for (int round = 0; round < 3000; ++round) {
-        std::string bytes;
-        const int length = static_cast<int>(random() % 60);
-        for (int i = 0; i < length; ++i)
-            bytes.push_back(alphabet[random() % alphabet.size()]);
-        writeBytes(path, bytes);
-        for (const std::string fepKind : {"IME", "WXG"}) {
-            for (const std::string yomi : {"a", "ab", "b", "\na", "a\nb", ""}) {
-                ASSERT_EQ(lookup(path, fepKind, yomi), plainLookup(path, fepKind, yomi))
-                    << "file " << testing::PrintToString(bytes) << " format " << fepKind << " reading "
-                    << testing::PrintToString(yomi);
-            }
-        }
-    }
-}
-
-// Longer files of real-shaped lines, so that the search runs over whole
-// blocks and its matches fall anywhere in them.
-TEST(KaoLookup, AgreesWithPlainLookupOnLongFiles)
-{
-    const std::vector<std::string> readings{"\x82\xA9\x82\xA8", "\x82\xA9", "\x82\xA8", "k", ""};
-    const std::vector<std::string> ends{"\r\n", "\r\n", "\r\n", "\r", "\n", "\t", ":", "\r\n\n"};
-    std::mt19937 random(777);
-    TempDir dir;
-    const std::string path = dir.file("kao.txt");
-    for (int round = 0; round < 300; ++round) {
-        std::string bytes;
-        const int lines = static_cast<int>(random() % 200);
-        for (int i = 0; i < lines; ++i) {
-            bytes += readings[random() % readings.size()];
-            bytes += random() % 8 == 0 ? ";" : "\t";
-            // Appended one by one: GCC 12 warns wrongly about "f" + std::string.
-            bytes += 'f';
-            bytes += std::to_string(random() % 100);
-            bytes += (random() % 3) ? "\tn:x" : "";
-            bytes += ends[random() % ends.size()];
-        }
-        if (random() % 20 == 0)
-            bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(random() % (bytes.size() + 1)), '\x1A');
-        writeBytes(path, bytes);
-        for (const std::string fepKind : {"IME", "WXG"}) {
-            for (const std::string& yomi : readings)
-                ASSERT_EQ(lookup(path, fepKind, yomi), plainLookup(path, fepKind, yomi))
-                    << "round " << round << " reading " << testing::PrintToString(yomi);
-        }
-    }
-}
-
 // The file as a failure message shows it: short ones whole.
 std::string shown(const std::string& bytes)
 {
     return bytes.size() <= 400 ? testing::PrintToString(bytes) : std::to_string(bytes.size()) + " bytes";
 }
 
+// The lookup gives for each reading what the plain reading of the file gives.
 void expectAgreement(const std::string& path, const std::string& bytes,
-                     const std::vector<std::string>& fepKinds, const std::vector<std::string>& readings)
+                     const std::vector<std::string>& fepKinds, const std::vector<std::string>& readings,
+                     const std::string& where = {})
 {
     for (const std::string& fepKind : fepKinds) {
+        const PlainFaceFile plain(path, FaceFormatOf(fepKind));
         for (const std::string& yomi : readings) {
-            ASSERT_EQ(lookup(path, fepKind, yomi), plainLookup(path, fepKind, yomi))
-                << "file " << shown(bytes) << " format " << fepKind << " reading "
+            ASSERT_EQ(lookup(path, fepKind, yomi), plain.facesOf(yomi))
+                << where << "file " << shown(bytes) << " format " << fepKind << " reading "
                 << testing::PrintToString(yomi);
         }
+    }
+}
+
+// Random files strung together from pieces, looked up in each format for
+// each reading.
+struct RandomPieces {
+    unsigned seed;
+    int rounds;
+    std::vector<std::string> pieces; // Ctrl-Z apart: see ctrlZOneIn
+    std::size_t most;                // pieces in a file, below this
+    int ctrlZOneIn;                  // one file in this many may hold Ctrl-Z
+    std::vector<std::string> fepKinds;
+    std::vector<std::string> readings;
+};
+
+void expectAgreementOnRandomPieces(const RandomPieces& c)
+{
+    std::vector<std::string> withCtrlZ = c.pieces;
+    withCtrlZ.push_back("\x1A");
+    RandomFaceFile random(c.seed);
+    TempDir dir;
+    const std::string path = dir.file("kao.txt");
+    for (int round = 0; round < c.rounds; ++round) {
+        const std::string bytes
+            = random.pieces(round % c.ctrlZOneIn == 0 ? withCtrlZ : c.pieces, random.below(c.most));
+        writeBytes(path, bytes);
+        expectAgreement(path, bytes, c.fepKinds, c.readings, "round " + std::to_string(round) + " ");
+        if (testing::Test::HasFatalFailure())
+            return;
     }
 }
 
 const std::string kKa = "\x82\xA9";
 const std::string kO = "\x82\xA8";
 
+// Random files over the bytes the rules care about: the direct search must
+// find what the plain reading finds.
+TEST(KaoLookup, AgreesWithPlainLookupOnRandomFiles)
+{
+    expectAgreementOnRandomPieces({12345,
+                                   3000,
+                                   {"a", "b", "\t", "\r", "\n", ":", ";", "\"", "\\"},
+                                   60,
+                                   1,
+                                   {"IME", "WXG"},
+                                   {"a", "ab", "b", "\na", "a\nb", ""}});
+}
+
 // Random files long enough for several steps of the search, over reading
-// bytes and the bytes the rules care about, with Ctrl-Z anywhere.
+// bytes and the bytes the rules care about, with Ctrl-Z anywhere (in one
+// file of three: more would end most files early).
 TEST(KaoLookup, AgreesWithPlainLookupOnRandomPieces)
 {
-    const std::vector<std::string> pieces{
-        kKa, kO, "\x82", "k", "\t", "\r\n", "\r", "\n", ":", ";", "f", "\x1A"};
-    const std::vector<std::string> readings{kKa + kO, kKa, kO, kKa + kKa + kO, "k", "\x82"};
-    std::mt19937 random(2024);
+    expectAgreementOnRandomPieces({2024,
+                                   1500,
+                                   {kKa, kO, "\x82", "k", "\t", "\r\n", "\r", "\n", ":", ";", "f"},
+                                   300,
+                                   3,
+                                   {"IME", "WXG"},
+                                   {kKa + kO, kKa, kO, kKa + kKa + kO, "k", "\x82"}});
+}
+
+// Random "Mozc" files over the characters the rules care about, the
+// look-alikes in both forms among them: the search for a piece of the
+// reading must find what filing every line's reading finds.
+TEST(KaoLookup, MozcAgreesWithPlainLookupOnRandomFiles)
+{
+    expectAgreementOnRandomPieces(
+        {4096,
+         1000,
+         {"ね", "こ", "～", "〜", "－", "−", "a", "#", "\t", "\n", "\r\n", "\r", "f", "\xE3"},
+         150,
+         1,
+         {"Mozc"},
+         {filedAs("ねこ"),
+          filedAs("ねこ～"),
+          filedAs("～ねこ"),
+          filedAs("ね～こ"),
+          filedAs("ね－こ～"),
+          filedAs("～"),
+          filedAs("～～"),
+          filedAs("ね"),
+          filedAs("a"),
+          filedAs("a\x1A")}});
+}
+
+// Longer files of real-shaped lines, so that the search runs over whole
+// blocks and its matches fall anywhere in them.
+TEST(KaoLookup, AgreesWithPlainLookupOnLongFiles)
+{
+    const std::vector<std::string> readings{kKa + kO, kKa, kO, "k", ""};
+    const LineShape shape{readings,
+                          RandomFaceFile::oneIn(8, ";", "\t"),
+                          RandomFaceFile::numbered("f", 100),
+                          {"\tn:x", "\tn:x", ""},
+                          {"\r\n", "\r\n", "\r\n", "\r", "\n", "\t", ":", "\r\n\n"}};
+    RandomFaceFile random(777);
     TempDir dir;
     const std::string path = dir.file("kao.txt");
-    for (int round = 0; round < 1500; ++round) {
-        std::string bytes;
-        const int count = static_cast<int>(random() % 300);
-        // A Ctrl-Z in one file of three; more would end most files early.
-        const std::size_t kinds = pieces.size() - (round % 3 == 0 ? 0 : 1);
-        for (int i = 0; i < count; ++i)
-            bytes += pieces[random() % kinds];
+    for (int round = 0; round < 300; ++round) {
+        std::string bytes = random.lines(shape, random.below(200));
+        if (random.chance(20))
+            random.insertCtrlZ(bytes);
         writeBytes(path, bytes);
-        expectAgreement(path, bytes, {"IME", "WXG"}, readings);
+        expectAgreement(path, bytes, {"IME", "WXG"}, readings, "round " + std::to_string(round) + " ");
+        if (HasFatalFailure())
+            return;
     }
 }
 
@@ -328,7 +319,7 @@ TEST(KaoLookup, CtrlZAroundTheFirstBlockEnd)
             std::string bytes = lines;
             bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), '\x1A');
             writeBytes(path, bytes);
-            const std::vector<std::string> plain = plainLookup(path, "IME", yomi);
+            const std::vector<std::string> plain = PlainFaceFile(path, FaceFormat::Ime).facesOf(yomi);
             ASSERT_EQ(lookup(path, "IME", yomi), plain)
                 << "line at block end " << shift << ", Ctrl-Z at " << at;
         }
@@ -338,64 +329,26 @@ TEST(KaoLookup, CtrlZAroundTheFirstBlockEnd)
     }
 }
 
-// Random "Mozc" files over the characters the rules care about, the
-// look-alikes in both forms among them: the search for a piece of the
-// reading must find what filing every line's reading finds.
-TEST(KaoLookup, MozcAgreesWithPlainLookupOnRandomFiles)
-{
-    const std::vector<std::string> pieces{
-        "ね", "こ", "～", "〜", "－", "−", "a", "#", "\t", "\n", "\r\n", "\r", "\x1A", "f", "\xE3"};
-    const std::vector<std::string> readings{filedAs("ねこ"),
-                                            filedAs("ねこ～"),
-                                            filedAs("～ねこ"),
-                                            filedAs("ね～こ"),
-                                            filedAs("ね－こ～"),
-                                            filedAs("～"),
-                                            filedAs("～～"),
-                                            filedAs("ね"),
-                                            filedAs("a"),
-                                            filedAs("a\x1A")};
-    std::mt19937 random(4096);
-    TempDir dir;
-    const std::string path = dir.file("kao.txt");
-    for (int round = 0; round < 1000; ++round) {
-        std::string bytes;
-        const int count = static_cast<int>(random() % 150);
-        for (int i = 0; i < count; ++i)
-            bytes += pieces[random() % pieces.size()];
-        writeBytes(path, bytes);
-        for (const std::string& yomi : readings) {
-            ASSERT_EQ(lookup(path, "Mozc", yomi), plainMozcLookup(path, yomi))
-                << "file " << shown(bytes) << " reading " << testing::PrintToString(yomi);
-        }
-    }
-}
-
 // Long "Mozc" files of real-shaped lines, over more than one block, so that
 // matches fall anywhere in the steps and around the ends of the reads.
 TEST(KaoLookup, MozcAgreesWithPlainLookupOnLongFiles)
 {
-    const std::vector<std::string> readings{"ねこ", "ねこ～", "ねこ〜", "ね−こ", "ね－こ", "こ", "#ねこ", ""};
-    const std::vector<std::string> ends{"\n", "\n", "\r\n", "\r", "\t", "\t顔文字\t\n"};
-    std::mt19937 random(555);
+    const LineShape shape{{"ねこ", "ねこ～", "ねこ〜", "ね−こ", "ね－こ", "こ", "#ねこ", ""},
+                          RandomFaceFile::oneIn(8, "x", "\t"),
+                          RandomFaceFile::numbered("(", 1000, ")"),
+                          {""},
+                          {"\n", "\n", "\r\n", "\r", "\t", "\t顔文字\t\n"}};
+    RandomFaceFile random(555);
     TempDir dir;
     const std::string path = dir.file("kao.txt");
     for (int round = 0; round < 3; ++round) {
-        std::string bytes;
-        while (bytes.size() < (1u << 20) + 70000) {
-            bytes += readings[random() % readings.size()];
-            bytes += random() % 8 == 0 ? "x" : "\t";
-            bytes += '(';
-            bytes += std::to_string(random() % 1000);
-            bytes += ')';
-            bytes += ends[random() % ends.size()];
-        }
-        writeBytes(path, bytes);
+        writeBytes(path, random.linesUpTo(shape, (1u << 20) + 70000));
+        const PlainFaceFile plain(path, FaceFormat::Mozc);
         for (const std::string& yomi :
              {filedAs("ねこ"), filedAs("ねこ～"), filedAs("ね－こ"), filedAs("こ")}) {
-            const std::vector<std::string> plain = plainMozcLookup(path, yomi);
-            ASSERT_FALSE(plain.empty());
-            ASSERT_EQ(lookup(path, "Mozc", yomi), plain)
+            const std::vector<std::string> faces = plain.facesOf(yomi);
+            ASSERT_FALSE(faces.empty());
+            ASSERT_EQ(lookup(path, "Mozc", yomi), faces)
                 << "round " << round << " reading " << testing::PrintToString(yomi);
         }
     }

@@ -1,11 +1,11 @@
 #include "core/search/FaceSearch.h"
 
 #include "core/io/FileError.h"
-#include "core/kaofile/CommonUtil.h"
 #include "core/kaofile/FindKaoList.h"
-#include "core/kaofile/TextFileReader.h"
 #include "core/text/Cp932.h"
 #include "core/text/SearchFold.h"
+#include "tests/support/PlainFaceFile.h"
+#include "tests/support/RandomFaceFile.h"
 #include "tests/support/TempDir.h"
 
 #include <algorithm>
@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
-#include <random>
 #include <set>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -250,21 +249,17 @@ TEST(FaceSearch, TakesTheEntriesFindKaoListTakes)
                                          ":",
                                          std::string(300, 'w') + "\tlong",
                                          sjis("(・ω・)")};
-    const std::vector<std::string> ends{"\r\n", "\r\n", "\r", "\n", "", "\r\n\n"};
-    std::mt19937 random(99);
+    const LineShape shape{readings,
+                          RandomFaceFile::oneIn(10, "", "\t"),
+                          faces,
+                          {"\t" + sjis("顔"), ":" + sjis("顔")},
+                          {"\r\n", "\r\n", "\r", "\n", "", "\r\n\n"}};
+    RandomFaceFile random(99);
     FaceFiles files;
     for (int round = 0; round < 300; ++round) {
-        std::string bytes;
-        const int lines = static_cast<int>(random() % 40);
-        for (int i = 0; i < lines; ++i) {
-            bytes += readings[random() % readings.size()];
-            bytes += random() % 10 == 0 ? "" : "\t";
-            bytes += faces[random() % faces.size()];
-            bytes += random() % 2 ? "\t" + sjis("顔") : ":" + sjis("顔");
-            bytes += ends[random() % ends.size()];
-        }
-        if (random() % 10 == 0)
-            bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(random() % (bytes.size() + 1)), '\x1A');
+        std::string bytes = random.lines(shape, random.below(40));
+        if (random.chance(10))
+            random.insertCtrlZ(bytes);
         const std::string path = files.write("kao.txt", bytes);
         for (const std::string fepKind : {"IME", "WXG"}) {
             std::map<std::string, std::vector<std::string>> lists;
@@ -344,19 +339,13 @@ TEST(FaceSearch, TakesTheMozcEntriesFindKaoListTakes)
     const std::vector<std::string> readings{
         "ねこ", "ねこ〜", "ねこ～", "ネコ", "neko", "NEKO", "ʕ•ᴥ•ʔ", "#ねこ", "!ねこ", ""};
     const std::vector<std::string> faces{"(=^・ω・^=)", "ʕ•ᴥ•ʔ", "(ΦωΦ)", "", "a\tb", "(^_^)"};
-    const std::vector<std::string> ends{"\n", "\r\n", "\r", "\n\n"};
-    std::mt19937 random(5);
+    const LineShape shape{
+        readings, RandomFaceFile::oneIn(8, "", "\t"), faces, {"\tcomment", ""}, {"\n", "\r\n", "\r", "\n\n"}};
+    RandomFaceFile random(5);
     FaceFiles files;
     for (int round = 0; round < 200; ++round) {
-        std::string bytes = random() % 4 == 0 ? "\xEF\xBB\xBF" : "";
-        const int lines = static_cast<int>(random() % 30);
-        for (int i = 0; i < lines; ++i) {
-            bytes += readings[random() % readings.size()];
-            bytes += random() % 8 == 0 ? "" : "\t";
-            bytes += faces[random() % faces.size()];
-            bytes += random() % 2 ? "\tcomment" : "";
-            bytes += ends[random() % ends.size()];
-        }
+        std::string bytes = random.chance(4) ? "\xEF\xBB\xBF" : "";
+        bytes += random.lines(shape, random.below(30));
         const std::string path = files.write("kao.txt", bytes);
         const FaceSearch finder(path, FaceFormat::Mozc, files.missing(), "ja_JP");
         for (const std::string& reading : readings) {
@@ -386,20 +375,12 @@ class PlainSearch
 {
 public:
     PlainSearch(const std::string& path)
+        : m_entries(PlainFaceFile(path, FaceFormat::Ime).entries())
     {
         UErrorCode error = U_ZERO_ERROR;
         m_collator.reset(ucol_open("ja_JP", &error));
         ucol_setAttribute(m_collator.get(), UCOL_NORMALIZATION_MODE, UCOL_ON, &error);
         ucol_setStrength(m_collator.get(), UCOL_SECONDARY);
-        TextFileReader reader(path);
-        std::string yomi;
-        std::string kao;
-        while (!reader.eof()) {
-            bool written = false;
-            if (ParseKaoLineView(FaceFormat::Ime, reader.readLine(), yomi, kao, &written) == OtherLine
-                && written)
-                m_entries.push_back({yomi, kao});
-        }
     }
 
     std::vector<Hit> find(const std::string& query) const
@@ -407,8 +388,8 @@ public:
         const std::string folded = FoldForSearch(query);
         if (folded.empty())
             return {};
-        std::vector<std::pair<int, const Entry*>> found;
-        for (const Entry& entry : m_entries) {
+        std::vector<std::pair<int, const FaceEntry*>> found;
+        for (const FaceEntry& entry : m_entries) {
             const std::string reading = FoldForSearch(Cp932ToUtf8(entry.yomi));
             const auto at = reading.find(folded);
             if (at != std::string::npos)
@@ -437,10 +418,6 @@ public:
     }
 
 private:
-    struct Entry {
-        std::string yomi;
-        std::string kao;
-    };
     struct Closer {
         void operator()(UCollator* collator) const { ucol_close(collator); }
     };
@@ -461,7 +438,7 @@ private:
         return units;
     }
 
-    std::vector<Entry> m_entries;
+    std::vector<FaceEntry> m_entries;
     std::unique_ptr<UCollator, Closer> m_collator;
 };
 
@@ -471,27 +448,20 @@ TEST(FaceSearch, AgreesWithPlainSearchOnRandomFiles)
         "か", "カ", "ｶ", "が", "ｶﾞ", "ね", "ネ", "ﾈ", "こ", "ー", "ｰ", "ゞ", "ヾ"};
     const std::vector<std::string> latin{"a", "A", "Ａ", "ａ", "b", "B"};
     const std::vector<std::string> face{"^", "_", "(", ")", "タ", "ω", "Ω", "∵", "ね", "ネ", "ｶ", "a", "A"};
-    std::mt19937 random(4321);
-    const auto pick = [&](const std::vector<std::string>& from, int most) {
-        std::string text;
-        const int length = 1 + static_cast<int>(random() % static_cast<unsigned>(most));
-        for (int i = 0; i < length; ++i)
-            text += from[random() % from.size()];
-        return text;
-    };
+    RandomFaceFile random(4321);
     FaceFiles files;
     for (int round = 0; round < 40; ++round) {
         std::string bytes;
-        const int lines = 1 + static_cast<int>(random() % 60);
-        for (int i = 0; i < lines; ++i) {
-            std::string yomi = pick(random() % 4 ? kana : latin, 4);
-            bytes += imeLine(yomi, pick(face, 5));
+        const std::size_t lines = 1 + random.below(60);
+        for (std::size_t i = 0; i < lines; ++i) {
+            const std::string yomi = random.word(random.chance(4) ? latin : kana, 4);
+            bytes += imeLine(yomi, random.word(face, 5));
         }
         const std::string path = files.write("kao.txt", bytes);
         const PlainSearch plain(path);
         const FaceSearch finder(path, FaceFormat::Ime, files.missing(), "ja_JP");
         for (int query = 0; query < 30; ++query) {
-            const std::string text = pick(query % 3 == 0 ? face : query % 3 == 1 ? kana : latin, 2);
+            const std::string text = random.word(query % 3 == 0 ? face : query % 3 == 1 ? kana : latin, 2);
             ASSERT_EQ(hits(finder, text), plain.find(text)) << "round " << round << " query " << text;
         }
     }
@@ -501,33 +471,17 @@ TEST(FaceSearch, AgreesWithPlainSearchOnRandomFiles)
 
 namespace {
 
-// Raw lines of code page 932: kanji whose second byte is a half-width
-// kana (文 is 95 B6, and B6 is ｶ), runs of lead bytes of odd and even
-// length, marks that join the kana before them, bytes that are no code,
-// comment lines, lone LFs and CR-only line ends.
-std::string randomRawLine(std::mt19937& random)
+// Pieces of raw lines of code page 932: kanji whose second byte is a
+// half-width kana (文 is 95 B6, and B6 is ｶ), runs of lead bytes of odd and
+// even length, marks that join the kana before them, bytes that are no code.
+// The lines add comments, lone LFs and CR-only line ends.
+const std::vector<std::string>& rawPieces()
 {
     static const std::vector<std::string> pieces{sjis("か"), sjis("カ"), sjis("ｶ"),  sjis("ﾞ"),  sjis("が"),
                                                  sjis("文"), sjis("顔"), sjis("㌍"), sjis("ぁ"), sjis("ゃ"),
                                                  sjis("ω"),  sjis("ｩ"),  sjis("ヵ"), "a",        "A",
                                                  "\x85\x82", "\x82",     "\xA9",     "(",        "^"};
-    const auto some = [&](int most) {
-        std::string text;
-        const int count = static_cast<int>(random() % static_cast<unsigned>(most + 1));
-        for (int i = 0; i < count; ++i)
-            text += pieces[random() % pieces.size()];
-        return text;
-    };
-    std::string line = random() % 15 == 0 ? ";" : "";
-    line += some(4);
-    if (random() % 10 != 0)
-        line += "\t" + some(5);
-    if (random() % 3 != 0)
-        line += "\t" + some(3);
-    if (random() % 20 == 0)
-        line += "\n" + some(2); // a lone LF stays in its line
-    line += random() % 6 == 0 ? "\r" : "\r\n";
-    return line;
+    return pieces;
 }
 
 const std::vector<std::string> kRawQueries{"か",
@@ -555,15 +509,15 @@ const std::vector<std::string> kRawQueries{"か",
 // the search must find what decoding every line finds, no more, no less.
 TEST(FaceSearch, AgreesWithPlainSearchOnRawBytes)
 {
-    std::mt19937 random(77);
+    RandomFaceFile random(77);
     FaceFiles files;
     for (int round = 0; round < 60; ++round) {
         std::string bytes;
-        const int lines = 1 + static_cast<int>(random() % 40);
-        for (int i = 0; i < lines; ++i)
-            bytes += randomRawLine(random);
+        const std::size_t lines = 1 + random.below(40);
+        for (std::size_t i = 0; i < lines; ++i)
+            bytes += random.rawLine(rawPieces());
         if (round % 10 == 9)
-            bytes.insert(random() % bytes.size(), 1, '\x1A'); // the file ends there
+            random.insertCtrlZ(bytes); // the file ends there
         const std::string path = files.write("kao.txt", bytes);
         const PlainSearch plain(path);
         const FaceSearch finder(path, FaceFormat::Ime, files.missing(), "ja_JP");
@@ -584,12 +538,12 @@ TEST(FaceSearch, AgreesWithPlainSearchOnRawBytes)
 // in the file with matching lines after it.
 TEST(FaceSearch, AgreesWithPlainSearchAcrossBlocks)
 {
-    std::mt19937 random(78);
+    RandomFaceFile random(78);
     const std::string filler = imeLine("ねこ", "(=^・ω・^=)");
     std::string bytes;
     while (bytes.size() < 1300 * 1024) {
-        if (random() % 40 == 0)
-            bytes += randomRawLine(random);
+        if (random.chance(40))
+            bytes += random.rawLine(rawPieces());
         else
             bytes += filler;
         if (bytes.size() > 600 * 1024 && bytes.size() < 610 * 1024)
@@ -617,14 +571,11 @@ TEST(FaceSearch, AgreesWithPlainSearchAcrossBlocks)
 TEST(FaceSearch, SortsManyReadingsAsOneCollatorDoes)
 {
     const std::vector<std::string> kana{"か", "カ", "ｶ", "が", "き", "キ", "ぎ", "ー", "ゃ", "ャ", "a", "A"};
-    std::mt19937 random(9);
+    RandomFaceFile random(9);
     std::string bytes;
     std::set<std::string> readings;
     while (readings.size() < 3000) {
-        std::string reading = "か";
-        const int length = 1 + static_cast<int>(random() % 4);
-        for (int i = 0; i < length; ++i)
-            reading += kana[random() % kana.size()];
+        const std::string reading = "か" + random.word(kana, 4);
         if (readings.insert(reading).second)
             bytes += imeLine(reading, "(^_^)");
     }
