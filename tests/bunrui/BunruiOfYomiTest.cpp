@@ -2,6 +2,7 @@
 
 #include "core/ini/IniDocument.h"
 #include "core/text/Cp932.h"
+#include "tests/support/CollectionFiles.h"
 #include "tests/support/TempDir.h"
 
 #include <fcntl.h>
@@ -28,15 +29,6 @@ public:
 private:
     TempDir m_dir;
 };
-
-// The Shift_JIS bytes of a text the test writes as UTF-8.
-std::string sjis(std::string_view text)
-{
-    std::string bytes;
-    if (!Utf8ToCp932(text, bytes))
-        throw std::invalid_argument("not in code page 932: " + std::string(text));
-    return bytes;
-}
 
 // Random category files against the store's own reading of them: each
 // section "Sections" lists, in its order, and the first that holds a key.

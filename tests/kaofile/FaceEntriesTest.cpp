@@ -1,6 +1,7 @@
 #include "core/kaofile/FaceEntries.h"
 
 #include "core/text/Cp932.h"
+#include "tests/support/CollectionFiles.h"
 #include "tests/support/PlainFaceFile.h"
 #include "tests/support/RandomFaceFile.h"
 #include "tests/support/TempDir.h"
@@ -9,14 +10,6 @@
 #include <stdexcept>
 
 namespace {
-
-std::string sjis(std::string_view text)
-{
-    std::string bytes;
-    if (!Utf8ToCp932(text, bytes))
-        throw std::invalid_argument("not in code page 932: " + std::string(text));
-    return bytes;
-}
 
 // Against the line-by-line reading: random files over the bytes the rules
 // care about, long enough to span the reader's blocks.

@@ -4,6 +4,7 @@
 #include "core/kaofile/FindKaoList.h"
 #include "core/text/Cp932.h"
 #include "core/text/SearchFold.h"
+#include "tests/support/CollectionFiles.h"
 #include "tests/support/PlainFaceFile.h"
 #include "tests/support/RandomFaceFile.h"
 #include "tests/support/TempDir.h"
@@ -23,15 +24,6 @@
 #include <unicode/ustring.h>
 
 namespace {
-
-// The Shift_JIS bytes of a text the test writes as UTF-8.
-std::string sjis(std::string_view text)
-{
-    std::string bytes;
-    if (!Utf8ToCp932(text, bytes))
-        throw std::invalid_argument("not in code page 932: " + std::string(text));
-    return bytes;
-}
 
 std::string imeLine(std::string_view yomi, std::string_view kao)
 {

@@ -2,6 +2,7 @@
 
 #include "core/text/Cp932.h"
 #include "core/text/Cp932Table.h"
+#include "tests/support/CollectionFiles.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -11,14 +12,6 @@
 #include <vector>
 
 namespace {
-
-std::string sjis(std::string_view text)
-{
-    std::string bytes;
-    if (!Utf8ToCp932(text, bytes))
-        throw std::invalid_argument("not in code page 932: " + std::string(text));
-    return bytes;
-}
 
 TEST(SearchFold, FoldsWidthKanaAndCase)
 {
