@@ -405,7 +405,7 @@ void runUnfiledCount(benchmark::State& state, const FaceFile& file, const std::s
         const UnfiledFiles& files = unfiledFiles(static_cast<int>(state.range(0)));
         const BunruiCollection collection(files.bunrui);
         for (auto _ : state) {
-            if (collection.CountUnfiledYomi(file.path, fepKind) != files.expected) {
+            if (collection.CountUnfiledYomi(file.path, FaceFormatOf(fepKind)) != files.expected) {
                 state.SkipWithError("the count is not that of the readings no category holds");
                 break;
             }
@@ -475,7 +475,7 @@ ListsRead readLists(const DefaultFiles& files, bool faces, bool count)
     if (faces && !readings.empty())
         FindKaoList(files.kao, kFormat, readings.front(), [&read](const std::string&) { ++read.faces; });
     if (count)
-        read.unfiled = collection.CountUnfiledYomi(files.kao, kFepKind);
+        read.unfiled = collection.CountUnfiledYomi(files.kao, FaceFormatOf(kFepKind));
     return read;
 }
 

@@ -342,7 +342,7 @@ public:
         BunruiFile = bunrui;
         KaoFile = kao;
         bunruis = static_cast<int>(BunruiCollection(bunrui).Bunruis().size());
-        unfiled = BunruiCollection(bunrui).CountUnfiledYomi(KaoFile, FepKind);
+        unfiled = BunruiCollection(bunrui).CountUnfiledYomi(KaoFile, KaoFormat());
     }
     ~DefaultCollection()
     {
@@ -355,7 +355,7 @@ public:
     {
         return bunruis > 0 && MainForm->BunruiLB->count() == bunruis && MainForm->YomiLB->count() > 0
                && MainForm->KaoLB->count() > 0
-               && (!count || BunruiCollection(bunrui).CountUnfiledYomi(KaoFile, FepKind) == unfiled);
+               && (!count || BunruiCollection(bunrui).CountUnfiledYomi(KaoFile, KaoFormat()) == unfiled);
     }
 
     std::string bunrui;

@@ -249,12 +249,12 @@ BunruiCollection::Result BunruiCollection::MoveYomi(const std::string& from, con
 }
 
 BunruiCollection::FilingResult BunruiCollection::FileUnfiledYomi(const std::string& kaoFile,
-                                                                 const std::string& fepKind)
+                                                                 FaceFormat format)
 {
     if (sameFile(kaoFile, m_fileName))
         throw NikoribaError("分類ファイルと顔文字ファイルが同じです");
     // Read before the lock is taken: the lock guards the category file only.
-    const UnfiledYomi found(kaoFile, fepKind, {});
+    const UnfiledYomi found(kaoFile, format, {});
     FilingResult result;
     static_cast<Result&>(result) = edit([&](IniDocument& document, Names& names) {
         const Names held = heldReadings(document, names);
@@ -282,7 +282,7 @@ BunruiCollection::FilingResult BunruiCollection::FileUnfiledYomi(const std::stri
     return result;
 }
 
-std::size_t BunruiCollection::CountUnfiledYomi(const std::string& kaoFile, const std::string& fepKind) const
+std::size_t BunruiCollection::CountUnfiledYomi(const std::string& kaoFile, FaceFormat format) const
 {
     if (kaoFile.empty() || sameFile(kaoFile, m_fileName))
         return 0;
@@ -291,5 +291,5 @@ std::size_t BunruiCollection::CountUnfiledYomi(const std::string& kaoFile, const
         throw FileError::fromErrno(err, m_fileName);
     IniDocument document(text);
     Names names = document.ReadSection(BunruiListSection);
-    return UnfiledYomi(kaoFile, fepKind, heldReadings(document, names)).readings().size();
+    return UnfiledYomi(kaoFile, format, heldReadings(document, names)).readings().size();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/kaofile/FaceFormat.h"
+
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -85,10 +87,10 @@ public:
     // file. A missing category file is made, unless there is nothing to
     // file. Throws FileError for the face file, and NikoribaError when it
     // is the category file.
-    [[nodiscard]] FilingResult FileUnfiledYomi(const std::string& kaoFile, const std::string& fepKind);
+    [[nodiscard]] FilingResult FileUnfiledYomi(const std::string& kaoFile, FaceFormat format);
     // How many readings FileUnfiledYomi would file now. Writes nothing; a
     // missing category file holds nothing. Throws FileError.
-    std::size_t CountUnfiledYomi(const std::string& kaoFile, const std::string& fepKind) const;
+    std::size_t CountUnfiledYomi(const std::string& kaoFile, FaceFormat format) const;
 
 private:
     using Change = std::function<Outcome(IniDocument& document, std::vector<std::string_view>& bunruis)>;

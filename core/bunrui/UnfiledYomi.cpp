@@ -26,7 +26,7 @@ bool UnfiledYomi::FitsAsKey(std::string_view yomi)
            && (yomi.empty() || (yomi.front() != '[' && yomi.front() != ';'));
 }
 
-UnfiledYomi::UnfiledYomi(const std::string& kaoFile, const std::string& fepKind,
+UnfiledYomi::UnfiledYomi(const std::string& kaoFile, FaceFormat format,
                          const std::vector<std::string_view>& held)
 {
     if (kaoFile.empty())
@@ -40,7 +40,7 @@ UnfiledYomi::UnfiledYomi(const std::string& kaoFile, const std::string& fepKind,
     ViewSet keys(held.size() + std::max(size / kBytesPerReading, kExpectedReadings));
     for (const std::string_view key : held)
         keys.insert(key);
-    switch (FaceFormatOf(fepKind)) {
+    switch (format) {
     case FaceFormat::Ime:
     case FaceFormat::Wxg:
         scanShiftJis(kaoFile, keys);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/kaofile/FaceFormat.h"
+
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -19,8 +21,7 @@ class UnfiledYomi
 public:
     // held: the keys the category file holds. An empty path is a face file
     // without entries. Throws FileError.
-    UnfiledYomi(const std::string& kaoFile, const std::string& fepKind,
-                const std::vector<std::string_view>& held);
+    UnfiledYomi(const std::string& kaoFile, FaceFormat format, const std::vector<std::string_view>& held);
 
     UnfiledYomi(const UnfiledYomi&) = delete;
     UnfiledYomi& operator=(const UnfiledYomi&) = delete;

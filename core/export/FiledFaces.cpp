@@ -24,23 +24,23 @@ bool isUtf8(std::string_view bytes)
 
 } // namespace
 
-void ForEachFiledFace(const std::string& bunruiFile, const std::string& kaoFile, const std::string& fepKind,
+void ForEachFiledFace(const std::string& bunruiFile, const std::string& kaoFile, FaceFormat format,
                       const FiledFaceVisitor& visit)
 {
     std::string text;
     if (const int err = ReadWholeFile(bunruiFile, text))
         throw FileError::fromErrno(err, bunruiFile);
     IniDocument document(text);
-    const std::shared_ptr<const FaceIndex> faces = FaceIndex::Current(kaoFile, FaceFormatOf(fepKind));
+    const std::shared_ptr<const FaceIndex> faces = FaceIndex::Current(kaoFile, format);
     for (const std::string_view bunrui : document.ReadSection(BunruiListSection)) {
         for (const std::string_view yomi : document.ReadSection(bunrui))
             faces->ForEachKaoOf(yomi, [&](std::string_view kao) { visit(bunrui, yomi, kao); });
     }
 }
 
-bool KaoText(std::string_view kao, std::string_view fepKind, std::string& text)
+bool KaoText(std::string_view kao, FaceFormat format, std::string& text)
 {
-    if (KaoIsUtf8(FaceFormatOf(fepKind))) {
+    if (KaoIsUtf8(format)) {
         if (!isUtf8(kao))
             return false;
         text.assign(kao);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/kaofile/FaceFormat.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -13,10 +15,10 @@ using FiledFaceVisitor
 // gives them (face file order). Bytes as the files hold them; a reading
 // filed under two categories comes under each. The category file is read
 // once, and the face file once (FaceIndex). Throws FileError.
-void ForEachFiledFace(const std::string& bunruiFile, const std::string& kaoFile, const std::string& fepKind,
+void ForEachFiledFace(const std::string& bunruiFile, const std::string& kaoFile, FaceFormat format,
                       const FiledFaceVisitor& visit);
 
 // The face as UTF-8 text: a UTF-8 format's face as it stands, a Shift_JIS
 // one converted. False for bytes that are not text in the format's
 // encoding (ill-formed UTF-8, or bytes code page 932 does not decode).
-[[nodiscard]] bool KaoText(std::string_view kao, std::string_view fepKind, std::string& text);
+[[nodiscard]] bool KaoText(std::string_view kao, FaceFormat format, std::string& text);

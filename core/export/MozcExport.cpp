@@ -102,7 +102,7 @@ MozcRowProblem MozcRow(std::string_view yomiText, std::string_view kaoText, std:
 }
 
 MozcExportResult ExportMozcDictionary(const std::string& bunruiFile, const std::string& kaoFile,
-                                      const std::string& fepKind, const std::string& outFile)
+                                      FaceFormat format, const std::string& outFile)
 {
     CheckExportTarget(outFile, bunruiFile, kaoFile);
     MozcExportResult result;
@@ -126,7 +126,7 @@ MozcExportResult ExportMozcDictionary(const std::string& bunruiFile, const std::
             lastYomi = yomi;
             reading = mozcReading(Cp932ToUtf8(yomi));
         }
-        if (!KaoText(kao, fepKind, kaoText)) {
+        if (!KaoText(kao, format, kaoText)) {
             ++result.notText;
             return;
         }
@@ -154,7 +154,7 @@ MozcExportResult ExportMozcDictionary(const std::string& bunruiFile, const std::
         out.push_back('\n');
         ++result.written;
     };
-    ForEachFiledFace(bunruiFile, kaoFile, fepKind, addFace);
+    ForEachFiledFace(bunruiFile, kaoFile, format, addFace);
     ReplaceFileWith(outFile, out);
     return result;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/kaofile/FaceFormat.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -42,4 +44,4 @@ MozcRowProblem MozcRow(std::string_view yomiText, std::string_view kaoText, std:
 // succeeded. Throws FileError, or NikoribaError when outFile is the category
 // or face file itself.
 MozcExportResult ExportMozcDictionary(const std::string& bunruiFile, const std::string& kaoFile,
-                                      const std::string& fepKind, const std::string& outFile);
+                                      FaceFormat format, const std::string& outFile);

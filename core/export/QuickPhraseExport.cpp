@@ -133,7 +133,7 @@ std::string QuickPhraseHeader(const std::string& bunruiFile)
 }
 
 QuickPhraseResult ExportQuickPhrase(const std::string& bunruiFile, const std::string& kaoFile,
-                                    const std::string& fepKind, const std::string& outFile)
+                                    FaceFormat format, const std::string& outFile)
 {
     CheckExportTarget(outFile, bunruiFile, kaoFile);
     QuickPhraseResult result;
@@ -153,7 +153,7 @@ QuickPhraseResult ExportQuickPhrase(const std::string& bunruiFile, const std::st
             ++result.emptyFace;
             return;
         }
-        if (!KaoText(kao, fepKind, kaoText) || kaoText.find('\0') != std::string::npos) {
+        if (!KaoText(kao, format, kaoText) || kaoText.find('\0') != std::string::npos) {
             ++result.notText;
             return;
         }
@@ -169,7 +169,7 @@ QuickPhraseResult ExportQuickPhrase(const std::string& bunruiFile, const std::st
         out += '\n';
         ++result.written;
     };
-    ForEachFiledFace(bunruiFile, kaoFile, fepKind, addFace);
+    ForEachFiledFace(bunruiFile, kaoFile, format, addFace);
     // New folders get 0755, as data folders usually have and recent fcitx5
     // makes its own: phrases are no secret, unlike the recent faces.
     if (const int err = MakeFolders(std::filesystem::path(outFile).parent_path(), 0755))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/kaofile/FaceFormat.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -47,4 +49,4 @@ std::string QuickPhraseHeader(const std::string& bunruiFile);
 // whole only when the whole run succeeded. Throws FileError, or
 // NikoribaError when outFile is the category or face file itself.
 QuickPhraseResult ExportQuickPhrase(const std::string& bunruiFile, const std::string& kaoFile,
-                                    const std::string& fepKind, const std::string& outFile);
+                                    FaceFormat format, const std::string& outFile);

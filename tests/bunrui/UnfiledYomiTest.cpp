@@ -79,9 +79,9 @@ TEST_P(FilingTest, FilesWhatNoCategoryHolds)
     if (c.before)
         writeBytes(bnr, *c.before);
     BunruiCollection collection(bnr);
-    EXPECT_EQ(collection.CountUnfiledYomi(kao, c.fepKind), c.filed);
+    EXPECT_EQ(collection.CountUnfiledYomi(kao, FaceFormatOf(c.fepKind)), c.filed);
 
-    const auto result = collection.FileUnfiledYomi(kao, c.fepKind);
+    const auto result = collection.FileUnfiledYomi(kao, FaceFormatOf(c.fepKind));
     EXPECT_EQ(result.outcome, Outcome::Done);
     EXPECT_EQ(result.filed, c.filed);
     EXPECT_EQ(result.leftOut, c.leftOut);
@@ -90,8 +90,8 @@ TEST_P(FilingTest, FilesWhatNoCategoryHolds)
     EXPECT_EQ(readBytes(kao), c.kao);
 
     // Done: a second run finds nothing, and the count agrees.
-    EXPECT_EQ(collection.CountUnfiledYomi(kao, c.fepKind), 0u);
-    const auto again = collection.FileUnfiledYomi(kao, c.fepKind);
+    EXPECT_EQ(collection.CountUnfiledYomi(kao, FaceFormatOf(c.fepKind)), 0u);
+    const auto again = collection.FileUnfiledYomi(kao, FaceFormatOf(c.fepKind));
     EXPECT_EQ(again.outcome, Outcome::Unchanged);
     EXPECT_EQ(again.filed, 0u);
     EXPECT_EQ(again.leftOut, c.leftOut);
@@ -250,8 +250,8 @@ TEST_P(NothingToFileTest, WritesNothing)
     ASSERT_EQ(::stat(bnr.c_str(), &before), 0);
 
     BunruiCollection collection(bnr);
-    EXPECT_EQ(collection.CountUnfiledYomi(kao, c.fepKind), 0u);
-    const auto result = collection.FileUnfiledYomi(kao, c.fepKind);
+    EXPECT_EQ(collection.CountUnfiledYomi(kao, FaceFormatOf(c.fepKind)), 0u);
+    const auto result = collection.FileUnfiledYomi(kao, FaceFormatOf(c.fepKind));
     EXPECT_EQ(result.outcome, Outcome::Unchanged);
     EXPECT_EQ(result.filed, 0u);
     EXPECT_EQ(result.leftOut, c.leftOut);
@@ -283,7 +283,8 @@ TEST(UnfiledYomi, NoCategoryFileMadeWithNothingToFile)
 {
     TempDir dir;
     writeBytes(dir.file("Kao.txt"), ";c\r\na=b\tf\tn\r\n");
-    const auto result = BunruiCollection(dir.file("Kao.bnr")).FileUnfiledYomi(dir.file("Kao.txt"), "IME");
+    const auto result
+        = BunruiCollection(dir.file("Kao.bnr")).FileUnfiledYomi(dir.file("Kao.txt"), FaceFormat::Ime);
     EXPECT_EQ(result.outcome, Outcome::Unchanged);
     EXPECT_EQ(result.leftOut, 1u);
     EXPECT_EQ(result.bunruis, Names{});
@@ -298,30 +299,30 @@ TEST(UnfiledYomi, FaceFileProblemsLeaveTheCategoryFile)
     writeBytes(bnr, bytes);
     BunruiCollection collection(bnr);
     try {
-        (void)collection.FileUnfiledYomi(dir.file("none.txt"), "IME");
+        (void)collection.FileUnfiledYomi(dir.file("none.txt"), FaceFormat::Ime);
         FAIL() << "no error";
     } catch (const FileError& e) {
         EXPECT_STREQ(e.what(), "ﾌｧｲﾙが見つかりません");
     }
-    EXPECT_THROW((void)collection.CountUnfiledYomi(dir.file("none.txt"), "Mozc"), FileError);
+    EXPECT_THROW((void)collection.CountUnfiledYomi(dir.file("none.txt"), FaceFormat::Mozc), FileError);
 
     // The category file given as the face file: filing would break it.
     ASSERT_EQ(::symlink(bnr.c_str(), dir.file("link.txt").c_str()), 0);
     for (const std::string& kao : {bnr, dir.file("link.txt")}) {
         try {
-            (void)collection.FileUnfiledYomi(kao, "IME");
+            (void)collection.FileUnfiledYomi(kao, FaceFormat::Ime);
             FAIL() << "no error for " << kao;
         } catch (const NikoribaError& e) {
             EXPECT_STREQ(e.what(), "分類ファイルと顔文字ファイルが同じです");
         }
-        EXPECT_EQ(collection.CountUnfiledYomi(kao, "IME"), 0u);
+        EXPECT_EQ(collection.CountUnfiledYomi(kao, FaceFormat::Ime), 0u);
     }
 
     // No face file chosen: nothing to file.
-    const auto result = collection.FileUnfiledYomi("", "IME");
+    const auto result = collection.FileUnfiledYomi("", FaceFormat::Ime);
     EXPECT_EQ(result.outcome, Outcome::Unchanged);
     EXPECT_EQ(result.bunruis, Names{"A"});
-    EXPECT_EQ(collection.CountUnfiledYomi("", "IME"), 0u);
+    EXPECT_EQ(collection.CountUnfiledYomi("", FaceFormat::Ime), 0u);
 
     EXPECT_EQ(readBytes(bnr), bytes);
     EXPECT_EQ(folderEntries(dir.path()), (std::vector<std::string>{"Kao.bnr", "link.txt"}));
@@ -339,13 +340,13 @@ TEST(UnfiledYomi, OneReplacementOrNone)
     {
         // A full disk: the file stays as it was, and the failure is told.
         FileSizeLimit limit(bytes.size() + 4);
-        EXPECT_THROW((void)collection.FileUnfiledYomi(kao, "IME"), IniWriteError);
+        EXPECT_THROW((void)collection.FileUnfiledYomi(kao, FaceFormat::Ime), IniWriteError);
     }
     EXPECT_EQ(readBytes(bnr), bytes);
 
     struct stat before {};
     ASSERT_EQ(::stat(bnr.c_str(), &before), 0);
-    EXPECT_EQ(collection.FileUnfiledYomi(kao, "IME").filed, 2u);
+    EXPECT_EQ(collection.FileUnfiledYomi(kao, FaceFormat::Ime).filed, 2u);
     struct stat after {};
     ASSERT_EQ(::stat(bnr.c_str(), &after), 0);
     EXPECT_NE(after.st_ino, before.st_ino);
@@ -504,8 +505,8 @@ TEST(UnfiledYomi, FilesAsTheStoreCallsWouldAndAsCounted)
         const std::string what = "round " + std::to_string(round) + ", " + fepKind + ":\n" + readBytes(kao)
                                  + "\ninto\n" + original;
 
-        ASSERT_EQ(collection.CountUnfiledYomi(kao, fepKind), model.readings.size()) << what;
-        const auto result = collection.FileUnfiledYomi(kao, fepKind);
+        ASSERT_EQ(collection.CountUnfiledYomi(kao, FaceFormatOf(fepKind)), model.readings.size()) << what;
+        const auto result = collection.FileUnfiledYomi(kao, FaceFormatOf(fepKind));
         fileByStoreCalls(modelBnr, model.readings);
         ASSERT_EQ(exists(bnr), exists(modelBnr)) << what;
         if (exists(bnr)) {
@@ -515,7 +516,7 @@ TEST(UnfiledYomi, FilesAsTheStoreCallsWouldAndAsCounted)
         ASSERT_EQ(result.leftOut, model.leftOut) << what;
         ASSERT_EQ(result.outcome, model.readings.empty() ? Outcome::Unchanged : Outcome::Done) << what;
         ASSERT_EQ(result.bunruis, keysOf(bnr, "Sections")) << what;
-        ASSERT_EQ(collection.CountUnfiledYomi(kao, fepKind), 0u) << what;
+        ASSERT_EQ(collection.CountUnfiledYomi(kao, FaceFormatOf(fepKind)), 0u) << what;
 
         filedRounds += !model.readings.empty();
         leftOutRounds += model.leftOut > 0;
@@ -542,15 +543,16 @@ TEST(UnfiledYomi, AgreesWithTheGenerator)
         const std::string filed = dir.file("filed" + std::to_string(round) + ".bnr");
         writeBytes(kao, files.faceFile(fepKind));
         (void)MakeBunruiFile(kao, made, fepKind);
-        const auto result = BunruiCollection(filed).FileUnfiledYomi(kao, fepKind);
+        const auto result = BunruiCollection(filed).FileUnfiledYomi(kao, FaceFormatOf(fepKind));
         const Names generated = keysOf(made, kSonota);
         EXPECT_EQ(result.filed, generated.size()) << round;
         EXPECT_EQ(keysOf(filed, kSonota), generated) << round;
         EXPECT_EQ(exists(filed), !generated.empty()) << round;
 
         BunruiCollection collection(made);
-        EXPECT_EQ(collection.CountUnfiledYomi(kao, fepKind), 0u) << round;
-        EXPECT_EQ(collection.FileUnfiledYomi(kao, fepKind).outcome, Outcome::Unchanged) << round;
+        EXPECT_EQ(collection.CountUnfiledYomi(kao, FaceFormatOf(fepKind)), 0u) << round;
+        EXPECT_EQ(collection.FileUnfiledYomi(kao, FaceFormatOf(fepKind)).outcome, Outcome::Unchanged)
+            << round;
         compared += !generated.empty();
     }
     EXPECT_GT(compared, 150);
@@ -587,7 +589,7 @@ TEST(UnfiledYomi, LongFilesAsReadLineByLine)
 
     for (const auto& [path, fepKind] : {std::pair{kao, "IME"}, std::pair{mozc, "Mozc"}}) {
         const ModelFiling model = modelFiling(path, fepKind, dir.file("none.bnr"));
-        const UnfiledYomi found(path, fepKind, {});
+        const UnfiledYomi found(path, FaceFormatOf(fepKind), {});
         const Names readings(found.readings().begin(), found.readings().end());
         EXPECT_GT(readings.size(), 30000u) << fepKind;
         EXPECT_EQ(readings, model.readings) << fepKind;

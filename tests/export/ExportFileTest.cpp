@@ -23,11 +23,11 @@ using Export
 const std::vector<std::pair<std::string, Export>> kExports{
     {"Mozc",
      [](const std::string& bnr, const std::string& kao, const std::string& out) {
-         ExportMozcDictionary(bnr, kao, "IME", out);
+         ExportMozcDictionary(bnr, kao, FaceFormat::Ime, out);
      }},
     {"QuickPhrase",
      [](const std::string& bnr, const std::string& kao, const std::string& out) {
-         ExportQuickPhrase(bnr, kao, "IME", out);
+         ExportQuickPhrase(bnr, kao, FaceFormat::Ime, out);
      }},
 };
 

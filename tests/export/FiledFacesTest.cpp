@@ -19,7 +19,7 @@ std::vector<Visit> visits(const std::string& bunruiFile, const std::string& kaoF
     std::vector<Visit> seen;
     ForEachFiledFace(bunruiFile,
                      kaoFile,
-                     fepKind,
+                     FaceFormatOf(fepKind),
                      [&](std::string_view bunrui, std::string_view yomi, std::string_view kao) {
                          seen.emplace_back(bunrui, yomi, kao);
                      });
@@ -144,7 +144,7 @@ class KaoTextTest : public testing::TestWithParam<TextCase>
 TEST_P(KaoTextTest, DecodesOrRefuses)
 {
     std::string text = "kept";
-    EXPECT_EQ(KaoText(GetParam().bytes, GetParam().fepKind, text), GetParam().isText);
+    EXPECT_EQ(KaoText(GetParam().bytes, FaceFormatOf(GetParam().fepKind), text), GetParam().isText);
     EXPECT_EQ(text, GetParam().isText ? GetParam().text : "kept");
 }
 

@@ -115,7 +115,8 @@ const std::string kBom = "\xEF\xBB\xBF";
 
 MozcExportResult exportIn(const TempDir& dir, const std::string& fepKind = "IME")
 {
-    return ExportMozcDictionary(dir.file("k.bnr"), dir.file("k.txt"), fepKind, dir.file("out.txt"));
+    return ExportMozcDictionary(
+        dir.file("k.bnr"), dir.file("k.txt"), FaceFormatOf(fepKind), dir.file("out.txt"));
 }
 
 TEST(MozcExport, WritesEveryFiledFaceInOrder)

@@ -141,7 +141,7 @@ TEST(QuickPhraseExport, DefaultPathIsInTheDataFolder)
 
 QuickPhraseResult exportIn(const TempDir& dir, const std::string& out)
 {
-    return ExportQuickPhrase(dir.file("k.bnr"), dir.file("k.txt"), "IME", out);
+    return ExportQuickPhrase(dir.file("k.bnr"), dir.file("k.txt"), FaceFormat::Ime, out);
 }
 
 TEST(QuickPhraseExport, WritesEveryFiledFaceOnceInOrder)

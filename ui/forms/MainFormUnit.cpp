@@ -212,7 +212,7 @@ void TMainForm::LoadBunruiList(const std::string& path)
     setBunruiEntries(collection.Bunruis());
     BunruiLB->setItemIndex(0);
     BunruiLBClick(this);
-    showUnfiledCount(collection.CountUnfiledYomi(KaoFile, FepKind));
+    showUnfiledCount(collection.CountUnfiledYomi(KaoFile, KaoFormat()));
 }
 
 void TMainForm::N10Click(QObject*)
@@ -222,14 +222,14 @@ void TMainForm::N10Click(QObject*)
     if (!MozcSaveDialog.Execute(this))
         return;
     const MozcExportResult result
-        = ExportMozcDictionary(BunruiFile, KaoFile, FepKind, PathText::encode(MozcSaveDialog.FileName));
+        = ExportMozcDictionary(BunruiFile, KaoFile, KaoFormat(), PathText::encode(MozcSaveDialog.FileName));
     MessageBox::show(this, MessageBox::Information, ExportReport::text(result), QStringLiteral("情報"));
 }
 
 void TMainForm::N11Click(QObject*)
 {
     const QuickPhraseResult result
-        = ExportQuickPhrase(BunruiFile, KaoFile, FepKind, QuickPhraseDefaultPath());
+        = ExportQuickPhrase(BunruiFile, KaoFile, KaoFormat(), QuickPhraseDefaultPath());
     MessageBox::show(this, MessageBox::Information, ExportReport::text(result), QStringLiteral("情報"));
 }
 
@@ -244,7 +244,7 @@ void TMainForm::showUnfiledCount(std::size_t count)
 void TMainForm::N9Click(QObject*)
 {
     const BunruiCollection::FilingResult result
-        = BunruiCollection(BunruiFile).FileUnfiledYomi(KaoFile, FepKind);
+        = BunruiCollection(BunruiFile).FileUnfiledYomi(KaoFile, KaoFormat());
     QString text = result.filed == 0 ? QStringLiteral("「その他」へ入れる読みはありません。")
                                      : QStringLiteral("%1 件の読みを「その他」へ入れました。")
                                            .arg(static_cast<qulonglong>(result.filed));
