@@ -39,10 +39,12 @@ FaceIndex::FaceIndex(const std::string& kaoFile, FaceFormat format)
     , m_identity(FileIdentity::Of(kaoFile)) // before the read: a change during it counts
     , m_utf8(KaoIsUtf8(format))
 {
-    // The faces with their CRs take no more room than their lines (but in
-    // a UTF-16 file, whose text grows as UTF-8; the arena grows with it).
+    // Faces take about half of a face file's bytes; the arena grows past
+    // that when they take more. Asking for the whole file size would, past
+    // 32 MiB, get fresh pages from the system at every rebuild instead of
+    // the ones the last index gave back.
     if (m_identity.exists && m_identity.size > 0)
-        m_faces.reserve(static_cast<std::size_t>(m_identity.size) + 1);
+        m_faces.reserve(static_cast<std::size_t>(m_identity.size) / 2 + 4096);
     m_readingAt.push_back(0);
     m_mappedAt.push_back(0);
     ForEachKaoEntry(
