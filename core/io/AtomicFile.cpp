@@ -1,6 +1,6 @@
 #include "core/io/AtomicFile.h"
 
-#include "core/kaofile/CommonUtil.h"
+#include "core/io/HiddenFile.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "core/io/FileLock.h"
 
-#include "core/kaofile/CommonUtil.h"
+#include "core/io/HiddenFile.h"
 
 #include <cerrno>
 #include <fcntl.h>

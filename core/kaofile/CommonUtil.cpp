@@ -1,7 +1,5 @@
 #include "core/kaofile/CommonUtil.h"
 
-#include <filesystem>
-
 namespace {
 
 // Only this many bytes after the first TAB are ever looked at.
@@ -122,13 +120,4 @@ KaoEntryView ParseKaoEntry(FaceFormat format, std::string_view line, std::string
         entry.hasYomi = entry.hasKao = true;
     }
     return entry;
-}
-
-std::string HiddenFileBeside(const std::string& path, std::string_view suffix)
-{
-    std::filesystem::path file(path);
-    std::string name = "." + file.filename().native();
-    name.append(suffix);
-    file.replace_filename(name);
-    return file.native();
 }

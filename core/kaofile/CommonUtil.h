@@ -13,11 +13,6 @@ inline constexpr char SonotaBunrui[] = "\x82\xBB\x82\xCC\x91\xBC";
 // The section of a category file that lists its categories, in order.
 inline constexpr char BunruiListSection[] = "Sections";
 
-// ".NAME" plus the suffix, in the folder of the file NAME (the path's own
-// bytes, unchanged): the lock and temporary files sit hidden beside the file
-// they serve.
-std::string HiddenFileBeside(const std::string& path, std::string_view suffix);
-
 // What ParseKaoLine found in a line.
 enum ParseResult : std::uint8_t {
     EmptyLine = 0,

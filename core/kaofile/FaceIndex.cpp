@@ -149,22 +149,22 @@ void FaceIndex::tableKeys()
     std::size_t slots = 16;
     while (slots < 2 * std::size_t{RunCount()})
         slots *= 2;
-    m_firstKeyed.assign(slots, 0);
+    m_firstKeyed.assign(slots, Slot());
     m_nextKeyedAlike.assign(RunCount(), kNoRun);
     std::vector<std::uint32_t> lastKeyedAlike(RunCount(), kNoRun);
     for (std::uint32_t run = 0; run < RunCount(); ++run) {
         const std::string_view runKey = key(run);
-        for (std::size_t slot = std::hash<std::string_view>{}(runKey) & (slots - 1);;
-             slot = (slot + 1) & (slots - 1)) {
-            const std::uint32_t first = m_firstKeyed[slot];
-            if (first == 0) {
-                m_firstKeyed[slot] = run + 1;
+        const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(runKey));
+        for (std::size_t at = hash & (slots - 1);; at = (at + 1) & (slots - 1)) {
+            Slot& slot = m_firstKeyed[at];
+            if (slot.firstRun == 0) {
+                slot = {run + 1, hash};
                 lastKeyedAlike[run] = run;
                 break;
             }
-            if (key(first - 1) == runKey) {
-                m_nextKeyedAlike[lastKeyedAlike[first - 1]] = run;
-                lastKeyedAlike[first - 1] = run;
+            if (slot.hash == hash && key(slot.firstRun - 1) == runKey) {
+                m_nextKeyedAlike[lastKeyedAlike[slot.firstRun - 1]] = run;
+                lastKeyedAlike[slot.firstRun - 1] = run;
                 break;
             }
         }
@@ -174,12 +174,13 @@ void FaceIndex::tableKeys()
 std::uint32_t FaceIndex::firstKeyed(std::string_view wanted) const
 {
     const std::size_t mask = m_firstKeyed.size() - 1;
-    for (std::size_t slot = std::hash<std::string_view>{}(wanted)&mask;; slot = (slot + 1) & mask) {
-        const std::uint32_t first = m_firstKeyed[slot];
-        if (first == 0)
+    const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(wanted));
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        const Slot& slot = m_firstKeyed[at];
+        if (slot.firstRun == 0)
             return kNoRun;
-        if (key(first - 1) == wanted)
-            return first - 1;
+        if (slot.hash == hash && key(slot.firstRun - 1) == wanted)
+            return slot.firstRun - 1;
     }
 }
 
@@ -188,5 +189,5 @@ std::size_t FaceIndex::MemoryBytes() const
     constexpr std::size_t kOffset = sizeof(std::uint32_t);
     return m_readings.capacity() + m_readingAt.capacity() * kOffset + m_faces.capacity()
            + m_runFacesAt.capacity() * kOffset + m_mapped.capacity() + m_mappedAt.capacity() * kOffset
-           + m_firstKeyed.capacity() * kOffset + m_nextKeyedAlike.capacity() * kOffset;
+           + m_firstKeyed.capacity() * sizeof(Slot) + m_nextKeyedAlike.capacity() * kOffset;
 }

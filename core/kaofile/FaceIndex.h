@@ -95,7 +95,12 @@ private:
     std::string m_mapped;
     std::vector<std::uint32_t> m_mappedAt;
     // The runs by key: a hash table of the first run of each key (run + 1;
-    // 0 for none), and each run's next of the same key.
-    std::vector<std::uint32_t> m_firstKeyed;
+    // 0 for none) beside the key's hash, which spares most compares, and
+    // each run's next of the same key.
+    struct Slot {
+        std::uint32_t firstRun = 0;
+        std::uint32_t hash = 0;
+    };
+    std::vector<Slot> m_firstKeyed;
     std::vector<std::uint32_t> m_nextKeyedAlike;
 };
