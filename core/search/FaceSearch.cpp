@@ -8,7 +8,6 @@
 #include "core/text/SearchFold.h"
 
 #include <algorithm>
-#include <functional>
 #include <optional>
 #include <string.h>
 #include <unicode/utf8.h>
