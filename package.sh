@@ -21,7 +21,7 @@ deb=${debs[0]}
 root=build-package/deb-root
 rm -rf "$root"
 dpkg-deb -x "$deb" "$root"
-desktop-file-validate "$root/usr/share/applications/nikoriba.desktop"
+tools/validate-desktop.sh "$root/usr/share/applications/nikoriba.desktop"
 metainfo=("$root"/usr/share/metainfo/*.metainfo.xml)
 appstreamcli validate --no-net "${metainfo[@]}"
 

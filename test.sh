@@ -2,7 +2,8 @@
 # Checks the format, builds ニコリバ with its tests and benchmarks (any
 # warning in the project's own code fails the build) and runs the tests;
 # runs them once more built with AddressSanitizer and UBSan; then builds the
-# fuzz harnesses with clang and gives each a short run.
+# fuzz harnesses with clang and gives each a short run; last, builds the
+# Debian package and validates it.
 # Installs what is missing first. Needs no display.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -33,3 +34,7 @@ cmake --build build-sanitize -j"$jobs"
 CXX=clang++ cmake -S . -B build-fuzz -DNIKORIBA_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build-fuzz -j"$jobs"
 (cd build-fuzz && ctest --output-on-failure)
+
+# The Debian package, built and its desktop and AppStream entries validated
+# as installed, so that a change the validators refuse shows here.
+./package.sh
