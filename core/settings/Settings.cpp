@@ -1,8 +1,10 @@
 #include "core/settings/Settings.h"
 
 #include "core/ini/RegIniFile.h"
+#include "core/settings/DefaultCollection.h"
 
 #include <filesystem>
+#include <unistd.h>
 
 std::string BunruiFile;
 std::string KaoFile;
@@ -33,10 +35,12 @@ void LoadSettings()
     BunruiFile = store.ReadString(kSection, "BunruiFile", "");
     KaoFile = store.ReadString(kSection, "KaoFile", "");
     FepKind = store.ReadString(kSection, "FepKind", "IME");
+    const std::string data = ProgramDirectory() + "data/";
+    const bool writable = ::access(data.c_str(), W_OK) == 0;
     if (BunruiFile.empty())
-        BunruiFile = ProgramDirectory() + "data/Kao.bnr";
+        BunruiFile = DefaultCollectionFile(data, "Kao.bnr", writable);
     if (KaoFile.empty())
-        KaoFile = ProgramDirectory() + "data/Kao.txt";
+        KaoFile = DefaultCollectionFile(data, "Kao.txt", writable);
 }
 
 void SaveSettings(const std::string& bunruiFile, const std::string& kaoFile, const std::string& fepKind)
