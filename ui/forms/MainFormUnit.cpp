@@ -17,6 +17,7 @@
 #include "ui/forms/VersionUnit.h"
 #include "ui/platform/Application.h"
 #include "ui/platform/ClipboardKeeper.h"
+#include "ui/platform/ScreenFit.h"
 #include "ui/platform/SjisCodec.h"
 #include "ui/widgets/FindBar.h"
 #include "ui/widgets/ListBox.h"
@@ -31,6 +32,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSessionManager>
 #include <QShortcut>
 #include <QSplitter>
@@ -67,6 +69,12 @@ TMainForm::TMainForm(QWidget* parent)
     buildLists();
     move(292, 208);
     resize(415, 231 + menuBar()->sizeHint().height());
+    // A scaled or small screen may not hold the window where it belongs.
+    if (const QScreen* shown = screen()) {
+        const QRect fitted = FitOnScreen(geometry(), shown->availableGeometry());
+        if (fitted != geometry())
+            setGeometry(fitted);
+    }
     Splitter->setSizes({128, 137, 142});
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive)
