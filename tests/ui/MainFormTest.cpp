@@ -168,6 +168,19 @@ TEST_F(MainFormTest, DoubleClickCopiesTheFaceBytes)
     EXPECT_EQ(data->data(QStringLiteral("text/plain;charset=Shift_JIS")).toStdString(), face);
 }
 
+// The recent list is a convenience: a copy it cannot be written for is
+// still a copy, and no error.
+TEST_F(MainFormTest, ACopyStandsWhenTheRecentListCannotBeWritten)
+{
+    writeBytes(dir.file("state"), "x"); // no folder can be made under it
+    start(kBunrui, kKao);
+    click(MainForm->BunruiLB, 1);
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    doubleClick(MainForm->KaoLB, 1);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("(´ー｀)"));
+    EXPECT_TRUE(messages.empty()) << messages.front().text.toStdString();
+}
+
 // A UTF-8 dictionary export: faces as the file holds them, the reading
 // filed as ねこ～ listing those typed ねこ〜 too.
 TEST_F(MainFormTest, UnicodeFacesShowAsTheFileHoldsThemAndCopyAsUnicode)

@@ -323,7 +323,8 @@ void TMainForm::copyFace(const std::string& face, bool utf8)
     if (face.empty())
         return; // copying nothing would only empty the user's clipboard
     ClipboardKeeper::putFace(face, utf8);
-    RecentFaces(RecentFaces::DefaultPath()).Add(utf8 ? face : SjisCodec::decode(face).toStdString());
+    // The copy is made: a list that cannot be written does not undo it.
+    RecentFaces(RecentFaces::DefaultPath()).Remember(utf8 ? face : SjisCodec::decode(face).toStdString());
 }
 
 void TMainForm::N7Click(QObject*)
