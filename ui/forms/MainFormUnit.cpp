@@ -212,7 +212,17 @@ void TMainForm::LoadBunruiList(const std::string& path)
     setBunruiEntries(collection.Bunruis());
     BunruiLB->setItemIndex(0);
     BunruiLBClick(this);
-    showUnfiledCount(collection.CountUnfiledYomi(KaoFile, KaoFormat()));
+    m_unfiled = collection.HintUnfiledYomi(KaoFile, KaoFormat());
+    showUnfiledCount(m_unfiled.count);
+}
+
+void TMainForm::recountUnfiled()
+{
+    // Until the lists have loaded, their load counts.
+    if (m_firstActivation || !m_unfiled.Stale(KaoFile))
+        return;
+    m_unfiled = BunruiCollection(BunruiFile).HintUnfiledYomi(KaoFile, KaoFormat());
+    showUnfiledCount(m_unfiled.count);
 }
 
 void TMainForm::N10Click(QObject*)
@@ -233,12 +243,12 @@ void TMainForm::N11Click(QObject*)
     MessageBox::show(this, MessageBox::Information, ExportReport::text(result), QStringLiteral("情報"));
 }
 
-void TMainForm::showUnfiledCount(std::size_t count)
+void TMainForm::showUnfiledCount(std::optional<std::size_t> count)
 {
     N9->setText(
-        count == 0
+        count.value_or(0) == 0
             ? QStringLiteral("未分類の読みを「その他」へ(&U)")
-            : QStringLiteral("未分類の読みを「その他」へ (%1)(&U)").arg(static_cast<qulonglong>(count)));
+            : QStringLiteral("未分類の読みを「その他」へ (%1)(&U)").arg(static_cast<qulonglong>(*count)));
 }
 
 void TMainForm::N9Click(QObject*)
@@ -723,9 +733,10 @@ void TMainForm::changeEvent(QEvent* event)
     const bool counts = !m_activatedBefore || m_awayInOwnWindow;
     m_activatedBefore = true;
     m_awayInOwnWindow = false;
-    if (Application::takeErrorBoxClosedOver(this) || !counts)
-        return;
-    Application::guard([this] { FormActivate(this); });
+    if (!Application::takeErrorBoxClosedOver(this) && counts)
+        Application::guard([this] { FormActivate(this); });
+    // Any return: the face file may have been exported again meanwhile.
+    Application::guard([this] { recountUnfiled(); });
 }
 
 void TMainForm::ApplicationDeactivated()
