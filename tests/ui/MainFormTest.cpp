@@ -380,6 +380,23 @@ TEST_F(MainFormTest, HelpOpensDocumentBesideProgram)
     EXPECT_TRUE(messages.empty());
 }
 
+// With no handler, the offscreen platform opens nothing, as a desktop with
+// no browser set: the page's place is told instead.
+TEST_F(MainFormTest, HelpThatCannotBeOpenedTellsWhereThePageIs)
+{
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        GTEST_SKIP() << "a real desktop could open the page";
+    start(kBunrui, kKao);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    MainForm->Help1->trigger();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, MessageBox::Error);
+    EXPECT_EQ(messages[0].text,
+              QStringLiteral("ヘルプを開けませんでした。\n")
+                  + QString::fromStdString(ProgramDirectory() + "html/Nikoriba.htm"));
+    EXPECT_EQ(messages[0].caption, QStringLiteral("ｴﾗｰ"));
+}
+
 TEST_F(MainFormTest, FailureOfNoKnownKindIsShownInJapanese)
 {
     EXPECT_FALSE(Application::guard([] { throw 42; }));

@@ -645,8 +645,13 @@ void TMainForm::Exit2Click(QObject*)
 
 void TMainForm::Help1Click(QObject*)
 {
-    const std::string path = ProgramDirectory() + "html/Nikoriba.htm";
-    QDesktopServices::openUrl(QUrl::fromLocalFile(PathText::decode(path)));
+    const QString path = PathText::decode(ProgramDirectory() + "html/Nikoriba.htm");
+    // False when no program opens the page (no browser set): say where it is.
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        MessageBox::show(this,
+                         MessageBox::Error,
+                         QStringLiteral("ヘルプを開けませんでした。\n") + path,
+                         QStringLiteral("ｴﾗｰ"));
 }
 
 void TMainForm::About1Click(QObject*)
