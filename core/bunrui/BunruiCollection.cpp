@@ -293,3 +293,23 @@ std::size_t BunruiCollection::CountUnfiledYomi(const std::string& kaoFile, FaceF
     Names names = document.ReadSection(BunruiListSection);
     return UnfiledYomi(kaoFile, format, heldReadings(document, names)).readings().size();
 }
+
+BunruiCollection::UnfiledHint BunruiCollection::HintUnfiledYomi(const std::string& kaoFile,
+                                                                FaceFormat format) const
+{
+    UnfiledHint hint;
+    // Taken first, so a change made during the count shows as one.
+    hint.kaoFile = FileIdentity::Of(kaoFile);
+    try {
+        hint.count = CountUnfiledYomi(kaoFile, format);
+    } catch (const NikoribaError&) {
+        // A hint only: no count, and nothing to say.
+    }
+    return hint;
+}
+
+bool BunruiCollection::UnfiledHint::Stale(const std::string& kaoFileName) const
+{
+    // A change within the tick of the look may keep every field.
+    return !kaoFile.Settled() || !(FileIdentity::Of(kaoFileName) == kaoFile);
+}

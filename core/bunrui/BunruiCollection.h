@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/io/FileIdentity.h"
 #include "core/kaofile/FaceFormat.h"
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,6 +93,17 @@ public:
     // How many readings FileUnfiledYomi would file now. Writes nothing; a
     // missing category file holds nothing. Throws FileError.
     std::size_t CountUnfiledYomi(const std::string& kaoFile, FaceFormat format) const;
+
+    // The menu's hint, which never reports: CountUnfiledYomi, or no count
+    // when it cannot be made (the lists tell what they cannot read). It
+    // keeps the face file's identity from just before the count.
+    struct UnfiledHint {
+        std::optional<std::size_t> count;
+        FileIdentity kaoFile;
+        // Whether the face file may have changed since the count.
+        bool Stale(const std::string& kaoFileName) const;
+    };
+    UnfiledHint HintUnfiledYomi(const std::string& kaoFile, FaceFormat format) const;
 
 private:
     using Change = std::function<Outcome(IniDocument& document, std::vector<std::string_view>& bunruis)>;

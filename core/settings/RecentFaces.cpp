@@ -266,6 +266,16 @@ std::vector<std::string> RecentFaces::Add(const std::string& face)
     });
 }
 
+bool RecentFaces::Remember(const std::string& face)
+{
+    try {
+        const Faces faces = Add(face);
+        return !faces.empty() && faces.front() == face;
+    } catch (const FileError&) {
+        return false;
+    }
+}
+
 void RecentFaces::Clear()
 {
     update(m_path, [](Faces& faces) { faces.clear(); });

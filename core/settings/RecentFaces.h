@@ -38,6 +38,10 @@ public:
     // as it is.
     std::vector<std::string> Add(const std::string& face);
 
+    // Add for a copy, where the list is only a convenience: a failed write
+    // is not reported. Whether the face now heads the list.
+    bool Remember(const std::string& face);
+
     // Empties the list: writes a file with no faces. A missing file stays
     // missing.
     void Clear();

@@ -291,6 +291,35 @@ TEST(UnfiledYomi, NoCategoryFileMadeWithNothingToFile)
     EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"Kao.txt"});
 }
 
+// The menu's hint: the count, or none where the count would fail, and
+// whether the face file changed since.
+TEST(UnfiledYomi, TheHintNeverReportsAndTellsAChangedFaceFile)
+{
+    TempDir dir;
+    const std::string bnr = dir.file("Kao.bnr");
+    const std::string kao = dir.file("Kao.txt");
+    writeBytes(bnr, "[Sections]\r\nA=\r\n\r\n[A]\r\na=\r\n");
+    const BunruiCollection collection(bnr);
+
+    for (const std::string& unreadable : {dir.file("none.txt"), dir.path()}) {
+        EXPECT_EQ(collection.HintUnfiledYomi(unreadable, FaceFormat::Ime).count, std::nullopt) << unreadable;
+    }
+    // Still missing is no change.
+    EXPECT_FALSE(
+        collection.HintUnfiledYomi(dir.file("none.txt"), FaceFormat::Ime).Stale(dir.file("none.txt")));
+
+    writeBytes(kao, "a\tf\tn\r\nb\tg\tn\r\n");
+    auto hint = collection.HintUnfiledYomi(kao, FaceFormat::Ime);
+    EXPECT_EQ(hint.count, std::optional<std::size_t>(1));
+    EXPECT_EQ(hint.kaoFile, FileIdentity::Of(kao));
+    writeBytes(kao, "a\tf\tn\r\nb\tg\tn\r\nc\th\tn\r\n");
+    EXPECT_TRUE(hint.Stale(kao));
+    hint = collection.HintUnfiledYomi(kao, FaceFormat::Ime);
+    EXPECT_EQ(hint.count, std::optional<std::size_t>(2));
+    std::filesystem::remove(kao);
+    EXPECT_TRUE(hint.Stale(kao));
+}
+
 TEST(UnfiledYomi, FaceFileProblemsLeaveTheCategoryFile)
 {
     TempDir dir;

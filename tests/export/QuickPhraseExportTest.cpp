@@ -110,6 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"LeadingLineFeed", "\nab", "neko \\nab"}, LineCase{"QuoteInside", "a\"b", "neko a\"b"},
         LineCase{"QuoteFirst", "\"ω", "neko \"ω"}, LineCase{"QuoteAlone", "\"", "neko \""},
         LineCase{"QuotesAtBothEnds", "\"ω\"", "neko \"\\\"ω\\\"\""},
+        // Bare, fcitx5 would take the two quotes for an empty quoted phrase.
+        LineCase{"TwoQuotesAlone", "\"\"", "neko \"\\\"\\\"\""},
         LineCase{"QuotedWithEveryEscape", " \"x\\\ny", "neko \" \\\"x\\\\\\ny\""}),
     [](const testing::TestParamInfo<LineCase>& test) { return std::string(test.param.name); });
 

@@ -71,12 +71,18 @@ TEST_P(RecentFacesOrderTest, NewestFirstAndSurvivesARestart)
     TempDir dir;
     const std::string path = dir.file("recent");
     RecentFaces recent(path);
+    // Remember keeps what Add keeps, and tells whether it kept the face.
+    RecentFaces remembered(dir.file("remembered"));
     for (const std::string& face : GetParam().added) {
         const Faces returned = recent.Add(face);
         EXPECT_EQ(returned, recent.Load()) << "after adding " << face;
         EXPECT_EQ(returned, RecentFaces(path).Load()) << "after adding " << face;
+        const bool kept = std::find(GetParam().expected.begin(), GetParam().expected.end(), face)
+                          != GetParam().expected.end();
+        EXPECT_EQ(remembered.Remember(face), kept) << face;
     }
     EXPECT_EQ(RecentFaces(path).Load(), GetParam().expected);
+    EXPECT_EQ(remembered.Load(), GetParam().expected);
     if (GetParam().expected.empty()) {
         EXPECT_FALSE(exists(path)) << "a list that never held a face was written";
     }
@@ -390,6 +396,8 @@ TEST_P(RecentFacesWriteFailureTest, IsReportedAndLeavesTheFile)
                 EXPECT_EQ(e.what(), GetParam().message);
             }
         }
+        // A copy's remembering does not report the failure.
+        EXPECT_FALSE(recent.Remember("新"));
     }
     if (fileThere) {
         EXPECT_EQ(readBytes(path), before) << "a failed write changed the file";

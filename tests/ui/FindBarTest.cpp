@@ -176,6 +176,49 @@ TEST_F(FindBarTest, AClickShowsTheResultInTheThreeLists)
     EXPECT_EQ(entries(MainForm->KaoLB), (Strings{"(=ﾟωﾟ=)"}));
 }
 
+// The keys move the selection within the results and never past either
+// end, where nothing would be selected and Enter would copy nothing.
+struct MoveCase {
+    const char* name;
+    friend void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
+    std::vector<Qt::Key> keys;
+    int row; // selected after the keys, of 25 results
+};
+
+class FindBarMoveTest : public FindBarTest, public testing::WithParamInterface<MoveCase>
+{};
+
+TEST_P(FindBarMoveTest, StaysWithinTheResults)
+{
+    std::string kao;
+    for (int n = 0; n < 25; ++n)
+        kao += "ねこ\tf" + std::to_string(n) + "\tn\r\n";
+    start(kBunrui, kao);
+    openBar();
+    type(QStringLiteral("ねこ"));
+    ASSERT_EQ(results().size(), 25u);
+    for (const Qt::Key key : GetParam().keys)
+        QTest::keyClick(MainForm->FindBar->FindEdt, key);
+    EXPECT_EQ(MainForm->FindBar->currentResult(), GetParam().row);
+    QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+    QTest::keyClick(MainForm->FindBar->FindEdt, Qt::Key_Return);
+    EXPECT_EQ(clipboardText(), "f" + std::to_string(GetParam().row));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, FindBarMoveTest,
+    testing::Values(
+        MoveCase{"DownOnce", {Qt::Key_Down}, 1},
+        MoveCase{"DownPastTheLast", std::vector<Qt::Key>(30, Qt::Key_Down), 24},
+        MoveCase{"PageDownOnce", {Qt::Key_PageDown}, 10},
+        MoveCase{"PageDownPastTheLast", {Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageDown}, 24},
+        MoveCase{"PageDownAtTheLast", std::vector<Qt::Key>(4, Qt::Key_PageDown), 24},
+        MoveCase{"PageUpOnce", {Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageUp}, 10},
+        MoveCase{"PageUpPastTheFirst", {Qt::Key_Down, Qt::Key_Down, Qt::Key_PageUp}, 0},
+        MoveCase{"UpAtTheFirst", {Qt::Key_Up}, 0},
+        MoveCase{"UpAfterTheLast", {Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_Up}, 23}),
+    [](const testing::TestParamInfo<MoveCase>& test) { return std::string(test.param.name); });
+
 // An edit made while the bar is open shows at the next query.
 TEST_F(FindBarTest, AnEditWhileTheBarIsOpenShowsAtTheNextQuery)
 {

@@ -168,6 +168,19 @@ TEST_F(MainFormTest, DoubleClickCopiesTheFaceBytes)
     EXPECT_EQ(data->data(QStringLiteral("text/plain;charset=Shift_JIS")).toStdString(), face);
 }
 
+// The recent list is a convenience: a copy it cannot be written for is
+// still a copy, and no error.
+TEST_F(MainFormTest, ACopyStandsWhenTheRecentListCannotBeWritten)
+{
+    writeBytes(dir.file("state"), "x"); // no folder can be made under it
+    start(kBunrui, kKao);
+    click(MainForm->BunruiLB, 1);
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    doubleClick(MainForm->KaoLB, 1);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("(´ー｀)"));
+    EXPECT_TRUE(messages.empty()) << messages.front().text.toStdString();
+}
+
 // A UTF-8 dictionary export: faces as the file holds them, the reading
 // filed as ねこ～ listing those typed ねこ〜 too.
 TEST_F(MainFormTest, UnicodeFacesShowAsTheFileHoldsThemAndCopyAsUnicode)
@@ -365,6 +378,23 @@ TEST_F(MainFormTest, HelpOpensDocumentBesideProgram)
     EXPECT_EQ(catcher.urls[0],
               QUrl::fromLocalFile(QString::fromStdString(ProgramDirectory() + "html/Nikoriba.htm")));
     EXPECT_TRUE(messages.empty());
+}
+
+// With no handler, the offscreen platform opens nothing, as a desktop with
+// no browser set: the page's place is told instead.
+TEST_F(MainFormTest, HelpThatCannotBeOpenedTellsWhereThePageIs)
+{
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        GTEST_SKIP() << "a real desktop could open the page";
+    start(kBunrui, kKao);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    MainForm->Help1->trigger();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, MessageBox::Error);
+    EXPECT_EQ(messages[0].text,
+              QStringLiteral("ヘルプを開けませんでした。\n")
+                  + QString::fromStdString(ProgramDirectory() + "html/Nikoriba.htm"));
+    EXPECT_EQ(messages[0].caption, QStringLiteral("ｴﾗｰ"));
 }
 
 TEST_F(MainFormTest, FailureOfNoKnownKindIsShownInJapanese)

@@ -220,7 +220,17 @@ void TMainForm::LoadBunruiList(const std::string& path)
     setBunruiEntries(collection.Bunruis());
     BunruiLB->setItemIndex(0);
     BunruiLBClick(this);
-    showUnfiledCount(collection.CountUnfiledYomi(KaoFile, KaoFormat()));
+    m_unfiled = collection.HintUnfiledYomi(KaoFile, KaoFormat());
+    showUnfiledCount(m_unfiled.count);
+}
+
+void TMainForm::recountUnfiled()
+{
+    // Until the lists have loaded, their load counts.
+    if (m_firstActivation || !m_unfiled.Stale(KaoFile))
+        return;
+    m_unfiled = BunruiCollection(BunruiFile).HintUnfiledYomi(KaoFile, KaoFormat());
+    showUnfiledCount(m_unfiled.count);
 }
 
 void TMainForm::N10Click(QObject*)
@@ -241,12 +251,12 @@ void TMainForm::N11Click(QObject*)
     MessageBox::show(this, MessageBox::Information, ExportReport::text(result), QStringLiteral("情報"));
 }
 
-void TMainForm::showUnfiledCount(std::size_t count)
+void TMainForm::showUnfiledCount(std::optional<std::size_t> count)
 {
     N9->setText(
-        count == 0
+        count.value_or(0) == 0
             ? QStringLiteral("未分類の読みを「その他」へ(&U)")
-            : QStringLiteral("未分類の読みを「その他」へ (%1)(&U)").arg(static_cast<qulonglong>(count)));
+            : QStringLiteral("未分類の読みを「その他」へ (%1)(&U)").arg(static_cast<qulonglong>(*count)));
 }
 
 void TMainForm::N9Click(QObject*)
@@ -331,7 +341,8 @@ void TMainForm::copyFace(const std::string& face, bool utf8)
     if (face.empty())
         return; // copying nothing would only empty the user's clipboard
     ClipboardKeeper::putFace(face, utf8);
-    RecentFaces(RecentFaces::DefaultPath()).Add(utf8 ? face : SjisCodec::decode(face).toStdString());
+    // The copy is made: a list that cannot be written does not undo it.
+    RecentFaces(RecentFaces::DefaultPath()).Remember(utf8 ? face : SjisCodec::decode(face).toStdString());
 }
 
 void TMainForm::N7Click(QObject*)
@@ -642,8 +653,13 @@ void TMainForm::Exit2Click(QObject*)
 
 void TMainForm::Help1Click(QObject*)
 {
-    const std::string path = ProgramDirectory() + "html/Nikoriba.htm";
-    QDesktopServices::openUrl(QUrl::fromLocalFile(PathText::decode(path)));
+    const QString path = PathText::decode(ProgramDirectory() + "html/Nikoriba.htm");
+    // False when no program opens the page (no browser set): say where it is.
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        MessageBox::show(this,
+                         MessageBox::Error,
+                         QStringLiteral("ヘルプを開けませんでした。\n") + path,
+                         QStringLiteral("ｴﾗｰ"));
 }
 
 void TMainForm::About1Click(QObject*)
@@ -730,9 +746,10 @@ void TMainForm::changeEvent(QEvent* event)
     const bool counts = !m_activatedBefore || m_awayInOwnWindow;
     m_activatedBefore = true;
     m_awayInOwnWindow = false;
-    if (Application::takeErrorBoxClosedOver(this) || !counts)
-        return;
-    Application::guard([this] { FormActivate(this); });
+    if (!Application::takeErrorBoxClosedOver(this) && counts)
+        Application::guard([this] { FormActivate(this); });
+    // Any return: the face file may have been exported again meanwhile.
+    Application::guard([this] { recountUnfiled(); });
 }
 
 void TMainForm::ApplicationDeactivated()

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/bunrui/BunruiCollection.h"
 #include "core/search/FaceSearch.h"
 #include "ui/widgets/FileDialog.h"
 
 #include <QMainWindow>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -141,8 +143,12 @@ private:
     // Selects the row holding these bytes and runs the chain a click runs;
     // false when no row holds them.
     bool selectByBytes(TListBox* list, const std::string& bytes);
-    // The count of readings filed nowhere, shown in N9's caption.
-    void showUnfiledCount(std::size_t count);
+    // The count of readings filed nowhere, shown in N9's caption; without
+    // one the caption has no number.
+    void showUnfiledCount(std::optional<std::size_t> count);
+    // Counts again when the face file is no longer the one counted.
+    void recountUnfiled();
+    BunruiCollection::UnfiledHint m_unfiled;
 
     // Built when the find bar opens, so it searches the files as they are.
     std::unique_ptr<FaceSearch> m_finder;
