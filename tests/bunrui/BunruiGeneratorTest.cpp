@@ -124,7 +124,17 @@ INSTANTIATE_TEST_SUITE_P(
                      utf16File(u"!Microsoft IME Dictionary Tool\r\n!Version:\r\n\r\n"
                                u"かお\t(^_^)\t顔文字\r\nねこ\t(=^\u30FB^=)\t顔文字\r\n"),
                      kKao + "=\r\n" + kNeko + "=\r\n"},
-        GenerateCase{"Utf16BigEndian", "Mozc", utf16File(u"いぬ\tU\r\n", true), kInu + "=\r\n"}),
+        GenerateCase{"Utf16BigEndian", "Mozc", utf16File(u"いぬ\tU\r\n", true), kInu + "=\r\n"},
+        // Without a mark, read as UTF-16 all the same: no NUL fragments.
+        GenerateCase{
+            "Utf16WithoutMark",
+            "Mozc",
+            utf16Units(u"かお\t(^_^)\t顔文字\r\nねこ\t(=^\u30FB^=)\t顔文字\r\nかお\t(・∀・)\t顔文字\r\n"),
+            kKao + "=\r\n" + kNeko + "=\r\n"},
+        GenerateCase{"Utf16BigEndianWithoutMark",
+                     "Mozc",
+                     utf16Units(u"いぬ\t(U^ｪ^U)\t顔文字\r\nかお\t(^_^)\t顔文字\r\n", true),
+                     kInu + "=\r\n" + kKao + "=\r\n"}),
     [](const testing::TestParamInfo<GenerateCase>& test) { return std::string(test.param.name); });
 
 TEST(Generator, EveryWrittenReadingReadsBackAsItself)
