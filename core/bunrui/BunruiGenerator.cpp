@@ -4,9 +4,7 @@
 #include "core/io/AtomicFile.h"
 #include "core/io/FileError.h"
 #include "core/kaofile/CommonUtil.h"
-#include "core/kaofile/MozcFileReader.h"
 #include "core/kaofile/TextFileReader.h"
-#include "core/text/Cp932.h"
 
 #include <filesystem>
 
@@ -37,21 +35,7 @@ std::size_t MakeBunruiFile(const std::string& kaoFile, const std::string& bunrui
     const std::string sonota = SonotaBunrui;
     const std::string list = BunruiListSection;
     std::string pending = "[" + list + "]\r\n" + sonota + "=\r\n\r\n[" + sonota + "]\r\n";
-    std::string lastYomi;
-    bool lastFileable = true;
     std::size_t leftOut = 0;
-    // A run of lines with the same reading files it once. fileable is false
-    // for a reading with no code page 932 form, given as it stands.
-    const auto fileReading = [&](const std::string& key, bool fileable) {
-        if (key == lastYomi && fileable == lastFileable)
-            return;
-        if (fileable && UnfiledYomi::FitsAsKey(key))
-            pending.append(key).append("=\r\n");
-        else
-            ++leftOut;
-        lastYomi = key;
-        lastFileable = fileable;
-    };
     const auto flushSome = [&] {
         if (pending.size() >= kFlushSize) {
             check(out.write(pending));
@@ -59,32 +43,32 @@ std::size_t MakeBunruiFile(const std::string& kaoFile, const std::string& bunrui
         }
     };
 
-    std::string yomi;
-    std::string kao;
     const FaceFormat format = FaceFormatOf(fepKind);
     if (format == FaceFormat::Mozc) {
-        MozcFileReader reader(kaoFile);
-        std::string lastText;
-        std::string filed;
-        while (!reader.eof()) {
-            bool kaoWritten = false;
-            // The same text again files alike: not converted again.
-            if (ParseKaoLineView(format, reader.readLine(), yomi, kao, &kaoWritten) == OtherLine && kaoWritten
-                && yomi != lastText) {
-                lastText = yomi;
-                if (Utf8ToCp932Mapped(yomi, filed))
-                    fileReading(filed, true);
-                else
-                    fileReading(yomi, false);
-            }
+        // A Mozc export is not sorted by reading: each reading is filed
+        // once, where it first comes, and each one left out counted once.
+        const UnfiledYomi filed(kaoFile, format, {});
+        for (const std::string_view key : filed.readings()) {
+            pending.append(key).append("=\r\n");
             flushSome();
         }
+        leftOut = filed.unfit().size() + filed.unconvertible();
     } else {
+        // A run of lines with the same reading files it once. Another
+        // format files nothing, but the file is still read.
+        std::string lastYomi;
+        std::string yomi;
+        std::string kao;
         TextFileReader reader(kaoFile);
         while (!reader.eof()) {
             if (ParseKaoLineView(format, reader.readLine(), yomi, kao) == OtherLine
-                && (format == FaceFormat::Ime || format == FaceFormat::Wxg))
-                fileReading(yomi, true);
+                && (format == FaceFormat::Ime || format == FaceFormat::Wxg) && yomi != lastYomi) {
+                if (UnfiledYomi::FitsAsKey(yomi))
+                    pending.append(yomi).append("=\r\n");
+                else
+                    ++leftOut;
+                lastYomi = yomi;
+            }
             flushSome();
         }
     }

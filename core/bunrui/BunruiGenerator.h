@@ -13,8 +13,11 @@
 // or starting with "[" or ";") are left out. Returns how many lines were
 // left out for them.
 //
+// An "IME" or "WXG" file's readings are filed at each change of reading
+// from the line before, and lines in a row with one reading count as one.
 // A "Mozc" file's readings (UTF-8) are filed as Utf8ToCp932Mapped writes
-// them; one with no such form is left out and counted too. Lines in a row
-// whose readings are filed alike count as one.
+// them, each once where it first comes (its export is not sorted by
+// reading); one with no such form is left out and counted too, each
+// reading left out counting once.
 std::size_t MakeBunruiFile(const std::string& kaoFile, const std::string& bunruiFile,
                            const std::string& fepKind);

@@ -2,7 +2,9 @@
 
 namespace {
 
-// Only this many bytes after the first TAB are ever looked at.
+// A WXG face ends at the last ':' of this many bytes after the first TAB;
+// only when they hold none is the rest of the line searched, so faces that
+// end within them read as they always have.
 constexpr std::size_t kRestLimit = 256;
 
 std::size_t findTab(std::string_view text)
@@ -10,15 +12,15 @@ std::size_t findTab(std::string_view text)
     return text.find('\t');
 }
 
-// Splits off the reading and the bounded rest that holds the face.
+// Splits off the reading and the rest that holds the face.
 std::string_view splitEntry(std::string_view line, std::string_view& rest)
 {
     const auto tab = findTab(line);
     if (tab == std::string_view::npos) {
-        rest = line.substr(0, kRestLimit);
+        rest = line;
         return {};
     }
-    rest = line.substr(tab + 1, kRestLimit);
+    rest = line.substr(tab + 1);
     return line.substr(0, tab);
 }
 
@@ -84,13 +86,20 @@ KaoEntryView ParseKaoEntry(FaceFormat format, std::string_view line, std::string
         entry.yomi = splitEntry(line, rest);
         entry.hasYomi = true;
         if (format == FaceFormat::Ime) {
+            // The first TAB of the rest: within the window when there is
+            // one, so a face that fits reads as before.
             const auto tab = findTab(rest);
             // Without a TAB after it, the face is empty.
             entry.kao = tab == std::string_view::npos ? std::string_view() : rest.substr(0, tab);
             entry.hasKao = true;
             return entry;
         }
-        const auto colon = rest.rfind(':');
+        // The last ':' in the window ends the face, as ever; past it only
+        // when the window holds none.
+        const std::string_view window = rest.substr(0, kRestLimit);
+        auto colon = window.rfind(':');
+        if (colon == std::string_view::npos && rest.size() > window.size())
+            colon = rest.rfind(':');
         if (colon == std::string_view::npos || colon == 0)
             return entry;
         std::string_view body = rest.substr(0, colon);

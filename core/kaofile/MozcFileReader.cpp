@@ -17,9 +17,39 @@ constexpr std::size_t kBlockSize = 1 << 20;
 // again, and must fit in the half block the buffer keeps free.
 constexpr std::size_t kRawBlockSize = kBlockSize / 4;
 
+// A file without a mark is looked at this far to tell UTF-16 by its NULs.
+constexpr std::size_t kSniffSize = 64;
+
 bool isLineEnd(char c)
 {
     return c == '\n' || c == '\r';
+}
+
+// UTF-16 without a mark shows its ASCII characters (TAB and the line ends
+// at least) as units of a NUL and a byte below 0x80, the NUL on one side.
+// A NUL or two in UTF-8 text is not enough; two NULs in one unit are no
+// text at all.
+const char* unmarkedUtf16(std::string_view sample)
+{
+    if (sample.size() % 2 != 0)
+        return nullptr;
+    const auto ascii = [](char byte) { return byte > '\0' && static_cast<unsigned char>(byte) < 0x80; };
+    std::size_t little = 0;
+    std::size_t big = 0;
+    for (std::size_t i = 0; i < sample.size(); i += 2) {
+        const char first = sample[i];
+        const char second = sample[i + 1];
+        if (first == '\0' && second == '\0')
+            return nullptr;
+        little += second == '\0' && ascii(first);
+        big += first == '\0' && ascii(second);
+    }
+    const std::size_t needed = std::max<std::size_t>(3, sample.size() / 2 / 8);
+    if (little >= needed && little >= 4 * big)
+        return "UTF-16LE";
+    if (big >= needed && big >= 4 * little)
+        return "UTF-16BE";
+    return nullptr;
 }
 
 } // namespace
@@ -104,9 +134,9 @@ bool MozcFileReader::fill()
 void MozcFileReader::detectEncoding()
 {
     char* base = m_buffer.get();
-    // The longest mark is three bytes; a short read must not hide it. No
-    // more than a UTF-16 step is read, in case that is what it is.
-    while (m_end < 3) {
+    // A short read must not hide a mark, nor cut the sample. No more than a
+    // UTF-16 step is read, in case that is what it is.
+    while (m_end < kSniffSize) {
         const std::size_t n = readSome(base + m_end, kRawBlockSize - m_end);
         if (n == 0)
             break;
@@ -115,24 +145,36 @@ void MozcFileReader::detectEncoding()
     const auto startsWith = [&](std::string_view mark) {
         return m_end >= mark.size() && std::memcmp(base, mark.data(), mark.size()) == 0;
     };
-    if (startsWith("\xFF\xFE") || startsWith("\xFE\xFF")) {
-        m_encoding = Encoding::Utf16;
-        UErrorCode error = U_ZERO_ERROR;
-        m_decoder.reset(ucnv_open(base[0] == '\xFF' ? "UTF-16LE" : "UTF-16BE", &error));
-        if (U_FAILURE(error))
-            throw NikoribaError("UTF-16 の変換器を開けません");
-        m_raw = std::make_unique_for_overwrite<char[]>(kRawBlockSize);
-        m_rawSize = m_end - 2;
-        std::memcpy(m_raw.get(), base + 2, m_rawSize);
-        // A read gives at most one unit for every two bytes, besides a pair
-        // and a mark held over from the last one.
-        m_units.resize(kRawBlockSize / 2 + 4);
-        m_end = 0;
+    if (startsWith("\xFF\xFE"))
+        return startUtf16("UTF-16LE", 2);
+    if (startsWith("\xFE\xFF"))
+        return startUtf16("UTF-16BE", 2);
+    if (startsWith("\xEF\xBB\xBF")) {
+        m_encoding = Encoding::Utf8;
+        m_pos = 3;
         return;
     }
+    // Read as bytes, UTF-16 would give lines of NUL-split fragments.
+    if (const char* name = unmarkedUtf16({base, std::min(m_end, kSniffSize)}))
+        return startUtf16(name, 0);
     m_encoding = Encoding::Utf8;
-    if (startsWith("\xEF\xBB\xBF"))
-        m_pos = 3;
+}
+
+void MozcFileReader::startUtf16(const char* name, std::size_t markSize)
+{
+    char* base = m_buffer.get();
+    m_encoding = Encoding::Utf16;
+    UErrorCode error = U_ZERO_ERROR;
+    m_decoder.reset(ucnv_open(name, &error));
+    if (U_FAILURE(error))
+        throw NikoribaError("UTF-16 の変換器を開けません");
+    m_raw = std::make_unique_for_overwrite<char[]>(kRawBlockSize);
+    m_rawSize = m_end - markSize;
+    std::memcpy(m_raw.get(), base + markSize, m_rawSize);
+    // A read gives at most one unit for every two bytes, besides a pair
+    // and a mark held over from the last one.
+    m_units.resize(kRawBlockSize / 2 + 4);
+    m_end = 0;
 }
 
 bool MozcFileReader::fillUtf16()

@@ -10,7 +10,11 @@ struct UConverter;
 // each end a line, and Ctrl-Z is an ordinary byte. A UTF-8 byte order mark
 // at the start is skipped; a file that starts with a UTF-16 one (LE or BE,
 // as Windows writes "Unicode" text) is converted to UTF-8 as it is read, by
-// ICU, with U+FFFD for a lone surrogate or a cut-off unit at the end. Other
+// ICU, with U+FFFD for a lone surrogate or a cut-off unit at the end. So is
+// a file without a mark whose first 64 bytes (all of a shorter file, an even
+// count) look like UTF-16 of one order: units of a NUL and an ASCII byte
+// (0x01 to 0x7F), at least 3 and an eighth of all units, with the NUL on one side
+// four times as often as on the other, and no unit of two NULs. Other
 // bytes are passed on as they stand, valid UTF-8 or not. Reads in large
 // blocks; lines have no length limit.
 class MozcFileReader
@@ -45,6 +49,7 @@ private:
     void makeRoom(std::size_t room);
     std::size_t readSome(char* into, std::size_t size); // 0 at the end
     void detectEncoding();
+    void startUtf16(const char* name, std::size_t markSize);
     bool fillUtf16();
     void skipPendingLineFeed();
 

@@ -77,48 +77,64 @@ INSTANTIATE_TEST_SUITE_P(
         GenerateCase{"WxgLeftOut", "WXG", "k=v\tx:n\r\n;c\r\nk\ty:n\r\n", "k=\r\n", 1}),
     [](const testing::TestParamInfo<GenerateCase>& test) { return std::string(test.param.name); });
 
-// ねこ, いぬ, ねこ～ and かお in code page 932.
+// ねこ, いぬ, ねこ～, かお and にこ in code page 932.
 const std::string kNeko = "\x82\xCB\x82\xB1";
 const std::string kInu = "\x82\xA2\x82\xCA";
 const std::string kNekoTilde = kNeko + "\x81\x60";
 const std::string kKao = "\x82\xA9\x82\xA8";
+const std::string kNiko = "\x82\xC9\x82\xB1";
 
 INSTANTIATE_TEST_SUITE_P(
     MozcFiles, GeneratorTest,
     testing::Values(
+        // A Mozc export is not sorted by reading: each reading is filed
+        // once, where it first comes.
         GenerateCase{"ReadingsFiledInCodePage932",
                      "Mozc",
                      "ねこ\tA\t顔文字\t\nねこ\tB\nいぬ\tC\t顔文字\tcomment\nねこ\tD",
-                     kNeko + "=\r\n" + kInu + "=\r\n" + kNeko + "=\r\n"},
+                     kNeko + "=\r\n" + kInu + "=\r\n"},
+        GenerateCase{"ReadingRepeatedApartFiledOnce",
+                     "Mozc",
+                     "にこ\tA\nねこ\tB\nにこ\tC\nいぬ\tD\nにこ\tE\nねこ\tF\n",
+                     kNiko + "=\r\n" + kNeko + "=\r\n" + kInu + "=\r\n"},
         GenerateCase{"LookAlikesFiledAlikeCountOnce",
                      "Mozc",
                      "ねこ〜\tA\nねこ～\tB\nねこ\tC\nねこ～\tD\n",
-                     kNekoTilde + "=\r\n" + kNeko + "=\r\n" + kNekoTilde + "=\r\n"},
-        GenerateCase{"EveryLineEnd",
-                     "Mozc",
-                     "ねこ\tA\r\nいぬ\tB\rねこ\tC\nいぬ\tD",
-                     kNeko + "=\r\n" + kInu + "=\r\n" + kNeko + "=\r\n" + kInu + "=\r\n"},
+                     kNekoTilde + "=\r\n" + kNeko + "=\r\n"},
+        GenerateCase{
+            "EveryLineEnd", "Mozc", "ねこ\tA\r\nいぬ\tB\rねこ\tC\nいぬ\tD", kNeko + "=\r\n" + kInu + "=\r\n"},
         GenerateCase{"CommentsHeadersAndEmptyRowsFileNothing",
                      "Mozc",
                      "!Microsoft IME Dictionary Tool\n#ねこ\tA\n\t\t名詞\t\nいぬ\t\t名詞\nねこ\n\nかお\tB\n",
                      kKao + "=\r\n"},
         // ʕ•ᴥ•ʔ and 😀 have no code page 932 form, nor have bytes that are no
-        // UTF-8; each run of them counts once, and still ends a run.
+        // UTF-8; each such reading counts once.
         GenerateCase{"ReadingsWithoutCodePage932FormLeftOut",
                      "Mozc",
-                     "かお\tA\nʕ•ᴥ•ʔ\tB\n😀\tC\n😀\tD\nかお\tE\n\xFF\tF\n",
-                     kKao + "=\r\n" + kKao + "=\r\n",
+                     "かお\tA\nʕ•ᴥ•ʔ\tB\n😀\tC\n😀\tD\nかお\tE\n\xFF\tF\n😀\tG\n",
+                     kKao + "=\r\n",
                      3},
         // The bytes of the last key, but as a reading not UTF-8.
         GenerateCase{"LeftOutReadingLikeTheLastKey", "Mozc", "あ\tA\n\x82\xA0\tB\n", "\x82\xA0=\r\n", 1},
-        GenerateCase{"ReadingsThatCannotBeKeysLeftOut", "Mozc", "a=b\tA\n[x]\tB\n;c\tC\nd\tD\n", "d=\r\n", 3},
+        GenerateCase{
+            "ReadingsThatCannotBeKeysLeftOut", "Mozc", "a=b\tA\n[x]\tB\n;c\tC\nd\tD\na=b\tE\n", "d=\r\n", 3},
         GenerateCase{"Utf8Mark", "Mozc", "\xEF\xBB\xBFかお\tA\n", kKao + "=\r\n"},
         GenerateCase{"WindowsUnicodeExport",
                      "Mozc",
                      utf16File(u"!Microsoft IME Dictionary Tool\r\n!Version:\r\n\r\n"
                                u"かお\t(^_^)\t顔文字\r\nねこ\t(=^\u30FB^=)\t顔文字\r\n"),
                      kKao + "=\r\n" + kNeko + "=\r\n"},
-        GenerateCase{"Utf16BigEndian", "Mozc", utf16File(u"いぬ\tU\r\n", true), kInu + "=\r\n"}),
+        GenerateCase{"Utf16BigEndian", "Mozc", utf16File(u"いぬ\tU\r\n", true), kInu + "=\r\n"},
+        // Without a mark, read as UTF-16 all the same: no NUL fragments.
+        GenerateCase{
+            "Utf16WithoutMark",
+            "Mozc",
+            utf16Units(u"かお\t(^_^)\t顔文字\r\nねこ\t(=^\u30FB^=)\t顔文字\r\nかお\t(・∀・)\t顔文字\r\n"),
+            kKao + "=\r\n" + kNeko + "=\r\n"},
+        GenerateCase{"Utf16BigEndianWithoutMark",
+                     "Mozc",
+                     utf16Units(u"いぬ\t(U^ｪ^U)\t顔文字\r\nかお\t(^_^)\t顔文字\r\n", true),
+                     kInu + "=\r\n" + kKao + "=\r\n"}),
     [](const testing::TestParamInfo<GenerateCase>& test) { return std::string(test.param.name); });
 
 TEST(Generator, EveryWrittenReadingReadsBackAsItself)

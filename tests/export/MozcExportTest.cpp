@@ -167,6 +167,28 @@ TEST(MozcExport, CountsEachLeftOutRowOnce)
     EXPECT_EQ(result.notText, 2u + 2u + 4u);
 }
 
+// Faces whose end lies past the first 256 bytes are read whole: one of 280
+// bytes is written, one of 366 is too long for Mozc, and neither is empty.
+TEST(MozcExport, FacesLongerThan256Bytes)
+{
+    const std::string face280 = "(" + std::string(278, '~') + ")";
+    const std::string face366 = "(" + std::string(364, '~') + ")";
+    const std::pair<std::string, std::string> files[] = {
+        {"IME", imeText({{"ながすぎ", face280}, {"ながすぎ", face366}})},
+        {"WXG", sjis("ながすぎ") + "\t" + face280 + ":n\r\n" + sjis("ながすぎ") + "\t" + face366 + ":n\r\n"},
+    };
+    for (const auto& [fepKind, kao] : files) {
+        TempDir dir;
+        writeBytes(dir.file("k.bnr"), bunruiText({{"A", {"ながすぎ"}}}));
+        writeBytes(dir.file("k.txt"), kao);
+        const MozcExportResult result = exportIn(dir, fepKind);
+        EXPECT_EQ(readBytes(dir.file("out.txt")), kBom + "ながすぎ\t" + face280 + "\t顔文字\tA\n") << fepKind;
+        EXPECT_EQ(result.written, 1u) << fepKind;
+        EXPECT_EQ(result.tooLong, 1u) << fepKind;
+        EXPECT_EQ(result.emptyFace, 0u) << fepKind;
+    }
+}
+
 TEST(MozcExport, WxgFacesAndNoFiledFaces)
 {
     TempDir dir;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unicode/ucnv.h>
@@ -30,15 +31,53 @@ bool isLineEnd(char c)
     return c == '\n' || c == '\r';
 }
 
-// The file's text: a UTF-8 mark dropped, UTF-16 after its mark converted.
+// Whether a file without a mark is UTF-16, and of which order: its first
+// 64 bytes (all of a shorter file) are whole units, none of two NULs, and
+// the units of a NUL and a byte from 0x01 to 0x7F number at least 3 and an
+// eighth of all, with the NUL on one side at least four times as often as
+// on the other.
+std::optional<bool> unmarkedLittleEndian(std::string_view bytes)
+{
+    const std::string_view sample = bytes.substr(0, 64);
+    if (sample.size() % 2 == 1)
+        return std::nullopt;
+    std::size_t little = 0;
+    std::size_t big = 0;
+    for (std::size_t i = 0; i + 1 < sample.size(); i += 2) {
+        const auto a = static_cast<unsigned char>(sample[i]);
+        const auto b = static_cast<unsigned char>(sample[i + 1]);
+        if (a == 0 && b == 0)
+            return std::nullopt;
+        if (b == 0 && a < 0x80)
+            ++little;
+        if (a == 0 && b < 0x80)
+            ++big;
+    }
+    const std::size_t units = sample.size() / 2;
+    const auto enough = [&](std::size_t n, std::size_t other) {
+        return n >= 3 && n * 8 >= units - units % 8 && n >= 4 * other;
+    };
+    if (enough(little, big))
+        return true;
+    if (enough(big, little))
+        return false;
+    return std::nullopt;
+}
+
+// The file's text: a UTF-8 mark dropped, UTF-16 after its mark or without
+// one converted.
 std::string decoded(std::string_view bytes)
 {
     if (bytes.starts_with("\xEF\xBB\xBF"))
         return std::string(bytes.substr(3));
-    const bool little = bytes.starts_with("\xFF\xFE");
-    if (!little && !bytes.starts_with("\xFE\xFF"))
+    bool little = bytes.starts_with("\xFF\xFE");
+    if (little || bytes.starts_with("\xFE\xFF")) {
+        bytes.remove_prefix(2);
+    } else if (const std::optional<bool> order = unmarkedLittleEndian(bytes)) {
+        little = *order;
+    } else {
         return std::string(bytes);
-    bytes.remove_prefix(2);
+    }
     // Two bytes give at most three, an odd last byte U+FFFD.
     std::string text(bytes.size() / 2 * 3 + 3, '\0');
     UErrorCode error = U_ZERO_ERROR;

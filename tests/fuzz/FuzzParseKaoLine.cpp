@@ -4,17 +4,53 @@
 #include "tests/fuzz/FuzzCheck.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace {
 
-constexpr std::size_t kMaxFace = 256;
+// The end of an IME or WXG face is looked for in this many bytes after the
+// first TAB first, and past them only when they hold none.
+constexpr std::size_t kWindow = 256;
 
-// Neither sentinel can come out of a parse (both hold TABs, the face one is
-// longer than any face), so "differs from the sentinel" means "was written".
+// No reading holds a TAB, and no face is longer than its line, so
+// "differs from the sentinel" means "was written".
 const std::string kYomiSentinel = "\t<yomi sentinel>\t";
-const std::string kKaoSentinel = "\t" + std::string(kMaxFace + 40, 'K') + "\t";
+
+// The WXG face of a line, worked out byte by byte: the text before the last
+// ':' of the window after the first TAB (the whole line without one), or of
+// the whole rest when the window holds none; nothing when there is no ':'
+// or it comes first. Quotes around it go; a backslash goes unless a
+// backslash stands before it.
+std::optional<std::string> wxgFace(std::string_view line)
+{
+    std::size_t start = 0;
+    while (start < line.size() && line[start] != '\t')
+        ++start;
+    start = start < line.size() ? start + 1 : 0;
+    constexpr std::size_t none = std::string_view::npos;
+    std::size_t colon = none;
+    for (std::size_t i = start; i < line.size() && i < start + kWindow; ++i) {
+        if (line[i] == ':')
+            colon = i;
+    }
+    for (std::size_t i = line.size(); colon == none && i > start + kWindow; --i) {
+        if (line[i - 1] == ':')
+            colon = i - 1;
+    }
+    if (colon == none || colon == start)
+        return std::nullopt;
+    std::string body(line.substr(start, colon - start));
+    if (body.front() == '"')
+        body = body.size() >= 2 ? body.substr(1, body.size() - 2) : std::string();
+    std::string face;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        if (body[i] != '\\' || (i > 0 && body[i - 1] == '\\'))
+            face += body[i];
+    }
+    return face;
+}
 
 // Index = first byte % 8. The known names get most of the space; slot 4
 // holds the near misses, picked by the higher bits, and slot 0 one more.
@@ -63,6 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The comment marks: ";" for the Windows formats, "#" and "!" for Mozc.
     const bool commentMark
         = !line.empty() && (mozc ? line.front() == '#' || line.front() == '!' : line.front() == ';');
+
+    const std::string kKaoSentinel(line.size() + 1, 'K');
 
     std::string lineArg(line);
     std::string yomi = kYomiSentinel;
@@ -118,18 +156,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        || line[tab + 1] == '\t');
         }
     }
-    if (kaoWritten && !mozc) {
-        FUZZ_CHECK(kao.size() <= kMaxFace);
-        if (ime) {
-            FUZZ_CHECK(kao.find('\t') == std::string::npos);
-            // A face is the field between the first and the second TAB.
-            if (!kao.empty()) {
-                FUZZ_CHECK(firstTab != std::string_view::npos);
-                const std::size_t at = firstTab + 1;
-                FUZZ_CHECK(line.substr(at, kao.size()) == kao);
-                FUZZ_CHECK(line.size() > at + kao.size() && line[at + kao.size()] == '\t');
-            }
-        }
+    if (kaoWritten && ime) {
+        // The face is the field between the first and the second TAB, of
+        // any length; empty without a second TAB.
+        const auto secondTab
+            = firstTab == std::string_view::npos ? std::string_view::npos : line.find('\t', firstTab + 1);
+        if (secondTab == std::string_view::npos)
+            FUZZ_CHECK(kao.empty());
+        else
+            FUZZ_CHECK(kao == line.substr(firstTab + 1, secondTab - firstTab - 1));
+    }
+    if (fepKind == "WXG" && result == OtherLine) {
+        const std::optional<std::string> face = wxgFace(line);
+        FUZZ_CHECK(kaoWritten == face.has_value());
+        if (face)
+            FUZZ_CHECK(kao == *face);
     }
 
     // The copy-free variant must agree in every output.

@@ -22,13 +22,18 @@ seed_utf8() {
     printf "$@" > "$dir/$name"
 }
 
-# seed_utf16 DIR NAME LE|BE FORMAT [ARGS...]: printf FORMAT, as UTF-16 after
-# its byte order mark, as Windows writes "Unicode" text.
+# seed_utf16 DIR NAME LE|BE|LE-NOMARK|BE-NOMARK FORMAT [ARGS...]: printf
+# FORMAT, as UTF-16 after its byte order mark, as Windows writes "Unicode"
+# text, or without one.
 seed_utf16() {
     dir=$1 name=$2 order=$3
     shift 3
     mkdir -p "$dir"
-    if [ "$order" = LE ]; then mark='\377\376'; else mark='\376\377'; fi
+    case $order in
+    LE) mark='\377\376' ;;
+    BE) mark='\376\377' ;;
+    *) mark='' order=${order%-NOMARK} ;;
+    esac
     # shellcheck disable=SC2059
     { printf "$mark"; printf "$@" | iconv -f UTF-8 -t "UTF-16$order"; } > "$dir/$name"
 }
@@ -92,7 +97,7 @@ seed $L blank-lines '\r\n\r\n\r\n\r\r'
 seed $L 0x5c '表\tソ\\能\t顔文字\r\nソ\t表\t記号\r\n'
 seed $L leading-lf '\nかお\t(・∀・)\t顔文字\r\n\n\r\n'
 
-# FuzzMozcFile: Mozc face files, UTF-8 or UTF-16 with its mark.
+# FuzzMozcFile: Mozc face files, UTF-8 or UTF-16 with or without its mark.
 M=FuzzMozcFile
 seed_utf8 $M lf 'かお\t(・∀・)\t顔文字\t\nねこ〜\t(=^・^=)\t顔文字\tコメント\nねこ～\t(^・ω・^)\t顔文字\t\n'
 seed_utf8 $M crlf-mark '\357\273\277# コメント\r\nかお\t(^_^)\t顔文字\r\nかお\t(-_-)\t顔文字\r\n'
@@ -104,6 +109,9 @@ seed_utf8 $M long-face 'ながい\t%s\t顔文字\n' "$long_face"
 seed_utf8 $M invalid-utf8 'かお\t\377(\200)\343\n\377\tx\n'
 seed_utf16 $M windows-le LE '!Microsoft IME Dictionary Tool\r\n!Version:\r\n\r\nかお\t(^_^)\t顔文字\r\nねこ\t(=^・^=)\t顔文字\r\n'
 seed_utf16 $M windows-be BE '!Microsoft IME Dictionary Tool\r\nかお\t(^_^)\t顔文字\r\n𠮷\t(・∀・)\t顔文字\r\n'
+seed_utf16 $M nomark-le LE-NOMARK 'ねこ\t(=^・^=)\t顔文字\t\r\nかお\t(^_^)\t顔文字\t\r\n'
+seed_utf16 $M nomark-be BE-NOMARK 'かお\t(・∀・)\t顔文字\r\nかお\t(-_-)\t顔文字\r\n'
+seed_utf8 $M two-nuls 'a\000b\000c\tかお\t(^_^)\t顔文字\n'
 
 # FuzzIniFile: category files.
 I=FuzzIniFile

@@ -38,6 +38,19 @@ TEST_P(ParseKaoLineTest, SplitsLine)
 }
 
 const std::string kLong(300, 'x');
+// 122 three-byte characters: a face of 366 bytes.
+const std::string kFace366 = [] {
+    std::string face;
+    for (int i = 0; i < 122; ++i)
+        face += "・";
+    return face;
+}();
+const std::string kImeLine366 = "ながすぎ\t" + kFace366 + "\t顔文字";
+const std::string kWxgLine366 = "ながすぎ\t" + kFace366 + ":顔文字";
+
+// A face that does not end within the 256 bytes after the first TAB is read
+// whole: for WXG, the last ':' of the line ends it when those bytes hold
+// none. A face that ends within them reads as it always has.
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, ParseKaoLineTest,
@@ -49,7 +62,11 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{"ImeNoTab", "IME", "(・∀・)", 2, "", ""},
                     ParseCase{"ImeLeadingTab", "IME", "\t(・∀・)\tx", 2, "", "(・∀・)"},
                     ParseCase{"ImeQuotesKept", "IME", "a\t\"x\\y\"\tz", 2, "a", "\"x\\y\""},
-                    ParseCase{"ImeSecondTabPastWindow", "IME", "a\t" + kLong + "\tz", 2, "a", ""},
+                    ParseCase{"ImeSecondTabPastWindow", "IME", "a\t" + kLong + "\tz", 2, "a", kLong},
+                    ParseCase{"ImeLongFace", "IME", kImeLine366, 2, "ながすぎ", kFace366},
+                    ParseCase{"ImeLongFaceNoSecondTab", "IME", "a\t" + kFace366, 2, "a", ""},
+                    ParseCase{"ImeShortFaceLongRest", "IME", "a\tf\t" + kLong + "\tz", 2, "a", "f"},
+                    ParseCase{"ImeLongLineNoTab", "IME", kLong + ":n", 2, "", ""},
                     ParseCase{"ImeSecondTabAtWindowEnd",
                               "IME",
                               "a\t" + std::string(255, 'x') + "\tz",
@@ -76,7 +93,14 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{"WxgSjisInReadingUntouched", "WXG", kHyou + "\tx:n", 2, kHyou, "x"},
                     ParseCase{"ImeSjisUntouched", "IME", kSo + "\t" + kHyou + "\tn", 2, kSo, kHyou},
                     ParseCase{"WxgLastColonInWindow", "WXG", "r\ta:" + kLong + ":n", 2, "r", "a"},
-                    ParseCase{"WxgNoColonInWindow", "WXG", "r\t" + kLong + ":n", 2, "r", kKeep},
+                    ParseCase{"WxgNoColonInWindow", "WXG", "r\t" + kLong + ":n", 2, "r", kLong},
+                    ParseCase{"WxgLongFace", "WXG", kWxgLine366, 2, "ながすぎ", kFace366},
+                    ParseCase{"WxgLastColonPastWindow", "WXG", "r\t" + kLong + ":a:n", 2, "r", kLong + ":a"},
+                    ParseCase{
+                        "WxgLongQuotedFace", "WXG", "r\t\"" + kLong + ":\\\\\":n", 2, "r", kLong + ":\\"},
+                    ParseCase{"WxgLongFaceNoColon", "WXG", "r\t" + kLong, 2, "r", kKeep},
+                    ParseCase{"WxgShortFaceLongComment", "WXG", "r\tab:" + kLong, 2, "r", "ab"},
+                    ParseCase{"WxgLongLineNoTab", "WXG", kLong + ":n", 2, "", kLong},
                     ParseCase{"NulBytesPass",
                               "IME",
                               std::string("a\0b\tc\0d\t", 8),

@@ -61,6 +61,9 @@ const std::string kImeFile = ";comment\r\n"
                              "kao\tf3\tn\r\n"
                              "kao\tf3\tn\r";
 
+// A face of 366 bytes, longer than the 256 bytes looked at first.
+const std::string kFace366 = "(" + std::string(364, '~') + ")";
+
 INSTANTIATE_TEST_SUITE_P(
     Files, KaoLookupTest,
     testing::Values(
@@ -76,7 +79,17 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"LfAfterCrLfIsLineText", "IME", "a\tb\tc\r\n\nkao\tf\tn\r\n", "\nkao", {"f"}},
         LookupCase{"EmptyReading", "IME", "\tf1\tn\r\nnotab\r\nkao\tf\tn\r\n", "", {"f1", ""}},
         LookupCase{"ReadingHoldsLf", "IME", "x\r\nk\nao\tf\tn\r\nk\nao\tg\tn\r\n", "k\nao", {"f", "g"}},
-        LookupCase{"CommentReading", "IME", ";kao\tf\tn\r\n", ";kao", {}}),
+        LookupCase{"CommentReading", "IME", ";kao\tf\tn\r\n", ";kao", {}},
+        LookupCase{"ImeLongFace",
+                   "IME",
+                   "kao\tf\tn\r\nkao\t" + kFace366 + "\tn\r\nkao\tg\tn\r\n",
+                   "kao",
+                   {"f", kFace366, "g"}},
+        LookupCase{"WxgLongFace",
+                   "WXG",
+                   "kao\tf:n\r\nkao\t" + kFace366 + ":n\r\nkao\tg:n\r\n",
+                   "kao",
+                   {"f", kFace366, "g"}}),
     [](const testing::TestParamInfo<LookupCase>& test) { return std::string(test.param.name); });
 
 // Readings in code page 932.

@@ -83,6 +83,12 @@ const std::u16string kWindowsExport = u"!Microsoft IME Dictionary Tool\r\n"
                                       u"ねこ\t(=^\u30FB^=)\t顔文字\r\n";
 const std::vector<std::string> kWindowsLines{
     "!Microsoft IME Dictionary Tool", "!Version:", "", "ねこ\t(=^\u30FB^=)\t顔文字"};
+// Rows as Mozc writes them, a Japanese reading first.
+const std::u16string kMozcRows
+    = u"ねこ\t(=^\u30FB^=)\t顔文字\t\r\nかおもじ\t(\u00B4\u30FC\uFF40)\t顔文字\t\r\n";
+const std::string kMozcUtf8 = "ねこ\t(=^\u30FB^=)\t顔文字\t\r\nかおもじ\t(\u00B4\u30FC\uFF40)\t顔文字\t\r\n";
+const std::vector<std::string> kMozcLines{"ねこ\t(=^\u30FB^=)\t顔文字\t",
+                                          "かおもじ\t(\u00B4\u30FC\uFF40)\t顔文字\t"};
 
 INSTANTIATE_TEST_SUITE_P(
     Files, MozcLineTest,
@@ -114,11 +120,39 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"Utf16OddLastByteMarked", utf16File(u"a\n") + "b", {"a", "\uFFFD"}},
         LineCase{"Utf16PairCutOffAtTheEndMarkedOnce", utf16File(u"a\xD800") + "\x16", {"a\uFFFD"}},
         LineCase{"Utf16MarkThenOddByte", "\xFE\xFF\x30", {"\uFFFD"}},
-        LineCase{"Utf16MarkInsideUtf8Stays", "a\n\xFF\xFE", {"a", "\xFF\xFE"}}),
+        LineCase{"Utf16MarkInsideUtf8Stays", "a\n\xFF\xFE", {"a", "\xFF\xFE"}},
+        // Without a mark, UTF-16 is told by the NULs of its ASCII units.
+        LineCase{"Utf16LeWithoutMark", utf16Units(kWindowsExport), kWindowsLines},
+        LineCase{"Utf16BeWithoutMark", utf16Units(kWindowsExport, true), kWindowsLines},
+        LineCase{"Utf16LeWithoutMarkReadingFirst", utf16Units(kMozcRows), kMozcLines},
+        LineCase{"Utf16BeWithoutMarkReadingFirst", utf16Units(kMozcRows, true), kMozcLines},
+        LineCase{"Utf16WithoutMarkShort", utf16Units(u"a\tb\n"), {"a\tb"}},
+        LineCase{"Utf16WithoutMarkPairAndLoneSurrogate",
+                 utf16Units(u"\U00020BB7\t\xDC00\t\n\n", true),
+                 {"\U00020BB7\t\uFFFD\t", ""}},
+        // A NUL or two in UTF-8 text, even where UTF-16 would have them.
+        LineCase{
+            "Utf8TwoNulsLikeLittleEndian", std::string("a\0b\0c\td\n", 8), {std::string("a\0b\0c\td", 7)}},
+        LineCase{
+            "Utf8TwoNulsLikeBigEndian", std::string("\0a\0b\tc\nd", 8), {std::string("\0a\0b\tc", 6), "d"}},
+        LineCase{"Utf8TwoNulsInALongFile",
+                 std::string("x\0y\0", 4) + kMozcUtf8,
+                 [] {
+                     std::vector<std::string> lines = kMozcLines;
+                     lines[0] = std::string("x\0y\0", 4) + lines[0];
+                     return lines;
+                 }()},
+        // Whole units only, and none of two NULs.
+        LineCase{"OddLengthStaysBytes",
+                 utf16Units(u"a\tb\nc\n") + "x",
+                 {std::string("a\0\t\0b\0", 6), std::string("\0c\0", 3), std::string("\0x", 2)}},
+        LineCase{"TwoNulUnitStaysBytes",
+                 std::string(2, '\0') + utf16Units(u"a\tb\nc\n"),
+                 {std::string("\0\0a\0\t\0b\0", 8), std::string("\0c\0", 3), std::string(1, '\0')}}),
     [](const testing::TestParamInfo<LineCase>& test) { return std::string(test.param.name); });
 
 // Random files several blocks long, as UTF-8 and as UTF-16 of both byte
-// orders: every line end, surrogate pair and CR LF may fall on the end of a
+// orders, with and without a mark: every line end, surrogate pair and CR LF may fall on the end of a
 // read.
 TEST(MozcFileReader, AgreesWithTheRulesOnLongFiles)
 {
@@ -158,6 +192,8 @@ TEST(MozcFileReader, AgreesWithTheRulesOnLongFiles)
             {"UTF-8 with its mark", "\xEF\xBB\xBF" + text},
             {"UTF-16 LE", utf16File(units)},
             {"UTF-16 BE", utf16File(units, true)},
+            {"UTF-16 LE without its mark", utf16Units(units)},
+            {"UTF-16 BE without its mark", utf16Units(units, true)},
         };
         for (const auto& [name, bytes] : files) {
             writeBytes(path, bytes);
@@ -184,11 +220,13 @@ TEST(MozcFileReader, LineEndsAndPairsAroundTheFirstReads)
     }
     // UTF-16 is read a quarter block at a time.
     for (std::size_t units = kBlock / 8 - 6; units <= kBlock / 8 + 6; ++units) {
-        const std::u16string first(units, u'a');
-        writeBytes(path, utf16File(first + u"\U00020BB7\r\n\U00020BB7"));
+        const std::u16string text = std::u16string(units, u'a') + u"\U00020BB7\r\n\U00020BB7";
         const std::vector<std::string> expected{std::string(units, 'a') + "\U00020BB7", "\U00020BB7"};
-        EXPECT_EQ(linesOf(path), expected) << units << " units first";
-        EXPECT_EQ(linesFromChunks(path), expected) << units << " units first";
+        for (const bool marked : {true, false}) {
+            writeBytes(path, marked ? utf16File(text) : utf16Units(text));
+            EXPECT_EQ(linesOf(path), expected) << units << " units first, marked " << marked;
+            EXPECT_EQ(linesFromChunks(path), expected) << units << " units first, marked " << marked;
+        }
     }
 }
 

@@ -285,11 +285,10 @@ TEST_F(MainFormTest, ReloadFromMissingFileEmptiesEveryList)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
 }
 
-// A face the parser leaves empty (no TAB within the 256 bytes after the
-// first one) copies nothing.
+// An empty face (no second TAB in the line) copies nothing.
 TEST_F(MainFormTest, DoubleClickOnEmptyFaceLeavesClipboard)
 {
-    start("[Sections]\r\nS=\r\n\r\n[S]\r\nかお=\r\n", "かお\t" + std::string(300, 'x') + "\tn\r\n");
+    start("[Sections]\r\nS=\r\n\r\n[S]\r\nかお=\r\n", "かお\t" + std::string(300, 'x') + "\r\n");
     ASSERT_EQ(MainForm->KaoLB->count(), 1);
     QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
     doubleClick(MainForm->KaoLB, 0);
