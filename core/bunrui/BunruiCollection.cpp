@@ -311,5 +311,5 @@ BunruiCollection::UnfiledHint BunruiCollection::HintUnfiledYomi(const std::strin
 bool BunruiCollection::UnfiledHint::Stale(const std::string& kaoFileName) const
 {
     // A change within the tick of the look may keep every field.
-    return !kaoFile.Settled() || !(FileIdentity::Of(kaoFileName) == kaoFile);
+    return !kaoFile.StillHolds(kaoFileName);
 }

@@ -29,10 +29,9 @@ std::shared_ptr<const BunruiOfYomi> BunruiOfYomi::Current(const std::string& bun
 {
     static std::mutex lock;
     static std::shared_ptr<const BunruiOfYomi> last;
-    const FileIdentity now = FileIdentity::Of(bunruiFile);
     {
         const std::lock_guard held(lock);
-        if (last && last->m_path == bunruiFile && last->m_identity == now && last->m_identity.Settled())
+        if (last && last->m_path == bunruiFile && last->m_identity.StillHolds(bunruiFile))
             return last;
     }
     auto made = std::make_shared<const BunruiOfYomi>(bunruiFile);

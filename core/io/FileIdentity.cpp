@@ -32,3 +32,8 @@ bool FileIdentity::Settled() const
     return !exists || changed.tv_sec < lookedAt.tv_sec
            || (changed.tv_sec == lookedAt.tv_sec && changed.tv_nsec < lookedAt.tv_nsec);
 }
+
+bool FileIdentity::StillHolds(const std::string& path) const
+{
+    return Settled() && *this == Of(path);
+}

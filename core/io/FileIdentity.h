@@ -27,4 +27,9 @@ struct FileIdentity {
 
     // The same file, unchanged; when it was looked at does not count.
     bool operator==(const FileIdentity& other) const;
+
+    // Whether what was read at this look still stands for the file at path:
+    // the file had settled then (or was missing), and is the same file,
+    // unchanged (or still missing), now.
+    bool StillHolds(const std::string& path) const;
 };

@@ -58,11 +58,10 @@ std::shared_ptr<const FaceIndex> FaceIndex::Current(const std::string& kaoFile, 
 {
     static std::mutex lock;
     static std::shared_ptr<const FaceIndex> last;
-    const FileIdentity now = FileIdentity::Of(kaoFile);
     {
         const std::lock_guard held(lock);
-        if (last && now.exists && last->m_path == kaoFile && last->m_format == format
-            && last->m_identity == now && last->m_identity.Settled())
+        if (last && last->m_path == kaoFile && last->m_format == format
+            && last->m_identity.StillHolds(kaoFile))
             return last;
         // Let go of the old one first: its memory may serve the new one.
         last.reset();
@@ -136,12 +135,6 @@ std::string_view FaceIndex::FaceAt(std::uint32_t at) const
     const char* const start = m_faces.data() + at;
     const auto* end = static_cast<const char*>(std::memchr(start, EndOfFace, m_faces.size() - at));
     return std::string_view(start, static_cast<std::size_t>(end - start));
-}
-
-std::uint32_t FaceIndex::RunOfFace(std::uint32_t at) const
-{
-    const auto next = std::upper_bound(m_runFacesAt.begin(), m_runFacesAt.end(), at);
-    return static_cast<std::uint32_t>(next - m_runFacesAt.begin() - 1);
 }
 
 void FaceIndex::tableKeys()

@@ -63,8 +63,6 @@ public:
     std::uint32_t FacesBegin(std::uint32_t run) const { return m_runFacesAt[run]; }
     std::uint32_t FacesEnd(std::uint32_t run) const { return m_runFacesAt[run + 1]; }
     std::string_view FaceAt(std::uint32_t at) const;
-    // The run the face at that place belongs to.
-    std::uint32_t RunOfFace(std::uint32_t at) const;
 
     // The bytes kept.
     std::size_t MemoryBytes() const;

@@ -9,26 +9,12 @@
 
 #include <algorithm>
 #include <optional>
-#include <string.h>
 #include <unicode/utf8.h>
 #include <utility>
 
 namespace {
 
 using Run = std::uint32_t;
-
-// Each place the pattern is found in the text, in order, passed to found,
-// which returns where to go on looking.
-template<typename Found>
-void forEachPlace(std::string_view text, std::string_view pattern, Found&& found)
-{
-    for (std::size_t from = 0; from < text.size();) {
-        const void* hit = ::memmem(text.data() + from, text.size() - from, pattern.data(), pattern.size());
-        if (!hit)
-            return;
-        from = found(static_cast<std::size_t>(static_cast<const char*>(hit) - text.data()));
-    }
-}
 
 // The query's own bytes in code page 932 where a face may hold it: the
 // codes of the longest run of its characters without U+FFFD (which stands
@@ -76,11 +62,11 @@ std::optional<std::vector<std::string>> patternsOf(std::string_view query)
 class Query
 {
 public:
-    Query(const RankedReadings& ranked, std::string_view query, std::size_t limit)
+    Query(const RankedReadings& ranked, std::string_view query, std::string folded, std::size_t limit)
         : m_ranked(ranked)
         , m_index(ranked.Index())
         , m_query(query)
-        , m_folded(FoldForSearch(query))
+        , m_folded(std::move(folded))
         , m_limit(limit)
         , m_taken(m_index.RunCount())
     {
@@ -270,11 +256,12 @@ FaceSearch::FaceSearch(const std::string& kaoFile, FaceFormat format, const std:
 
 std::vector<FoundKao> FaceSearch::Find(std::string_view query, std::size_t limit) const
 {
-    if (FoldForSearch(query).empty() || limit == 0)
+    std::string folded = FoldForSearch(query);
+    if (folded.empty() || limit == 0)
         return {};
     const std::shared_ptr<const RankedReadings> ranked
         = RankedReadings::Of(FaceIndex::Current(m_kaoFile, m_format), m_locale);
-    Query search(*ranked, query, limit);
+    Query search(*ranked, query, std::move(folded), limit);
     search.run();
     return results(ranked->Index(), search.picked(), *BunruiOfYomi::Current(m_bunruiFile));
 }

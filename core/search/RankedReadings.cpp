@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr char kEndOfFolded = '\xFF';
-
 struct CollatorCloser {
     void operator()(UCollator* collator) const { ucol_close(collator); }
 };
@@ -89,7 +87,6 @@ RankedReadings::RankedReadings(std::shared_ptr<const FaceIndex> index, const std
             m_folded.append(room, end);
         else
             m_folded += FoldForSearch(faces.Utf8() ? std::string(yomi) : Cp932ToUtf8(yomi));
-        m_folded += kEndOfFolded;
         m_foldedAt.push_back(checkedSize(m_folded.size()));
     }
     // Each character of each folded reading, once per reading.
@@ -165,13 +162,7 @@ std::shared_ptr<const RankedReadings> RankedReadings::Of(std::shared_ptr<const F
 
 std::string_view RankedReadings::Folded(std::uint32_t run) const
 {
-    return std::string_view(m_folded).substr(m_foldedAt[run], m_foldedAt[run + 1] - 1 - m_foldedAt[run]);
-}
-
-std::uint32_t RankedReadings::RunOfFolded(std::uint32_t at) const
-{
-    const auto next = std::upper_bound(m_foldedAt.begin(), m_foldedAt.end(), at);
-    return static_cast<std::uint32_t>(next - m_foldedAt.begin() - 1);
+    return std::string_view(m_folded).substr(m_foldedAt[run], m_foldedAt[run + 1] - m_foldedAt[run]);
 }
 
 std::span<const std::uint32_t> RankedReadings::StartingWith(std::string_view folded) const

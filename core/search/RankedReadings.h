@@ -33,12 +33,6 @@ public:
     const FaceIndex& Index() const { return *m_index; }
 
     std::string_view Folded(std::uint32_t run) const;
-    // Every run's folded text, each followed by one byte of 0xFF, which no
-    // UTF-8 text holds; a run's starts at FoldedBegin.
-    std::string_view FoldedText() const { return m_folded; }
-    std::uint32_t FoldedBegin(std::uint32_t run) const { return m_foldedAt[run]; }
-    // The run whose folded text holds the place.
-    std::uint32_t RunOfFolded(std::uint32_t at) const;
 
     // The runs whose folded text starts with the text, those equal to it
     // first.
