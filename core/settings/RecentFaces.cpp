@@ -20,15 +20,24 @@
 
 namespace {
 
-using Faces = std::vector<std::string>;
+using Entries = std::vector<RecentFaces::Entry>;
 
-// Names the format, so that a file holding something else reads as damaged.
+// Name the format, so that a file holding something else reads as damaged.
+// The first has no readings: a list without any is still written in it.
 constexpr std::string_view kHeader = "# nikoriba recent faces 1\n";
+constexpr std::string_view kHeaderWithReadings = "# nikoriba recent faces 2\n";
+static_assert(kHeader.size() == kHeaderWithReadings.size());
 
-// The largest file the program writes: every face at its longest with each
-// byte escaped. Anything larger is not ours and is not read.
-constexpr std::size_t kMaxFileBytes
+// The largest file the program writes in each format: every face and
+// reading at its longest with each byte escaped. Anything larger is not ours
+// and is not read.
+constexpr std::size_t kMaxFacesOnlyBytes
     = kHeader.size() + RecentFaces::Limit * (2 * RecentFaces::MaxFaceBytes + 1);
+constexpr std::size_t kMaxFileBytes
+    = kHeader.size()
+      + RecentFaces::Limit
+            * (2 * RecentFaces::MaxFaceBytes + 1 + 2 * RecentFaces::MaxYomiBytes + 1
+               + 4 * RecentFaces::MaxYomiBytes + 1);
 
 // Strict UTF-8: no overlong forms, surrogates or code points past U+10FFFF,
 // which another program would decode differently or not at all.
@@ -74,80 +83,162 @@ bool keepable(std::string_view face)
     return !face.empty() && face.size() <= RecentFaces::MaxFaceBytes && isUtf8(face);
 }
 
-std::string serialize(const Faces& faces)
+bool keepableYomi(const RecentFaces::Entry& entry)
 {
-    std::string text(kHeader);
-    for (const std::string& face : faces) {
-        for (const char c : face) {
-            switch (c) {
-            case '\\':
-                text += "\\\\";
-                break;
-            case '\t':
-                text += "\\t";
-                break;
-            case '\r':
-                text += "\\r";
-                break;
-            case '\n':
-                text += "\\n";
-                break;
-            default:
+    return !entry.yomiText.empty() && entry.yomiText.size() <= RecentFaces::MaxYomiBytes
+           && entry.yomi.size() <= RecentFaces::MaxYomiBytes && isUtf8(entry.yomiText);
+}
+
+constexpr std::string_view kHexDigits = "0123456789ABCDEF";
+
+// Text fields are UTF-8 and kept as they are; a filed reading is bytes
+// (Shift_JIS), written from 0x80 up as \xHH so the file stays UTF-8.
+void escape(std::string& text, std::string_view field, bool bytes)
+{
+    for (const char c : field) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+        case '\\':
+            text += "\\\\";
+            break;
+        case '\t':
+            text += "\\t";
+            break;
+        case '\r':
+            text += "\\r";
+            break;
+        case '\n':
+            text += "\\n";
+            break;
+        default:
+            if (bytes && byte >= 0x80) {
+                text += "\\x";
+                text += kHexDigits[byte >> 4];
+                text += kHexDigits[byte & 0x0F];
+            } else {
                 text += c;
             }
+        }
+    }
+}
+
+std::string serialize(const Entries& entries)
+{
+    const bool withReadings
+        = std::any_of(entries.begin(), entries.end(), [](const RecentFaces::Entry& entry) {
+              return !entry.yomiText.empty();
+          });
+    std::string text(withReadings ? kHeaderWithReadings : kHeader);
+    for (const RecentFaces::Entry& entry : entries) {
+        escape(text, entry.face, false);
+        if (!entry.yomiText.empty()) {
+            text += '\t';
+            escape(text, entry.yomiText, false);
+            text += '\t';
+            escape(text, entry.yomi, true);
         }
         text += '\n';
     }
     return text;
 }
 
-// The faces of a file in the format, or nothing for any other text. Only
-// the escaped forms are taken, so each list has one file and an unchanged
-// list is seen by comparing bytes. Beyond Limit and repeated faces are
-// dropped rather than refused: they lose nothing the list would show.
-std::optional<Faces> parse(std::string_view text)
+// A field as escape writes it, or nothing for any other form: only the
+// escaped forms are taken, so each list has one file and an unchanged list
+// is seen by comparing bytes.
+std::optional<std::string> unescape(std::string_view field, bool bytes)
 {
-    if (!text.starts_with(kHeader))
+    std::string out;
+    for (std::size_t at = 0; at < field.size(); ++at) {
+        char c = field[at];
+        if (c == '\r' || (bytes && static_cast<unsigned char>(c) >= 0x80))
+            return std::nullopt;
+        if (c == '\\') {
+            if (++at == field.size())
+                return std::nullopt;
+            switch (field[at]) {
+            case '\\':
+                break;
+            case 't':
+                c = '\t';
+                break;
+            case 'r':
+                c = '\r';
+                break;
+            case 'n':
+                c = '\n';
+                break;
+            case 'x': {
+                if (!bytes || field.size() - at < 3)
+                    return std::nullopt;
+                const std::size_t high = kHexDigits.find(field[at + 1]);
+                const std::size_t low = kHexDigits.find(field[at + 2]);
+                if (high == std::string_view::npos || low == std::string_view::npos || high < 8)
+                    return std::nullopt;
+                c = static_cast<char>(high << 4 | low);
+                at += 2;
+                break;
+            }
+            default:
+                return std::nullopt;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
+// The entries of a file in either format, or nothing for any other text.
+// Beyond Limit and repeated faces are dropped rather than refused: they lose
+// nothing the list would show.
+std::optional<Entries> parse(std::string_view text)
+{
+    const bool withReadings = text.starts_with(kHeaderWithReadings);
+    if (!withReadings && (!text.starts_with(kHeader) || text.size() > kMaxFacesOnlyBytes))
         return std::nullopt;
     text.remove_prefix(kHeader.size());
-    Faces faces;
+    Entries entries;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
         if (end == std::string_view::npos)
             return std::nullopt; // cut short
-        std::string face;
-        for (std::size_t at = 0; at < end; ++at) {
-            char c = text[at];
-            if (c == '\t' || c == '\r')
-                return std::nullopt;
-            if (c == '\\') {
-                if (++at == end)
-                    return std::nullopt;
-                switch (text[at]) {
-                case '\\':
-                    break;
-                case 't':
-                    c = '\t';
-                    break;
-                case 'r':
-                    c = '\r';
-                    break;
-                case 'n':
-                    c = '\n';
-                    break;
-                default:
-                    return std::nullopt;
-                }
-            }
-            face += c;
-        }
-        if (!keepable(face))
-            return std::nullopt;
-        if (faces.size() < RecentFaces::Limit && std::find(faces.begin(), faces.end(), face) == faces.end())
-            faces.push_back(std::move(face));
+        const std::string_view line = text.substr(0, end);
         text.remove_prefix(end + 1);
+
+        // The face alone, or with the reading's two forms.
+        std::string_view fields[3];
+        std::size_t count = 0;
+        for (std::size_t from = 0;;) {
+            const std::size_t tab = line.find('\t', from);
+            if (count == 3)
+                return std::nullopt;
+            fields[count++] = line.substr(from, tab == std::string_view::npos ? tab : tab - from);
+            if (tab == std::string_view::npos)
+                break;
+            from = tab + 1;
+        }
+        if (count == 2 || (count == 3 && !withReadings))
+            return std::nullopt;
+        RecentFaces::Entry entry;
+        std::optional<std::string> face = unescape(fields[0], false);
+        if (!face || !keepable(*face))
+            return std::nullopt;
+        entry.face = std::move(*face);
+        if (count == 3) {
+            std::optional<std::string> yomiText = unescape(fields[1], false);
+            std::optional<std::string> yomi = unescape(fields[2], true);
+            if (!yomiText || !yomi)
+                return std::nullopt;
+            entry.yomiText = std::move(*yomiText);
+            entry.yomi = std::move(*yomi);
+            if (!keepableYomi(entry))
+                return std::nullopt;
+        }
+        const auto sameFace
+            = [&entry](const RecentFaces::Entry& listed) { return listed.face == entry.face; };
+        if (entries.size() < RecentFaces::Limit && std::none_of(entries.begin(), entries.end(), sameFace))
+            entries.push_back(std::move(entry));
     }
-    return faces;
+    return entries;
 }
 
 enum class FileState { Missing, Unusable, Read };
@@ -186,16 +277,16 @@ FileState readFile(const std::string& path, std::string& out)
 struct Reading {
     FileState state;
     std::string bytes;
-    Faces faces;
+    Entries entries;
 };
 
-Reading readFaces(const std::string& path)
+Reading readEntries(const std::string& path)
 {
     Reading reading;
     reading.state = readFile(path, reading.bytes);
     if (reading.state == FileState::Read) {
-        if (std::optional<Faces> faces = parse(reading.bytes))
-            reading.faces = std::move(*faces);
+        if (std::optional<Entries> entries = parse(reading.bytes))
+            reading.entries = std::move(*entries);
     }
     return reading;
 }
@@ -211,13 +302,13 @@ bool needsWrite(const Reading& reading, const std::string& text)
 
 // One read-change-replace of the list under the file's lock. Nothing is
 // created (no folder, no lock file) when there is nothing to write.
-Faces update(const std::string& path, const std::function<void(Faces&)>& change)
+Entries update(const std::string& path, const std::function<void(Entries&)>& change)
 {
     const std::string target = AtomicFile(path).targetPath();
-    Reading reading = readFaces(target);
-    change(reading.faces);
-    if (!needsWrite(reading, serialize(reading.faces)))
-        return reading.faces;
+    Reading reading = readEntries(target);
+    change(reading.entries);
+    if (!needsWrite(reading, serialize(reading.entries)))
+        return reading.entries;
 
     // Folders made here are for this user alone: the list tells what the
     // user copied.
@@ -226,13 +317,13 @@ Faces update(const std::string& path, const std::function<void(Faces&)>& change)
     FileLock lock(target);
     if (const int err = lock.lock())
         throw FileError::fromErrno(err, target);
-    reading = readFaces(target);
-    change(reading.faces);
-    const std::string text = serialize(reading.faces);
+    reading = readEntries(target);
+    change(reading.entries);
+    const std::string text = serialize(reading.entries);
     if (!needsWrite(reading, text))
-        return reading.faces;
+        return reading.entries;
     ReplaceFileWith(target, text);
-    return reading.faces;
+    return reading.entries;
 }
 
 } // namespace
@@ -247,30 +338,36 @@ RecentFaces::RecentFaces(std::string path)
 {
 }
 
-std::vector<std::string> RecentFaces::Load() const
+std::vector<RecentFaces::Entry> RecentFaces::Load() const
 {
-    return readFaces(m_path).faces;
+    return readEntries(m_path).entries;
 }
 
-std::vector<std::string> RecentFaces::Add(const std::string& face)
+std::vector<RecentFaces::Entry> RecentFaces::Add(const Entry& entry)
 {
-    if (!keepable(face))
+    if (!keepable(entry.face))
         return Load();
-    return update(m_path, [&face](Faces& faces) {
-        const auto listed = std::find(faces.begin(), faces.end(), face);
-        if (listed != faces.end())
-            faces.erase(listed);
-        faces.insert(faces.begin(), face);
-        if (faces.size() > Limit)
-            faces.resize(Limit);
+    Entry kept{entry.face, {}, {}};
+    if (keepableYomi(entry)) {
+        kept.yomiText = entry.yomiText;
+        kept.yomi = entry.yomi;
+    }
+    return update(m_path, [&kept](Entries& entries) {
+        const auto listed = std::find_if(
+            entries.begin(), entries.end(), [&kept](const Entry& other) { return other.face == kept.face; });
+        if (listed != entries.end())
+            entries.erase(listed);
+        entries.insert(entries.begin(), kept);
+        if (entries.size() > Limit)
+            entries.resize(Limit);
     });
 }
 
-bool RecentFaces::Remember(const std::string& face)
+bool RecentFaces::Remember(const Entry& entry)
 {
     try {
-        const Faces faces = Add(face);
-        return !faces.empty() && faces.front() == face;
+        const Entries entries = Add(entry);
+        return !entries.empty() && entries.front().face == entry.face;
     } catch (const FileError&) {
         return false;
     }
@@ -278,5 +375,5 @@ bool RecentFaces::Remember(const std::string& face)
 
 void RecentFaces::Clear()
 {
-    update(m_path, [](Faces& faces) { faces.clear(); });
+    update(m_path, [](Entries& entries) { entries.clear(); });
 }

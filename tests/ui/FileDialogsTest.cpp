@@ -9,10 +9,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <deque>
+#include <functional>
 #include <ostream>
 #include <sys/stat.h>
 
@@ -155,6 +159,82 @@ TEST_F(FileDialogsTest, BrowseSharesOneChooser)
     EXPECT_EQ(opened[1].FileName, first) << "starts from the path chosen last, with either button";
     EXPECT_EQ(opened[1].FilterIndex, 2);
     EXPECT_EQ(opened[2].FileName, first) << "a cancelled use changes nothing";
+}
+
+// Until a file is chosen the chooser starts in the folder of the field's
+// path; from then on, with either button and at later showings, with the file
+// chosen last: in its folder, its name filled in.
+TEST_F(FileDialogsTest, AfterAChoiceEitherButtonStartsWithTheFileChosenLast)
+{
+    start("", "");
+    for (const char* folder : {"cats", "faces", "picked"})
+        ASSERT_EQ(::mkdir(dir.file(folder).c_str(), 0700), 0);
+    BunruiFile = dir.file("cats/a.bnr");
+    KaoFile = dir.file("faces/k.txt");
+    const QString picked = QString::fromStdString(dir.file("picked/new.bnr"));
+    cancelChooser();
+    choose(picked);
+    cancelChooser();
+    cancelChooser();
+    press<TFileConfigDlg>(FileConfigDlg, &TFileConfigDlg::CancelBtn, [](TFileConfigDlg& d) {
+        d.KaoRef->click(); // cancelled: nothing chosen yet
+        d.BunruiRef->click();
+        d.KaoRef->click(); // the second 参照
+        d.KaoRef->click(); // after a cancelled use
+    });
+    MainForm->N1->trigger();
+    cancelChooser();
+    press<TFileConfigDlg>(
+        FileConfigDlg, &TFileConfigDlg::CancelBtn, [](TFileConfigDlg& d) { d.BunruiRef->click(); });
+    MainForm->N1->trigger();
+
+    using Start = std::pair<std::string, std::string>; // folder, file selected
+    std::vector<Start> starts;
+    for (const TFileDialog& shown : opened)
+        starts.emplace_back(shown.startFolder().toStdString(), shown.startFile().toStdString());
+    const Start first{dir.file("picked"), picked.toStdString()};
+    EXPECT_EQ(starts,
+              (std::vector<Start>{{dir.file("faces"), ""}, {dir.file("cats"), ""}, first, first, first}));
+}
+
+// What the chooser shows as it opens: Qt's dialog in that folder with that
+// file selected.
+TEST_F(FileDialogsTest, QtsChooserOpensWithTheFileChosenLast)
+{
+    TFileDialog::setTestHandler({});
+    for (const char* folder : {"cats", "picked"})
+        ASSERT_EQ(::mkdir(dir.file(folder).c_str(), 0700), 0);
+    const QString picked = QString::fromStdString(dir.file("picked/new.bnr"));
+    writeBytes(picked.toStdString(), "");
+    TFileDialog dialog(TFileDialog::Open);
+    dialog.Filters = QStringList{QStringLiteral("分類ファイル (*.bnr)"), QStringLiteral("すべて (*)")};
+    dialog.InitialDir = QString::fromStdString(dir.file("cats"));
+
+    // Each showing: where it opened and what it selected, then the answer.
+    std::vector<std::pair<QString, QStringList>> shown;
+    const auto answer = [&shown](std::function<void(QFileDialog&)> act) {
+        QTimer::singleShot(0, [&shown, act] {
+            auto* qt = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!qt) {
+                ADD_FAILURE() << "no file chooser shown";
+                return;
+            }
+            shown.emplace_back(QDir::cleanPath(qt->directory().absolutePath()), qt->selectedFiles());
+            act(*qt);
+        });
+    };
+    answer([&picked](QFileDialog& qt) {
+        qt.selectFile(picked);
+        QMetaObject::invokeMethod(&qt, "accept");
+    });
+    ASSERT_TRUE(dialog.Execute(nullptr));
+    EXPECT_EQ(dialog.FileName, picked);
+    answer([](QFileDialog& qt) { qt.reject(); });
+    EXPECT_FALSE(dialog.Execute(nullptr));
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].first.toStdString(), dir.file("cats"));
+    EXPECT_EQ(shown[1].first.toStdString(), dir.file("picked"));
+    EXPECT_EQ(shown[1].second, QStringList{picked});
 }
 
 TEST_F(FileDialogsTest, EmptiedPathStaysEmptyForTheRun)

@@ -71,6 +71,14 @@ protected:
         return list->visualRect(list->model()->index(row, 0)).center();
     }
     static std::string clipboardText() { return QGuiApplication::clipboard()->text().toStdString(); }
+    // The recent faces as the file holds them, without their readings.
+    static Strings recentFaces()
+    {
+        Strings faces;
+        for (const RecentFaces::Entry& entry : RecentFaces(RecentFaces::DefaultPath()).Load())
+            faces.push_back(entry.face);
+        return faces;
+    }
 };
 
 TEST_F(FindBarTest, HiddenUntilAskedForAndTheMenuGainsItsItemsAtTheEnd)
@@ -153,7 +161,7 @@ TEST_F(FindBarTest, EnterAndDoubleClickCopyAsTheFaceListDoes)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row);
     EXPECT_EQ(clipboardText(), "(=ﾟωﾟ=)");
-    EXPECT_EQ(RecentFaces(RecentFaces::DefaultPath()).Load(), (Strings{"(=ﾟωﾟ=)", "ﾆｬｰ"}));
+    EXPECT_EQ(recentFaces(), (Strings{"(=ﾟωﾟ=)", "ﾆｬｰ"}));
 }
 
 TEST_F(FindBarTest, AClickShowsTheResultInTheThreeLists)
@@ -244,13 +252,62 @@ TEST_F(FindBarTest, AnEmptyQueryListsTheRecentFacesWhichSurviveARestart)
     CreateForms();
     showMain();
     openBar();
-    EXPECT_EQ(results(), (Strings{"ﾆｬｰ||", "(=ﾟωﾟ=)||"}));
+    EXPECT_EQ(results(), (Strings{"ﾆｬｰ|ねこ|ねこ科", "(=ﾟωﾟ=)|こねこ|ねこ科"}));
     QTest::keyClick(MainForm->FindBar->FindEdt, Qt::Key_Return);
     EXPECT_EQ(clipboardText(), "ﾆｬｰ");
 
     MainForm->N8->trigger();
     EXPECT_TRUE(results().empty());
-    EXPECT_TRUE(RecentFaces(RecentFaces::DefaultPath()).Load().empty());
+    EXPECT_TRUE(recentFaces().empty());
+}
+
+// A recent face keeps the reading it was copied under, from the face list or
+// from the bar: its row shows the reading and its category now, and a click
+// shows it in the three lists as a found face's does. A face kept before
+// readings were shows what is known, and a click leaves the lists alone.
+TEST_F(FindBarTest, ARecentRowShowsItsReadingAndCategoryAndAClickShowsIt)
+{
+    start(kBunrui, kKao);
+    const std::string path = RecentFaces::DefaultPath();
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    writeBytes(path, "# nikoriba recent faces 1\n(^_^)\n");
+    click(MainForm->BunruiLB, 0);
+    click(MainForm->YomiLB, 1);
+    ASSERT_EQ(entries(MainForm->KaoLB), (Strings{"(=^・^=)", "ﾆｬｰ"}));
+    doubleClick(MainForm->KaoLB, 1);
+    openBar();
+    type(QStringLiteral("かお"));
+    QTest::keyClick(MainForm->FindBar->FindEdt, Qt::Key_Return);
+    type(QString());
+    EXPECT_EQ(results(), (Strings{"(・ω・)|かお|その他", "ﾆｬｰ|ねこ|ねこ科", "(^_^)||"}));
+
+    QTreeView* list = MainForm->FindBar->ResultLV;
+    QCoreApplication::processEvents(); // lay the shown bar out
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rowCentre(1));
+    EXPECT_EQ(selectedRows(MainForm->BunruiLB), (std::vector<int>{0}));
+    EXPECT_EQ(entries(MainForm->YomiLB), (Strings{"こねこ", "ねこ"}));
+    EXPECT_EQ(selectedRows(MainForm->YomiLB), (std::vector<int>{1}));
+    EXPECT_EQ(entries(MainForm->KaoLB), (Strings{"(=^・^=)", "ﾆｬｰ"}));
+    EXPECT_EQ(MainForm->KaoLB->itemIndex(), 1);
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rowCentre(0));
+    EXPECT_EQ(selectedRows(MainForm->BunruiLB), (std::vector<int>{1}));
+    EXPECT_EQ(entries(MainForm->YomiLB), (Strings{"かお"}));
+    EXPECT_EQ(entries(MainForm->KaoLB), (Strings{"(・ω・)"}));
+    EXPECT_EQ(MainForm->KaoLB->itemIndex(), 0);
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rowCentre(2));
+    EXPECT_EQ(selectedRows(MainForm->BunruiLB), (std::vector<int>{1}));
+    EXPECT_EQ(entries(MainForm->KaoLB), (Strings{"(・ω・)"}));
+    EXPECT_TRUE(messages.empty());
+
+    // The category is the one the reading is filed under now.
+    click(MainForm->BunruiLB, 0);
+    answerMessage(MessageBox::mrYes);
+    MainForm->DeleteBtn->trigger(); // ねこ科's readings go under その他
+    type(QStringLiteral("x"));
+    type(QString());
+    EXPECT_EQ(results(), (Strings{"(・ω・)|かお|その他", "ﾆｬｰ|ねこ|その他", "(^_^)||"}));
 }
 
 TEST_F(FindBarTest, ADamagedRecentFileIsIgnoredAndReplacedAtTheNextCopy)
@@ -266,7 +323,7 @@ TEST_F(FindBarTest, ADamagedRecentFileIsIgnoredAndReplacedAtTheNextCopy)
     type(QStringLiteral("かお"));
     QTest::keyClick(MainForm->FindBar->FindEdt, Qt::Key_Return);
     EXPECT_TRUE(messages.empty());
-    EXPECT_EQ(RecentFaces(path).Load(), (Strings{"(・ω・)"}));
+    EXPECT_EQ(recentFaces(), (Strings{"(・ω・)"}));
 }
 
 // Each row keeps the bytes it stands for: a copy from the bar carries a face

@@ -83,7 +83,8 @@ TEST_F(KeyboardTest, F10OpensTheFirstMenuAndShiftF10TheCategoryPopup)
 
 namespace {
 
-// Each chooser opens in the folder of the path it is for, else at home.
+// Until a file is chosen in it, each chooser opens in the folder of the path
+// it is for, else at home.
 TEST_F(KeyboardTest, FileChoosersStartInTheFolderOfThePathTheyAreFor)
 {
     start(kBunrui, kKao);

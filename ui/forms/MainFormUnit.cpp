@@ -1,6 +1,7 @@
 #include "ui/forms/MainFormUnit.h"
 
 #include "core/bunrui/BunruiCollection.h"
+#include "core/bunrui/BunruiOfYomi.h"
 #include "core/export/MozcExport.h"
 #include "core/export/QuickPhraseExport.h"
 #include "core/ini/IniFile.h"
@@ -319,6 +320,7 @@ void TMainForm::LoadKaoList(const std::string& path, const std::string& yomi)
         return;
     KaoLB->clearItems();
     m_kaoUtf8 = KaoIsUtf8(KaoFormat());
+    m_kaoYomi = yomi;
     FindKaoList(path, KaoFormat(), yomi, [this](const std::string& kao) {
         if (m_kaoUtf8)
             KaoLB->addUtf8Bytes(kao);
@@ -333,16 +335,18 @@ void TMainForm::KaoLBDblClick(QObject*)
     const int selected = KaoLB->itemIndex();
     if (selected < 0)
         return;
-    copyFace(KaoLB->bytesAt(selected), m_kaoUtf8);
+    copyFace(KaoLB->bytesAt(selected), m_kaoUtf8, SjisCodec::decode(m_kaoYomi).toStdString(), m_kaoYomi);
 }
 
-void TMainForm::copyFace(const std::string& face, bool utf8)
+void TMainForm::copyFace(const std::string& face, bool utf8, const std::string& yomiText,
+                         const std::string& yomi)
 {
     if (face.empty())
         return; // copying nothing would only empty the user's clipboard
     ClipboardKeeper::putFace(face, utf8);
     // The copy is made: a list that cannot be written does not undo it.
-    RecentFaces(RecentFaces::DefaultPath()).Remember(utf8 ? face : SjisCodec::decode(face).toStdString());
+    RecentFaces(RecentFaces::DefaultPath())
+        .Remember({utf8 ? face : SjisCodec::decode(face).toStdString(), yomiText, yomi});
 }
 
 void TMainForm::N7Click(QObject*)
@@ -371,7 +375,8 @@ void TMainForm::N8Click(QObject*)
 void TMainForm::FindBarQueryChanged(const QString& query)
 {
     if (query.isEmpty() || !m_finder)
-        FindBar->showRecent(RecentFaces(RecentFaces::DefaultPath()).Load());
+        FindBar->showRecent(RecentFaces(RecentFaces::DefaultPath()).Load(),
+                            *BunruiOfYomi::Current(BunruiFile));
     else
         FindBar->showFound(m_finder->Find(query.toStdString(), kFindLimit), KaoIsUtf8(KaoFormat()));
 }
@@ -379,7 +384,7 @@ void TMainForm::FindBarQueryChanged(const QString& query)
 void TMainForm::FindBarResultActivated(int row)
 {
     if (const FindResultModel::Row* found = FindBar->result(row))
-        copyFace(found->kao, found->utf8);
+        copyFace(found->kao, found->utf8, found->yomiText, found->yomi);
 }
 
 void TMainForm::FindBarResultClicked(int row)
@@ -388,30 +393,50 @@ void TMainForm::FindBarResultClicked(int row)
     if (!found || found->bunrui.empty())
         return; // filed nowhere: the lists have no place for it
     const FindResultModel::Row shown = *found;
-    if (!selectByBytes(BunruiLB, shown.bunrui))
+    if (!selectByBytes(BunruiLB, shown.bunrui) || !selectByBytes(YomiLB, shown.yomi))
         return;
-    if (selectByBytes(YomiLB, shown.yomi))
+    // A recent face is kept as text: a list of Shift_JIS faces is searched
+    // for what it shows.
+    if (shown.utf8 == m_kaoUtf8)
         selectByBytes(KaoLB, shown.kao);
+    else
+        selectByText(KaoLB, shown.utf8 ? QString::fromStdString(shown.kao) : SjisCodec::decode(shown.kao));
 }
 
 bool TMainForm::selectByBytes(TListBox* list, const std::string& bytes)
 {
     for (int row = 0; row < list->count(); ++row) {
-        if (list->bytesAt(row) != bytes)
-            continue;
-        if (list == YomiLB) {
-            YomiLB->clearSelection();
-            YomiLB->setSelected(row, true);
+        if (list->bytesAt(row) == bytes) {
+            selectRow(list, row);
+            return true;
         }
-        list->setItemIndex(row);
-        list->scrollToItem(list->item(row));
-        if (list == BunruiLB)
-            BunruiLBClick(BunruiLB);
-        else if (list == YomiLB)
-            YomiLBClick(YomiLB);
-        return true;
     }
     return false;
+}
+
+bool TMainForm::selectByText(TListBox* list, const QString& text)
+{
+    for (int row = 0; row < list->count(); ++row) {
+        if (list->item(row)->text() == text) {
+            selectRow(list, row);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TMainForm::selectRow(TListBox* list, int row)
+{
+    if (list == YomiLB) {
+        YomiLB->clearSelection();
+        YomiLB->setSelected(row, true);
+    }
+    list->setItemIndex(row);
+    list->scrollToItem(list->item(row));
+    if (list == BunruiLB)
+        BunruiLBClick(BunruiLB);
+    else if (list == YomiLB)
+        YomiLBClick(YomiLB);
 }
 
 void TMainForm::FindBarClosed()

@@ -137,12 +137,18 @@ private:
     bool m_awayInOwnWindow = false;
     // The faces listed are UTF-8 text, not Shift_JIS bytes.
     bool m_kaoUtf8 = false;
+    // The reading whose faces are listed, as the category file holds it.
+    std::string m_kaoYomi;
 
-    // Puts a face on the clipboard and at the front of the recent faces.
-    void copyFace(const std::string& face, bool utf8);
-    // Selects the row holding these bytes and runs the chain a click runs;
-    // false when no row holds them.
+    // Puts a face on the clipboard and at the front of the recent faces,
+    // with the reading it was found under (yomiText empty when not known;
+    // yomi the filed form, empty when it has none).
+    void copyFace(const std::string& face, bool utf8, const std::string& yomiText, const std::string& yomi);
+    // Selects the row holding these bytes, or showing this text, and runs
+    // the chain a click runs; false when no row does.
     bool selectByBytes(TListBox* list, const std::string& bytes);
+    bool selectByText(TListBox* list, const QString& text);
+    void selectRow(TListBox* list, int row);
     // The count of readings filed nowhere, shown in N9's caption; without
     // one the caption has no number.
     void showUnfiledCount(std::optional<std::size_t> count);

@@ -12,11 +12,18 @@ TFileDialog::TFileDialog(Mode mode)
 QString TFileDialog::startFolder() const
 {
     for (const QString& folder :
-         {InitialDir, FileName.isEmpty() ? QString() : QFileInfo(FileName).absolutePath()}) {
+         {FileName.isEmpty() ? QString() : QFileInfo(FileName).absolutePath(), InitialDir}) {
         if (!folder.isEmpty() && QFileInfo(folder).isDir())
             return QDir::cleanPath(folder);
     }
     return QDir::homePath();
+}
+
+QString TFileDialog::startFile() const
+{
+    if (FileName.isEmpty() || QDir::cleanPath(QFileInfo(FileName).absolutePath()) != startFolder())
+        return {};
+    return FileName;
 }
 
 bool TFileDialog::Execute(QWidget* parent)
@@ -43,10 +50,9 @@ bool TFileDialog::Execute(QWidget* parent)
         dialog.setFileMode(QFileDialog::AnyFile); // a typed name need not exist
     }
     // Without this the chooser opens in the working folder, often "/".
-    const QString folder = startFolder();
-    dialog.setDirectory(folder);
-    if (!FileName.isEmpty() && QFileInfo(FileName).absolutePath() == folder)
-        dialog.selectFile(FileName);
+    dialog.setDirectory(startFolder());
+    if (const QString file = startFile(); !file.isEmpty())
+        dialog.selectFile(file);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     FileName = dialog.selectedFiles().constFirst();

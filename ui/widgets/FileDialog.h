@@ -27,12 +27,16 @@ public:
     QString FileName;
     // Appended to a name typed without one (save only).
     QString DefaultExt;
-    // The folder to open in: that of the path the chosen file is for.
+    // The folder to open in until a file is chosen: that of the path the
+    // chosen file is for.
     QString InitialDir;
 
-    // Where the chooser opens: InitialDir, else the folder of the file last
-    // chosen, else the home folder, whichever exists first.
+    // Where the chooser opens: the folder of the file last chosen, else
+    // InitialDir, else the home folder, whichever exists first.
     QString startFolder() const;
+    // The file selected as it opens: the one last chosen when it opens in
+    // that file's folder, else none.
+    QString startFile() const;
 
     // Shows the chooser; true when the user chose a file. An existing
     // file asks before it is replaced (save only).

@@ -56,10 +56,10 @@ void TFindBar::showFound(std::vector<FoundKao> found, bool utf8)
     resultsChanged();
 }
 
-void TFindBar::showRecent(const std::vector<std::string>& faces)
+void TFindBar::showRecent(const std::vector<RecentFaces::Entry>& faces, const BunruiOfYomi& bunruis)
 {
     ResultLV->setUpdatesEnabled(false);
-    m_results.setRecent(faces);
+    m_results.setRecent(faces, bunruis);
     resultsChanged();
 }
 

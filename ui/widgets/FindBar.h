@@ -23,9 +23,10 @@ public:
     QTreeView* ResultLV;
 
     // Replace the results; the first is selected. Found faces are the face
-    // file's bytes (UTF-8 where utf8), recent ones UTF-8 text.
+    // file's bytes (UTF-8 where utf8), recent ones UTF-8 text with their
+    // categories in bunruis.
     void showFound(std::vector<FoundKao> found, bool utf8);
-    void showRecent(const std::vector<std::string>& faces);
+    void showRecent(const std::vector<RecentFaces::Entry>& faces, const BunruiOfYomi& bunruis);
     // The result in that row, or nullptr: what the row's signals refer to.
     const FindResultModel::Row* result(int row) const;
     // The selected result, or -1.

@@ -1,5 +1,6 @@
 #include "ui/widgets/FindResultModel.h"
 
+#include "core/bunrui/BunruiOfYomi.h"
 #include "ui/platform/SjisCodec.h"
 
 FindResultModel::FindResultModel(QObject* parent)
@@ -21,12 +22,16 @@ void FindResultModel::setFound(std::vector<FoundKao> found, bool utf8)
     replace(std::move(rows));
 }
 
-void FindResultModel::setRecent(const std::vector<std::string>& faces)
+void FindResultModel::setRecent(const std::vector<RecentFaces::Entry>& faces, const BunruiOfYomi& bunruis)
 {
     std::vector<Row> rows;
     rows.reserve(faces.size());
-    for (const std::string& face : faces)
-        rows.push_back(Row{face, true, {}, {}, {}});
+    for (const RecentFaces::Entry& face : faces) {
+        // A reading that cannot be filed, or none kept with the face, is
+        // filed nowhere.
+        std::string bunrui = face.yomi.empty() ? std::string() : std::string(bunruis.BunruiOf(face.yomi));
+        rows.push_back(Row{face.face, true, face.yomiText, face.yomi, std::move(bunrui)});
+    }
     replace(std::move(rows));
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "core/search/FaceSearch.h"
+#include "core/settings/RecentFaces.h"
 
 #include <QAbstractTableModel>
 #include <string>
 #include <vector>
+
+class BunruiOfYomi;
 
 // The find bar's rows: the faces found, or the recent ones. Each row keeps
 // the bytes it stands for beside the text shown, so that a copy and a look-up
@@ -27,8 +30,9 @@ public:
 
     // Faces found in the face file; utf8 as the file holds them (KaoIsUtf8).
     void setFound(std::vector<FoundKao> found, bool utf8);
-    // Recent faces, UTF-8 text, with no reading or category.
-    void setRecent(const std::vector<std::string>& faces);
+    // Recent faces, UTF-8 text, each with the reading it was copied under
+    // (where known) and that reading's category now.
+    void setRecent(const std::vector<RecentFaces::Entry>& faces, const BunruiOfYomi& bunruis);
     void clear();
     // The row, or nullptr for one outside the rows.
     const Row* row(int row) const;
