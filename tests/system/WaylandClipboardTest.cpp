@@ -431,6 +431,7 @@ TEST_F(WaylandClipboard, CopyOutlivesProgramOnXWaylandUntilSomethingElseIsCopied
 {
     startAndCopy();
     endThroughConfirmation();
+    EXPECT_TRUE(programProcesses().empty()) << "a keeper was started beside wl-copy";
     EXPECT_EQ(wlPaste(), kFaceUtf8);
     // wl-copy offers the Unicode text only; a Shift_JIS form would come from X.
     const std::string types = run({"wl-paste", "--list-types"}, env);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <thread>
 #include <xcb/xcb.h>
 
@@ -162,6 +163,58 @@ TEST_F(X11Clipboard, CopyOutlivesProgramWhenTheClipboardManagerKeepsNothing)
     runChild({"xclip", "-i", "-selection", "clipboard"}, env, "something else", false);
     EXPECT_EQ(paste("UTF8_STRING"), "something else");
     EXPECT_TRUE(noProgramLeftWithin(5s)) << "the keeper did not end when the clipboard moved on";
+}
+
+// An X program on a Wayland session (XWayland): the copy goes to wl-copy,
+// and the compositor's bridge carries its Wayland selection to X programs.
+// Here, as under KWin while no X window has the focus, nobody takes the X
+// selection over: the program must neither wait for that nor leave a keeper
+// that X programs would paste from after the next copy. Only when wl-copy
+// fails does the keeper serve the X clipboard.
+TEST_F(X11Clipboard, OnXWaylandTheCopyGoesToWlCopyAlone)
+{
+    const struct {
+        int wlCopyStatus;
+        bool keeperServes;
+    } cases[] = {{0, false}, {1, true}};
+
+    const std::string bin = dir.file("bin");
+    ::mkdir(bin.c_str(), 0700);
+    const char* path = std::getenv("PATH");
+    setVariable("PATH", bin + ":" + (path ? path : "/usr/bin:/bin"));
+    setVariable("WAYLAND_DISPLAY", "wayland-elsewhere");
+    for (const auto& c : cases) {
+        SCOPED_TRACE("wl-copy ending with " + std::to_string(c.wlCopyStatus));
+        writeBytes(bin + "/wl-copy",
+                   "#!/bin/sh\n"
+                   "dir=$(dirname \"$0\")\n"
+                   "printf '%s\\n' \"$@\" > \"$dir/args\"\n"
+                   "cat > \"$dir/input\"\n"
+                   "exit "
+                       + std::to_string(c.wlCopyStatus) + "\n");
+        ::chmod((bin + "/wl-copy").c_str(), 0700);
+        ::unlink((bin + "/input").c_str());
+
+        startAndCopy();
+        endThroughConfirmation();
+        EXPECT_EQ(readBytes(bin + "/input"), "(・ソ・)");
+        EXPECT_EQ(readBytes(bin + "/args"), "--type\ntext/plain;charset=utf-8\n");
+        // Ending takes a fraction of that; waiting for the X selection to
+        // move takes all of it and more.
+        EXPECT_LT(quitTook, 3s);
+        if (c.keeperServes) {
+            EXPECT_EQ(paste("text/plain;charset=Shift_JIS"), kFace);
+            EXPECT_EQ(paste("UTF8_STRING"), "(・ソ・)");
+            runChild({"xclip", "-i", "-selection", "clipboard"}, env, "something else", false);
+            EXPECT_EQ(paste("UTF8_STRING"), "something else");
+            EXPECT_TRUE(noProgramLeftWithin(5s)) << "the keeper did not end when the clipboard moved on";
+        } else {
+            EXPECT_TRUE(programProcesses().empty()) << "a keeper was started beside wl-copy";
+            EXPECT_EQ(paste("UTF8_STRING"), "") << "the X clipboard is still served";
+        }
+        for (pid_t pid : programProcesses())
+            ::kill(pid, SIGKILL);
+    }
 }
 
 } // namespace

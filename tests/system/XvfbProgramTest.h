@@ -265,9 +265,12 @@ protected:
     void confirmExit()
     {
         using namespace std::chrono_literals;
+        const auto confirmed = std::chrono::steady_clock::now();
         xdotool({"key", "Return"});
         int status = 0;
         ASSERT_TRUE(waitExit(program.pid, 10s, &status)) << "the program did not end";
+        quitTook = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now()
+                                                                         - confirmed);
         program.pid = -1;
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         EXPECT_TRUE(mainWindows(false).empty()) << "a window is left";
@@ -284,12 +287,22 @@ protected:
         return true;
     }
 
+    // Sets a variable of the program's environment, replacing its value.
+    void setVariable(const std::string& name, const std::string& value)
+    {
+        const std::string prefix = name + "=";
+        std::erase_if(env, [&](const std::string& entry) { return entry.rfind(prefix, 0) == 0; });
+        env.push_back(prefix + value);
+    }
+
     TempDir dir;
     std::string display;
     std::vector<std::string> env;
     Process xvfb;
     Process program;
     std::string windowId;
+    // From OK in the exit confirmation to the program's end.
+    std::chrono::milliseconds quitTook{};
     // What the double-click must put on the clipboard, in that type.
     std::string copyType = "text/plain;charset=Shift_JIS";
     std::string copied = kFace;

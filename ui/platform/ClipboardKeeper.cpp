@@ -187,14 +187,20 @@ ClipboardKeeper::Check ClipboardKeeper::handOver()
         return Check{formats, self, text};
     case Path::WlCopy:
         if (startWlCopy(wlCopy, text)) {
+            // The compositor's XWayland bridge carries the Wayland selection
+            // to X programs; whether it takes the X selection from us is its
+            // own affair (KWin does only while an X window has the focus).
+            // A wait for that could last the whole deadline, and a keeper
+            // would go on serving this face to X programs after the next copy.
+            if (session.platform == QLatin1String("xcb"))
+                return {};
             // wl-copy's server sets the selection a moment after it has
-            // gone to the background; leave only once it has, so the copy
-            // never goes with us.
+            // gone to the background, and our source is cancelled then:
+            // leave only once it has, so the copy never goes with us.
             QDeadlineTimer deadline(kReadyTimeoutMs);
             while (clipboard->ownsClipboard() && !deadline.hasExpired())
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-            if (!clipboard->ownsClipboard())
-                return {};
+            return {};
         }
         // Without wl-copy the keeper serves the X clipboard, which only
         // some compositors pass on to Wayland programs.
