@@ -1,7 +1,7 @@
 #include "core/export/ExportFile.h"
 
+#include "core/export/ExportError.h"
 #include "core/io/AtomicFile.h"
-#include "core/io/FileError.h"
 #include "core/io/NikoribaError.h"
 
 #include <filesystem>
@@ -24,5 +24,5 @@ void ReplaceFileWith(const std::string& path, std::string_view text)
     if (err == 0)
         err = file.commit();
     if (err != 0)
-        throw FileError::fromErrno(err, path);
+        throw ExportError(path, err);
 }

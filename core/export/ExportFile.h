@@ -8,5 +8,5 @@
 void CheckExportTarget(const std::string& outFile, const std::string& bunruiFile, const std::string& kaoFile);
 
 // Replaces the file with the text as a whole (AtomicFile), or leaves it as
-// it was. Throws FileError.
+// it was. Throws ExportError.
 void ReplaceFileWith(const std::string& path, std::string_view text);
