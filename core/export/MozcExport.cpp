@@ -167,6 +167,6 @@ MozcExportResult ExportMozcDictionary(const std::string& bunruiFile, const std::
         addRow(kao, {});
     };
     ForEachExportedFace(bunruiFile, kaoFile, format, addFiledFace, addUnfileableFace);
-    ReplaceFileWith(outFile, out);
+    ReplaceExportFile(outFile, out);
     return result;
 }

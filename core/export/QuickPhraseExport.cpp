@@ -147,6 +147,6 @@ QuickPhraseResult ExportQuickPhrase(const std::string& bunruiFile, const std::st
     // makes its own: phrases are no secret, unlike the recent faces.
     if (const int err = MakeFolders(std::filesystem::path(outFile).parent_path(), 0755))
         throw ExportError(outFile, err);
-    ReplaceFileWith(outFile, out);
+    ReplaceExportFile(outFile, out);
     return result;
 }
