@@ -263,7 +263,7 @@ BunruiCollection::FilingResult BunruiCollection::FileUnfiledYomi(const std::stri
             keys.insert(key);
         // The face file's readings are distinct: a key goes in only when no
         // category holds it.
-        result.leftOut = found.unconvertible();
+        result.leftOut = found.unconvertible().size();
         for (const std::string_view key : found.unfit())
             result.leftOut += keys.insert(key) ? 1 : 0;
         Names fresh;

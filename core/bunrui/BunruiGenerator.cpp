@@ -5,7 +5,9 @@
 #include "core/io/FileError.h"
 #include "core/kaofile/CommonUtil.h"
 #include "core/kaofile/TextFileReader.h"
+#include "core/text/Cp932.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -14,11 +16,12 @@ constexpr std::size_t kFlushSize = 1 << 16;
 
 } // namespace
 
-std::size_t MakeBunruiFile(const std::string& kaoFile, const std::string& bunruiFile,
+LeftOutYomi MakeBunruiFile(const std::string& kaoFile, const std::string& bunruiFile,
                            const std::string& fepKind)
 {
+    LeftOutYomi leftOut;
     if (kaoFile.empty())
-        return 0;
+        return leftOut;
     // Replacing the face file with a category file would lose the user's
     // dictionary export.
     std::error_code error; // either one missing: not the same file
@@ -35,7 +38,11 @@ std::size_t MakeBunruiFile(const std::string& kaoFile, const std::string& bunrui
     const std::string sonota = SonotaBunrui;
     const std::string list = BunruiListSection;
     std::string pending = "[" + list + "]\r\n" + sonota + "=\r\n\r\n[" + sonota + "]\r\n";
-    std::size_t leftOut = 0;
+    const auto name = [&](std::string text) {
+        if (leftOut.named.size() < LeftOutYomi::kNamed
+            && std::find(leftOut.named.begin(), leftOut.named.end(), text) == leftOut.named.end())
+            leftOut.named.push_back(std::move(text));
+    };
     const auto flushSome = [&] {
         if (pending.size() >= kFlushSize) {
             check(out.write(pending));
@@ -52,7 +59,11 @@ std::size_t MakeBunruiFile(const std::string& kaoFile, const std::string& bunrui
             pending.append(key).append("=\r\n");
             flushSome();
         }
-        leftOut = filed.unfit().size() + filed.unconvertible();
+        leftOut.count = filed.unfit().size() + filed.unconvertible().size();
+        for (const std::string_view text : filed.unconvertible())
+            name(std::string(text));
+        for (const std::string_view key : filed.unfit())
+            name(Cp932ToUtf8(key));
     } else {
         // A run of lines with the same reading files it once. Another
         // format files nothing, but the file is still read.
@@ -63,10 +74,12 @@ std::size_t MakeBunruiFile(const std::string& kaoFile, const std::string& bunrui
         while (!reader.eof()) {
             if (ParseKaoLineView(format, reader.readLine(), yomi, kao) == OtherLine
                 && (format == FaceFormat::Ime || format == FaceFormat::Wxg) && yomi != lastYomi) {
-                if (UnfiledYomi::FitsAsKey(yomi))
+                if (UnfiledYomi::FitsAsKey(yomi)) {
                     pending.append(yomi).append("=\r\n");
-                else
-                    ++leftOut;
+                } else {
+                    ++leftOut.count;
+                    name(Cp932ToUtf8(yomi));
+                }
                 lastYomi = yomi;
             }
             flushSome();

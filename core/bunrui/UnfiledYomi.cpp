@@ -148,6 +148,6 @@ void UnfiledYomi::scanMozc(const std::string& kaoFile, ViewSet& keys)
         if (Utf8ToCp932Mapped(text, key))
             take(key, keys);
         else
-            ++m_unconvertible;
+            m_unconvertible.push_back(staged);
     }
 }

@@ -31,8 +31,9 @@ public:
     const std::vector<std::string_view>& readings() const { return m_readings; }
     // Those it cannot: see FitsAsKey.
     const std::vector<std::string_view>& unfit() const { return m_unfit; }
-    // "Mozc" readings without a code page 932 form, each text once.
-    std::size_t unconvertible() const { return m_unconvertible; }
+    // "Mozc" readings without a code page 932 form, each text once, as the
+    // face file spells it.
+    const std::vector<std::string_view>& unconvertible() const { return m_unconvertible; }
 
     // Whether the line "reading=" reads back as that reading: "=" would cut
     // it short, a line end would split the line, and a line starting with
@@ -52,7 +53,7 @@ private:
 
     std::vector<std::string_view> m_readings;
     std::vector<std::string_view> m_unfit;
-    std::size_t m_unconvertible = 0;
+    std::vector<std::string_view> m_unconvertible;
     std::vector<std::unique_ptr<char[]>> m_arena;
     char* m_arenaTop = nullptr;
     std::size_t m_arenaLeft = 0;

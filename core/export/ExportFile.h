@@ -10,3 +10,6 @@ void CheckExportTarget(const std::string& outFile, const std::string& bunruiFile
 // Replaces the file with the text as a whole (AtomicFile), or leaves it as
 // it was. Throws FileError.
 void ReplaceFileWith(const std::string& path, std::string_view text);
+
+// The same for an export's file: throws ExportError, which names the file.
+void ReplaceExportFile(const std::string& path, std::string_view text);

@@ -7,6 +7,7 @@
 #include "core/kaofile/FaceIndex.h"
 #include "core/text/Cp932.h"
 
+#include <cstdint>
 #include <unicode/ustring.h>
 #include <vector>
 
@@ -24,8 +25,8 @@ bool isUtf8(std::string_view bytes)
 
 } // namespace
 
-void ForEachFiledFace(const std::string& bunruiFile, const std::string& kaoFile, FaceFormat format,
-                      const FiledFaceVisitor& visit)
+void ForEachExportedFace(const std::string& bunruiFile, const std::string& kaoFile, FaceFormat format,
+                         const FiledFaceVisitor& visit, const UnfileableFaceVisitor& visitUnfileable)
 {
     std::string text;
     if (const int err = ReadWholeFile(bunruiFile, text))
@@ -35,6 +36,19 @@ void ForEachFiledFace(const std::string& bunruiFile, const std::string& kaoFile,
     for (const std::string_view bunrui : document.ReadSection(BunruiListSection)) {
         for (const std::string_view yomi : document.ReadSection(bunrui))
             faces->ForEachKaoOf(yomi, [&](std::string_view kao) { visit(bunrui, yomi, kao); });
+    }
+    if (!faces->Utf8()) // every Shift_JIS reading is filed as it stands
+        return;
+    std::string filed;
+    for (std::uint32_t run = 0; run < faces->RunCount(); ++run) {
+        if (faces->Filed(run, filed))
+            continue;
+        const std::string_view yomi = faces->Reading(run);
+        for (std::uint32_t at = faces->FacesBegin(run); at < faces->FacesEnd(run);) {
+            const std::string_view kao = faces->FaceAt(at);
+            visitUnfileable(yomi, kao);
+            at += static_cast<std::uint32_t>(kao.size()) + 1;
+        }
     }
 }
 

@@ -117,20 +117,12 @@ MozcExportResult ExportMozcDictionary(const std::string& bunruiFile, const std::
     std::optional<std::string> lastYomi;
     std::optional<std::string> reading;
     std::string kaoText;
-    const auto addFace = [&](std::string_view bunrui, std::string_view yomi, std::string_view kao) {
-        if (!lastBunrui || *lastBunrui != bunrui) {
-            lastBunrui = bunrui;
-            bunruiText = Cp932ToUtf8(bunrui);
-        }
-        if (!lastYomi || *lastYomi != yomi) {
-            lastYomi = yomi;
-            reading = mozcReading(Cp932ToUtf8(yomi));
-        }
+    const auto addRow = [&](std::string_view kao, std::string_view category) {
         if (!KaoText(kao, format, kaoText)) {
             ++result.notText;
             return;
         }
-        switch (rowProblem(reading, kaoText, bunruiText)) {
+        switch (rowProblem(reading, kaoText, category)) {
         case MozcRowProblem::EmptyFace:
             ++result.emptyFace;
             return;
@@ -150,11 +142,31 @@ MozcExportResult ExportMozcDictionary(const std::string& bunruiFile, const std::
             ++result.repeated;
             return;
         }
-        appendRow(*reading, kaoText, bunruiText, out);
+        appendRow(*reading, kaoText, category, out);
         out.push_back('\n');
         ++result.written;
     };
-    ForEachFiledFace(bunruiFile, kaoFile, format, addFace);
-    ReplaceFileWith(outFile, out);
+    const auto addFiledFace = [&](std::string_view bunrui, std::string_view yomi, std::string_view kao) {
+        if (!lastBunrui || *lastBunrui != bunrui) {
+            lastBunrui = bunrui;
+            bunruiText = Cp932ToUtf8(bunrui);
+        }
+        if (!lastYomi || *lastYomi != yomi) {
+            lastYomi = yomi;
+            reading = mozcReading(Cp932ToUtf8(yomi));
+        }
+        addRow(kao, bunruiText);
+    };
+    // Faces of readings no category can hold come under none.
+    std::optional<std::string> lastYomiText;
+    const auto addUnfileableFace = [&](std::string_view yomiText, std::string_view kao) {
+        if (!lastYomiText || *lastYomiText != yomiText) {
+            lastYomiText = yomiText;
+            reading = mozcReading(yomiText);
+        }
+        addRow(kao, {});
+    };
+    ForEachExportedFace(bunruiFile, kaoFile, format, addFiledFace, addUnfileableFace);
+    ReplaceExportFile(outFile, out);
     return result;
 }

@@ -8,7 +8,8 @@
 
 // A user dictionary file for Mozc's import (fcitx5-mozc, ibus-mozc): one
 // line "reading TAB face TAB 顔文字 TAB category" per face, UTF-8 with LF,
-// after a byte order mark.
+// after a byte order mark; the category is empty for a reading no category
+// file can file.
 // Rows Mozc would refuse are left out, each counted once, under the first
 // of these reasons that holds.
 struct MozcExportResult {
@@ -39,9 +40,11 @@ enum class MozcRowProblem { None, EmptyFace, NotText, BadReading, TooLong };
 MozcRowProblem MozcRow(std::string_view yomiText, std::string_view kaoText, std::string_view bunruiText,
                        std::string& line);
 
-// Writes every face of every reading filed under a category (ForEachFiledFace
-// order) to outFile, replacing it as a whole only when the whole run
-// succeeded. Throws FileError, or NikoribaError when outFile is the category
-// or face file itself.
+// Writes every face of every reading filed under a category, then those of
+// the readings no category file can file, with an empty category
+// (ForEachExportedFace order), to outFile, replacing it as a whole only when
+// the whole run succeeded. Throws FileError when a file it reads fails,
+// ExportError when outFile cannot be written, or NikoribaError when outFile
+// is the category or face file itself.
 MozcExportResult ExportMozcDictionary(const std::string& bunruiFile, const std::string& kaoFile,
                                       FaceFormat format, const std::string& outFile);

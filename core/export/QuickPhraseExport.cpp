@@ -1,25 +1,16 @@
 #include "core/export/QuickPhraseExport.h"
 
+#include "core/export/ExportError.h"
 #include "core/export/ExportFile.h"
 #include "core/export/FiledFaces.h"
-#include "core/io/FileError.h"
-#include "core/io/NikoribaError.h"
+#include "core/export/RomajiKey.h"
 #include "core/io/XdgFolders.h"
 #include "core/text/Cp932.h"
-#include "core/text/KanaText.h"
 
-#include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <optional>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unicode/translit.h>
-#include <unicode/unistr.h>
 #include <unicode/utf8.h>
-#include <unistd.h>
 #include <unordered_set>
 
 namespace {
@@ -28,21 +19,6 @@ namespace {
 bool isFcitxSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-// Opening a transliterator costs far more than converting a reading, so
-// each thread keeps its own.
-icu::Transliterator& hiraganaToAscii()
-{
-    thread_local std::unique_ptr<icu::Transliterator> transliterator;
-    if (!transliterator) {
-        UErrorCode error = U_ZERO_ERROR;
-        transliterator.reset(icu::Transliterator::createInstance(
-            icu::UnicodeString(u"Hiragana-Latin; Latin-ASCII"), UTRANS_FORWARD, error));
-        if (U_FAILURE(error) || !transliterator)
-            throw NikoribaError("ローマ字の変換器を開けません");
-    }
-    return *transliterator;
 }
 
 // The path's own bytes, readable where they are UTF-8, with white space,
@@ -79,21 +55,6 @@ std::string fileUrl(const std::string& path)
 std::string QuickPhraseDefaultPath()
 {
     return XdgBaseFolder("XDG_DATA_HOME", ".local/share") + "/fcitx5/data/quickphrase.d/nikoriba.mb";
-}
-
-std::string RomajiKey(std::string_view text)
-{
-    const std::string hiragana = ToHiragana(text);
-    icu::UnicodeString units = icu::UnicodeString::fromUTF8(
-        icu::StringPiece(hiragana.data(), static_cast<int32_t>(hiragana.size())));
-    hiraganaToAscii().transliterate(units);
-    std::string key;
-    for (int32_t i = 0; i < units.length(); ++i) {
-        const char16_t c = units.charAt(i);
-        if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'))
-            key += static_cast<char>(c);
-    }
-    return key;
 }
 
 std::string QuickPhraseLine(std::string_view key, std::string_view face)
@@ -144,11 +105,7 @@ QuickPhraseResult ExportQuickPhrase(const std::string& bunruiFile, const std::st
     std::optional<std::string> lastYomi;
     std::string key;
     std::string kaoText;
-    const auto addFace = [&](std::string_view, std::string_view yomi, std::string_view kao) {
-        if (!lastYomi || *lastYomi != yomi) {
-            lastYomi = yomi;
-            key = RomajiKey(Cp932ToUtf8(yomi));
-        }
+    const auto addLine = [&](std::string_view kao) {
         if (kao.empty()) {
             ++result.emptyFace;
             return;
@@ -161,6 +118,7 @@ QuickPhraseResult ExportQuickPhrase(const std::string& bunruiFile, const std::st
             ++result.noKey;
             return;
         }
+        // Readings with one key share it: fcitx5 lists every line of a key.
         if (!written.insert(key + ' ' + kaoText).second) {
             ++result.repeated;
             return;
@@ -169,11 +127,26 @@ QuickPhraseResult ExportQuickPhrase(const std::string& bunruiFile, const std::st
         out += '\n';
         ++result.written;
     };
-    ForEachFiledFace(bunruiFile, kaoFile, format, addFace);
+    const auto addFiledFace = [&](std::string_view, std::string_view yomi, std::string_view kao) {
+        if (!lastYomi || *lastYomi != yomi) {
+            lastYomi = yomi;
+            key = RomajiKey(Cp932ToUtf8(yomi));
+        }
+        addLine(kao);
+    };
+    std::optional<std::string> lastYomiText;
+    const auto addUnfileableFace = [&](std::string_view yomiText, std::string_view kao) {
+        if (!lastYomiText || *lastYomiText != yomiText) {
+            lastYomiText = yomiText;
+            key = RomajiKey(yomiText);
+        }
+        addLine(kao);
+    };
+    ForEachExportedFace(bunruiFile, kaoFile, format, addFiledFace, addUnfileableFace);
     // New folders get 0755, as data folders usually have and recent fcitx5
     // makes its own: phrases are no secret, unlike the recent faces.
     if (const int err = MakeFolders(std::filesystem::path(outFile).parent_path(), 0755))
-        throw FileError::fromErrno(err, outFile);
-    ReplaceFileWith(outFile, out);
+        throw ExportError(outFile, err);
+    ReplaceExportFile(outFile, out);
     return result;
 }

@@ -6,10 +6,11 @@
 #include <string>
 #include <string_view>
 
-// A phrase file for fcitx5's QuickPhrase: the reading in romaji, a space,
-// the face, one line per face, UTF-8 with LF, after one line naming the
-// program and the category file. Faces left out are each counted once,
-// under the first of these reasons that holds.
+// A phrase file for fcitx5's QuickPhrase: the reading in romaji (RomajiKey),
+// a space, the face, one line per face, UTF-8 with LF, after one line naming
+// the program and the category file. Readings with the same romaji share
+// the key, each face once. Faces left out are each counted once, under the
+// first of these reasons that holds.
 struct QuickPhraseResult {
     std::string path;
     std::size_t written = 0;
@@ -19,19 +20,14 @@ struct QuickPhraseResult {
     std::size_t notText = 0;
     // The reading gives no romaji.
     std::size_t noKey = 0;
-    // The same key and face as a line written before.
+    // The same key and face as a line written before (from the same
+    // reading, or another with the same romaji).
     std::size_t repeated = 0;
 };
 
 // $XDG_DATA_HOME/fcitx5/data/quickphrase.d/nikoriba.mb, with
 // ~/.local/share for XDG_DATA_HOME when that is not an absolute path.
 std::string QuickPhraseDefaultPath();
-
-// The key typed for the reading: katakana made hiragana, then ICU's
-// "Hiragana-Latin; Latin-ASCII" (らーめん gives ramen, しんいち shin'ichi),
-// then only the ASCII letters and digits kept (shinichi). Empty when none
-// is left.
-std::string RomajiKey(std::string_view text);
 
 // The phrase line, without its LF, as fcitx5 reads it back: the value is
 // quoted only where the bare form would not read back (white space at
@@ -44,9 +40,11 @@ std::string QuickPhraseLine(std::string_view key, std::string_view face);
 // no white space, and fcitx5 skips a line without a key and value.
 std::string QuickPhraseHeader(const std::string& bunruiFile);
 
-// Writes every face of every reading filed under a category (ForEachFiledFace
-// order) to outFile, making its missing folders, and replaces the file as a
-// whole only when the whole run succeeded. Throws FileError, or
-// NikoribaError when outFile is the category or face file itself.
+// Writes every face of every reading filed under a category, then those of
+// the readings no category file can file (ForEachExportedFace order), to
+// outFile, making its missing folders, and replaces the file as a whole only
+// when the whole run succeeded. Throws FileError when a file it reads
+// fails, ExportError when outFile cannot be written, or NikoribaError when
+// outFile is the category or face file itself.
 QuickPhraseResult ExportQuickPhrase(const std::string& bunruiFile, const std::string& kaoFile,
                                     FaceFormat format, const std::string& outFile);

@@ -26,6 +26,7 @@ struct GenerateCase {
     std::string kaoFile;
     std::string written; // after the header
     std::size_t leftOut = 0;
+    std::vector<std::string> named = {}; // the first left out, as text
 };
 
 class GeneratorTest : public testing::TestWithParam<GenerateCase>
@@ -37,7 +38,9 @@ TEST_P(GeneratorTest, WritesGoldenBytes)
     const std::string kao = dir.file("kao.txt");
     const std::string bnr = dir.file("out.bnr");
     writeBytes(kao, GetParam().kaoFile);
-    EXPECT_EQ(MakeBunruiFile(kao, bnr, GetParam().fepKind), GetParam().leftOut);
+    const LeftOutYomi leftOut = MakeBunruiFile(kao, bnr, GetParam().fepKind);
+    EXPECT_EQ(leftOut.count, GetParam().leftOut);
+    EXPECT_EQ(leftOut.named, GetParam().named);
     EXPECT_EQ(readBytes(bnr), kHeader + GetParam().written);
     EXPECT_EQ(readBytes(kao), GetParam().kaoFile);
 }
@@ -62,19 +65,29 @@ INSTANTIATE_TEST_SUITE_P(
         GenerateCase{"SjisBytesAsTheyStand", "WXG", "\x83\x5C\tx:n\r\n", "\x83\x5C=\r\n"},
         // Readings the file cannot carry as keys are left out, one count for
         // each line that would have been written.
-        GenerateCase{"EqualsSignLeftOut", "IME", "a=b\tf\tn\r\nc\tg\tn\r\n=x\th\tn\r\n", "c=\r\n", 2},
         GenerateCase{
-            "HeaderLikeReadingsLeftOut", "IME", "[x]\tf\tn\r\n[y\tg\tn\r\nz]\th\tn\r\n", "z]=\r\n", 2},
-        GenerateCase{"LoneLfInReadingLeftOut", "IME", "a\nb\tf\tn\r\nb\tg\tn\r\n", "b=\r\n", 1},
+            "EqualsSignLeftOut", "IME", "a=b\tf\tn\r\nc\tg\tn\r\n=x\th\tn\r\n", "c=\r\n", 2, {"a=b", "=x"}},
+        GenerateCase{"HeaderLikeReadingsLeftOut",
+                     "IME",
+                     "[x]\tf\tn\r\n[y\tg\tn\r\nz]\th\tn\r\n",
+                     "z]=\r\n",
+                     2,
+                     {"[x]", "[y"}},
+        GenerateCase{"LoneLfInReadingLeftOut", "IME", "a\nb\tf\tn\r\nb\tg\tn\r\n", "b=\r\n", 1, {"a\nb"}},
         GenerateCase{"SameReadingInARowCountsOnce",
                      "IME",
                      "a=\tf\tn\r\na=\tg\tn\r\nc\th\tn\r\na=\ti\tn\r\n",
                      "c=\r\n",
-                     2},
-        GenerateCase{
-            "LeftOutReadingStillEndsTheRun", "IME", "x\tf\tn\r\n[y]\tg\tn\r\nx\th\tn\r\n", "x=\r\nx=\r\n", 1},
+                     2,
+                     {"a="}},
+        GenerateCase{"LeftOutReadingStillEndsTheRun",
+                     "IME",
+                     "x\tf\tn\r\n[y]\tg\tn\r\nx\th\tn\r\n",
+                     "x=\r\nx=\r\n",
+                     1,
+                     {"[y]"}},
         GenerateCase{"EmptyReadingStays", "IME", "a\tf\tn\r\n\tg\tn\r\n", "a=\r\n=\r\n"},
-        GenerateCase{"WxgLeftOut", "WXG", "k=v\tx:n\r\n;c\r\nk\ty:n\r\n", "k=\r\n", 1}),
+        GenerateCase{"WxgLeftOut", "WXG", "k=v\tx:n\r\n;c\r\nk\ty:n\r\n", "k=\r\n", 1, {"k=v"}}),
     [](const testing::TestParamInfo<GenerateCase>& test) { return std::string(test.param.name); });
 
 // ねこ, いぬ, ねこ～, かお and にこ in code page 932.
@@ -113,11 +126,24 @@ INSTANTIATE_TEST_SUITE_P(
                      "Mozc",
                      "かお\tA\nʕ•ᴥ•ʔ\tB\n😀\tC\n😀\tD\nかお\tE\n\xFF\tF\n😀\tG\n",
                      kKao + "=\r\n",
-                     3},
+                     3,
+                     {"ʕ•ᴥ•ʔ", "😀", "\xFF"}},
         // The bytes of the last key, but as a reading not UTF-8.
-        GenerateCase{"LeftOutReadingLikeTheLastKey", "Mozc", "あ\tA\n\x82\xA0\tB\n", "\x82\xA0=\r\n", 1},
         GenerateCase{
-            "ReadingsThatCannotBeKeysLeftOut", "Mozc", "a=b\tA\n[x]\tB\n;c\tC\nd\tD\na=b\tE\n", "d=\r\n", 3},
+            "LeftOutReadingLikeTheLastKey", "Mozc", "あ\tA\n\x82\xA0\tB\n", "\x82\xA0=\r\n", 1, {"\x82\xA0"}},
+        GenerateCase{"ReadingsThatCannotBeKeysLeftOut",
+                     "Mozc",
+                     "a=b\tA\n[x]\tB\n;c\tC\nd\tD\na=b\tE\n",
+                     "d=\r\n",
+                     3,
+                     {"a=b", "[x]", ";c"}},
+        // Five are named, those without a code page 932 form first.
+        GenerateCase{"FirstFiveLeftOutNamed",
+                     "Mozc",
+                     "a=b\tA\nゔぁんぱいあ\t(◣◢)\n[x]\tB\nʕ•ᴥ•ʔ\tC\n;c\tC\n😀\tD\n=\tE\nゔぃ\tF\n",
+                     "",
+                     8,
+                     {"ゔぁんぱいあ", "ʕ•ᴥ•ʔ", "😀", "ゔぃ", "a=b"}},
         GenerateCase{"Utf8Mark", "Mozc", "\xEF\xBB\xBFかお\tA\n", kKao + "=\r\n"},
         GenerateCase{"WindowsUnicodeExport",
                      "Mozc",
@@ -142,7 +168,7 @@ TEST(Generator, EveryWrittenReadingReadsBackAsItself)
     TempDir dir;
     writeBytes(dir.file("kao.txt"),
                "a=b\tf\tn\r\n[s]\tf\tn\r\nok\tf\tn\r\nx\ny\tf\tn\r\n[t\tf\tn\r\nok2\tf\tn\r\n");
-    EXPECT_EQ(MakeBunruiFile(dir.file("kao.txt"), dir.file("x.bnr"), "IME"), 4u);
+    EXPECT_EQ(MakeBunruiFile(dir.file("kao.txt"), dir.file("x.bnr"), "IME").count, 4u);
     std::vector<std::string> keys;
     TIniFile ini(dir.file("x.bnr"));
     ini.ReadSection("Sections", keys);

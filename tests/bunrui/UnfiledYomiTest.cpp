@@ -622,7 +622,7 @@ TEST(UnfiledYomi, LongFilesAsReadLineByLine)
         const Names readings(found.readings().begin(), found.readings().end());
         EXPECT_GT(readings.size(), 30000u) << fepKind;
         EXPECT_EQ(readings, model.readings) << fepKind;
-        EXPECT_EQ(found.unfit().size() + found.unconvertible(), model.leftOut) << fepKind;
+        EXPECT_EQ(found.unfit().size() + found.unconvertible().size(), model.leftOut) << fepKind;
     }
 }
 

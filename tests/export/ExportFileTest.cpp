@@ -45,8 +45,8 @@ struct WriteFailure {
     friend void PrintTo(const WriteFailure& c, std::ostream* os) { *os << c.name; }
     // Returns the path to export to, in the test's folder.
     std::string (*prepare)(const TempDir& dir);
-    std::string message;
-    bool diskFull; // writes past a few bytes fail
+    std::string message; // %OUT% stands for the path exported to
+    bool diskFull;       // writes past a few bytes fail
 };
 
 class ExportWriteFailureTest : public testing::TestWithParam<WriteFailure>
@@ -68,8 +68,11 @@ TEST_P(ExportWriteFailureTest, IsReportedAndLeavesEverythingAsItWas)
             try {
                 run(dir.file("k.bnr"), dir.file("k.txt"), out);
                 ADD_FAILURE() << "no error";
-            } catch (const FileError& e) {
-                EXPECT_EQ(e.what(), GetParam().message);
+            } catch (const NikoribaError& e) {
+                std::string expected = GetParam().message;
+                if (const std::size_t at = expected.find("%OUT%"); at != std::string::npos)
+                    expected.replace(at, 5, out);
+                EXPECT_EQ(e.what(), expected);
             }
         }
         if (fileThere) {
@@ -79,40 +82,39 @@ TEST_P(ExportWriteFailureTest, IsReportedAndLeavesEverythingAsItWas)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Exports, ExportWriteFailureTest,
-                         testing::Values(WriteFailure{"DiskFull",
-                                                      [](const TempDir& dir) {
-                                                          writeBytes(dir.file("out"), "an earlier export\n");
-                                                          return dir.file("out");
-                                                      },
-                                                      "I/O ｴﾗｰ (" + std::to_string(EFBIG) + ")",
-                                                      true},
-                                         WriteFailure{"FileWhereTheFolderWas",
-                                                      [](const TempDir& dir) {
-                                                          writeBytes(dir.file("folder"), "x");
-                                                          return dir.file("folder/out");
-                                                      },
-                                                      "不正なﾌｧｲﾙ名です",
-                                                      false},
-                                         WriteFailure{"FolderWhereTheFileWas",
-                                                      [](const TempDir& dir) {
-                                                          ::mkdir(dir.file("out").c_str(), 0700);
-                                                          writeBytes(dir.file("out/kept"), "x");
-                                                          return dir.file("out");
-                                                      },
-                                                      "ﾌｧｲﾙへのｱｸｾｽが拒否されました",
-                                                      false},
-                                         WriteFailure{"FaceFileMissing",
-                                                      [](const TempDir& dir) {
-                                                          std::filesystem::remove(dir.file("k.txt"));
-                                                          writeBytes(dir.file("out"), "an earlier export\n");
-                                                          return dir.file("out");
-                                                      },
-                                                      "ﾌｧｲﾙが見つかりません",
-                                                      false}),
-                         [](const testing::TestParamInfo<WriteFailure>& test) {
-                             return std::string(test.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Exports, ExportWriteFailureTest,
+    testing::Values(WriteFailure{"DiskFull",
+                                 [](const TempDir& dir) {
+                                     writeBytes(dir.file("out"), "an earlier export\n");
+                                     return dir.file("out");
+                                 },
+                                 "%OUT% に書き込めません。\nファイルが大きすぎます",
+                                 true},
+                    WriteFailure{"FileWhereTheFolderWas",
+                                 [](const TempDir& dir) {
+                                     writeBytes(dir.file("folder"), "x");
+                                     return dir.file("folder/out");
+                                 },
+                                 "%OUT% に書き込めません。\nフォルダーのはずの場所にファイルがあります",
+                                 false},
+                    WriteFailure{"FolderWhereTheFileWas",
+                                 [](const TempDir& dir) {
+                                     ::mkdir(dir.file("out").c_str(), 0700);
+                                     writeBytes(dir.file("out/kept"), "x");
+                                     return dir.file("out");
+                                 },
+                                 "%OUT% に書き込めません。\n同じ名前のフォルダーがあります",
+                                 false},
+                    WriteFailure{"FaceFileMissing",
+                                 [](const TempDir& dir) {
+                                     std::filesystem::remove(dir.file("k.txt"));
+                                     writeBytes(dir.file("out"), "an earlier export\n");
+                                     return dir.file("out");
+                                 },
+                                 "ﾌｧｲﾙが見つかりません",
+                                 false}),
+    [](const testing::TestParamInfo<WriteFailure>& test) { return std::string(test.param.name); });
 
 TEST(ExportFile, RefusesToReplaceTheCollection)
 {

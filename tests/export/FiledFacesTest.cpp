@@ -12,17 +12,28 @@
 namespace {
 
 using Visit = std::tuple<std::string, std::string, std::string>;
+using UnfileableVisit = std::pair<std::string, std::string>;
 
+// The visits of faces of filed readings; those of unfileable ones go to
+// unfileable, or fail the test when it is none.
 std::vector<Visit> visits(const std::string& bunruiFile, const std::string& kaoFile,
-                          const std::string& fepKind)
+                          const std::string& fepKind, std::vector<UnfileableVisit>* unfileable = nullptr)
 {
     std::vector<Visit> seen;
-    ForEachFiledFace(bunruiFile,
-                     kaoFile,
-                     FaceFormatOf(fepKind),
-                     [&](std::string_view bunrui, std::string_view yomi, std::string_view kao) {
-                         seen.emplace_back(bunrui, yomi, kao);
-                     });
+    ForEachExportedFace(
+        bunruiFile,
+        kaoFile,
+        FaceFormatOf(fepKind),
+        [&](std::string_view bunrui, std::string_view yomi, std::string_view kao) {
+            EXPECT_TRUE(!unfileable || unfileable->empty()) << "a filed face after an unfileable one";
+            seen.emplace_back(bunrui, yomi, kao);
+        },
+        [&](std::string_view yomiText, std::string_view kao) {
+            if (unfileable)
+                unfileable->emplace_back(yomiText, kao);
+            else
+                ADD_FAILURE() << "unfileable: " << yomiText << " " << kao;
+        });
     return seen;
 }
 
@@ -42,6 +53,33 @@ TEST(FiledFaces, CategoryListThenKeyThenFileOrder)
                                   {"A", "r2", "f5"},
                                   {"A", "r1", "f1"},
                                   {"A", "r1", "f4"}}));
+}
+
+// A "Mozc" reading without a code page 932 form is filed nowhere; its faces
+// come after the filed ones, run by run. Readings that could be filed but
+// are not stay out.
+TEST(FiledFaces, ReadingsThatCannotBeFiledComeLast)
+{
+    TempDir dir;
+    writeBytes(dir.file("k.bnr"), bunruiText({{"A", {"ねこ", "わ～い"}}}));
+    writeBytes(dir.file("k.txt"),
+               "ゔぁんぱいあ\t(◣◢)\n"
+               "ねこ\tf1\n"
+               "unfiled\tu\n"
+               "わ〜い\tf2\n" // files as わ～い
+               "ʕ•ᴥ•ʔ\tbear\n"
+               "a\xFF\tbad\n"
+               "ゔぁんぱいあ\t(◣◢)\n"
+               "ゔぁんぱいあ\tv2\n");
+    std::vector<UnfileableVisit> unfileable;
+    EXPECT_EQ(visits(dir.file("k.bnr"), dir.file("k.txt"), "Mozc", &unfileable),
+              (std::vector<Visit>{{"A", sjis("ねこ"), "f1"}, {"A", sjis("わ～い"), "f2"}}));
+    EXPECT_EQ(unfileable,
+              (std::vector<UnfileableVisit>{{"ゔぁんぱいあ", "(◣◢)"},
+                                            {"ʕ•ᴥ•ʔ", "bear"},
+                                            {"a\xFF", "bad"},
+                                            {"ゔぁんぱいあ", "(◣◢)"},
+                                            {"ゔぁんぱいあ", "v2"}}));
 }
 
 struct SameAsLookupCase {

@@ -189,6 +189,30 @@ TEST(MozcExport, FacesLongerThan256Bytes)
     }
 }
 
+// A reading Shift_JIS cannot hold is in no category, yet its faces are
+// the user's too: they come last, under no category. Readings that could
+// be filed but are not stay out.
+TEST(MozcExport, FacesOfReadingsNoCategoryCanHoldComeLastWithoutOne)
+{
+    TempDir dir;
+    writeBytes(dir.file("k.bnr"), bunruiText({{"どうぶつ", {"ねこ"}}}));
+    writeBytes(dir.file("k.txt"),
+               "ゔぁんぱいあ\t(◣◢)\n"
+               "ねこ\t(=^・^=)\n"
+               "いぬ\tU･ω･U\n"
+               "ゔぁんぱいあ\t\n" // a row without a face is no entry
+               "ʕ•ᴥ•ʔ\tbear\n"
+               "ゔぁんぱいあ\t(◣◢)\n");
+    const MozcExportResult result = exportIn(dir, "Mozc");
+    EXPECT_EQ(readBytes(dir.file("out.txt")),
+              kBom
+                  + "ねこ\t(=^・^=)\t顔文字\tどうぶつ\n"
+                    "ゔぁんぱいあ\t(◣◢)\t顔文字\t\n");
+    EXPECT_EQ(result.written, 2u);
+    EXPECT_EQ(result.repeated, 1u);
+    EXPECT_EQ(result.badReading, 1u);
+}
+
 TEST(MozcExport, WxgFacesAndNoFiledFaces)
 {
     TempDir dir;

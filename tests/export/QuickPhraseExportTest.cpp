@@ -1,5 +1,6 @@
 #include "core/export/QuickPhraseExport.h"
 
+#include "core/export/RomajiKey.h"
 #include "tests/support/CollectionFiles.h"
 #include "tests/support/ProcessState.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -68,14 +69,29 @@ TEST_P(RomajiKeyTest, Romanises)
     EXPECT_EQ(RomajiKey(GetParam().reading), GetParam().key);
 }
 
-INSTANTIATE_TEST_SUITE_P(Readings, RomajiKeyTest,
-                         testing::Values(RomajiCase{"ねこ", "neko"}, RomajiCase{"わらい", "warai"},
-                                         RomajiCase{"ぴょん", "pyon"}, RomajiCase{"らーめん", "ramen"},
-                                         RomajiCase{"しんいち", "shinichi"}, RomajiCase{"ほんや", "honya"},
-                                         RomajiCase{"ネコ", "neko"}, RomajiCase{"ｶﾞｯﾂﾎﾟｰｽﾞ", "gattsupozu"},
-                                         RomajiCase{"きゃっ", "kyatsu"}, RomajiCase{"ＯＫ１２", "OK12"},
-                                         RomajiCase{"a-b", "ab"}, RomajiCase{"〜ー。", ""},
-                                         RomajiCase{"猫", ""}, RomajiCase{"", ""}));
+// What one types in Mozc's romaji mode to get the reading.
+INSTANTIATE_TEST_SUITE_P(
+    Readings, RomajiKeyTest,
+    testing::Values(
+        RomajiCase{"ねこ", "neko"}, RomajiCase{"わらい", "warai"}, RomajiCase{"ぴょん", "pyon"},
+        RomajiCase{"ネコ", "neko"}, RomajiCase{"ＯＫ１２", "OK12"}, RomajiCase{"猫", ""}, RomajiCase{"", ""},
+        // ー is typed as "-", never folded into the vowel before it.
+        RomajiCase{"らーめん", "ra-men"}, RomajiCase{"がーん", "ga-n"}, RomajiCase{"はーい", "ha-i"},
+        RomajiCase{"えー", "e-"}, RomajiCase{"ｶﾞｯﾂﾎﾟｰｽﾞ", "gattsupo-zu"}, RomajiCase{"a-b", "a-b"},
+        RomajiCase{"〜ー。", "-"},
+        // Long vowels written with kana stay as typed.
+        RomajiCase{"こう", "kou"}, RomajiCase{"おおきい", "ookii"},
+        // A small っ doubles the consonant after it, else stands alone.
+        RomajiCase{"がっこう", "gakkou"}, RomajiCase{"まっちゃ", "maccha"}, RomajiCase{"ばっつ", "battsu"},
+        RomajiCase{"にこっ", "nikoxtu"}, RomajiCase{"じーっ", "ji-xtu"}, RomajiCase{"きゃっ", "kyaxtu"},
+        RomajiCase{"あっあ", "axtua"}, RomajiCase{"えっな", "extuna"}, RomajiCase{"っっぱ", "xtuppa"},
+        RomajiCase{"っ猫", "xtu"},
+        // ん before a vowel, y or n is "nn", else "n".
+        RomajiCase{"しんいち", "shinnichi"}, RomajiCase{"ほんや", "honnya"}, RomajiCase{"こんな", "konnna"},
+        RomajiCase{"かんじ", "kanji"}, RomajiCase{"ん", "n"},
+        // Spellings Mozc's table types.
+        RomajiCase{"ぢづを", "diduwo"}, RomajiCase{"ゔぁんぱいあ", "vanpaia"}, RomajiCase{"てぃー", "thi-"},
+        RomajiCase{"ふぁいと", "faito"}, RomajiCase{"ぁゃ", "xaxya"}, RomajiCase{"じぇじゃ", "jeja"}));
 
 struct LineCase {
     const char* name;
@@ -166,7 +182,7 @@ TEST(QuickPhraseExport, WritesEveryFiledFaceOnceInOrder)
     EXPECT_EQ(readBytes(out),
               QuickPhraseHeader(dir.file("k.bnr")) + "\n"
                   + "warai ( ^ ^ )\n"
-                    "shinichi \\\\(^o^)/\n"
+                    "shinnichi \\\\(^o^)/\n"
                     "neko \" (=^・^=)\"\n"
                     "neko (=^・^=)\n");
     EXPECT_EQ(result.written, 4u);
@@ -175,6 +191,48 @@ TEST(QuickPhraseExport, WritesEveryFiledFaceOnceInOrder)
     EXPECT_EQ(result.noKey, 1u);
     EXPECT_EQ(result.emptyFace, 1u);
     EXPECT_EQ(result.notText, 1u);
+}
+
+// Readings with one romaji share their key; a face comes once per key,
+// and a repeat is no reading without romaji.
+TEST(QuickPhraseExport, ReadingsWithOneRomajiShareTheKey)
+{
+    TempDir dir;
+    writeBytes(dir.file("k.bnr"), bunruiText({{"A", {"にこっ", "ニコッ", "ｶﾞｰﾝ"}}, {"B", {"がーん"}}}));
+    writeBytes(dir.file("k.txt"),
+               imeText({{"にこっ", "(^_^)"},
+                        {"ニコッ", "(^_^)"},
+                        {"ニコッ", "(^o^)"},
+                        {"ｶﾞｰﾝ", "Σ(ﾟДﾟ)"},
+                        {"がーん", "Σ(ﾟДﾟ)"},
+                        {"がーん", "(´Д`)"}}));
+    const QuickPhraseResult result = exportIn(dir, dir.file("out.mb"));
+    EXPECT_EQ(readBytes(dir.file("out.mb")),
+              QuickPhraseHeader(dir.file("k.bnr")) + "\n"
+                  + "nikoxtu (^_^)\n"
+                    "nikoxtu (^o^)\n"
+                    "ga-n Σ(ﾟДﾟ)\n"
+                    "ga-n (´Д`)\n");
+    EXPECT_EQ(result.written, 4u);
+    EXPECT_EQ(result.repeated, 2u);
+    EXPECT_EQ(result.noKey, 0u);
+}
+
+// A "Mozc" reading Shift_JIS cannot hold is in no category; its faces come
+// last, keyed as usual.
+TEST(QuickPhraseExport, FacesOfReadingsNoCategoryCanHoldComeLast)
+{
+    TempDir dir;
+    writeBytes(dir.file("k.bnr"), bunruiText({{"A", {"ねこ"}}}));
+    writeBytes(dir.file("k.txt"),
+               "ゔぁんぱいあ\t(◣◢)\nねこ\t(=^・^=)\nいぬ\tU･ω･U\nʕ•ᴥ•ʔ\tbear\nゔぁんぱいあ\t(◣◢)\n");
+    const QuickPhraseResult result
+        = ExportQuickPhrase(dir.file("k.bnr"), dir.file("k.txt"), FaceFormat::Mozc, dir.file("out.mb"));
+    EXPECT_EQ(readBytes(dir.file("out.mb")),
+              QuickPhraseHeader(dir.file("k.bnr")) + "\nneko (=^・^=)\nvanpaia (◣◢)\n");
+    EXPECT_EQ(result.written, 2u);
+    EXPECT_EQ(result.repeated, 1u);
+    EXPECT_EQ(result.noKey, 1u);
 }
 
 // The usual umask while it lives, so the folders' modes are known.

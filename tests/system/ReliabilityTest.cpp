@@ -1,8 +1,12 @@
 #include "core/bunrui/BunruiGenerator.h"
+#include "core/export/ExportError.h"
+#include "core/export/MozcExport.h"
+#include "core/export/QuickPhraseExport.h"
 #include "core/ini/IniFile.h"
 #include "core/ini/IniWriteError.h"
 #include "core/io/FileError.h"
 #include "core/kaofile/CommonUtil.h"
+#include "tests/support/CollectionFiles.h"
 #include "tests/support/TempDir.h"
 
 #include <algorithm>
@@ -10,6 +14,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <random>
@@ -316,7 +321,7 @@ protected:
     {
         if (::geteuid() != 0)
             GTEST_SKIP() << "mounting a small tmpfs needs root";
-        if (::mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=64k") != 0)
+        if (::mount("tmpfs", dir.path().c_str(), "tmpfs", mountFlags(), "size=64k") != 0)
             GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
         mounted = true;
     }
@@ -325,10 +330,70 @@ protected:
         if (mounted)
             ::umount2(dir.path().c_str(), MNT_DETACH);
     }
+    virtual unsigned long mountFlags() const { return 0; }
 
     TempDir dir;
     bool mounted = false;
 };
+
+// The same, mounted read-only.
+class ReadOnlyDisk : public FullDisk
+{
+protected:
+    unsigned long mountFlags() const override { return MS_RDONLY; }
+};
+
+// Runs both exports of a small collection kept elsewhere into folder, and
+// gives what each reported.
+std::vector<std::string> exportInto(const std::string& folder)
+{
+    TempDir collection;
+    std::vector<std::pair<std::string, std::string>> faces;
+    for (int i = 0; i < 5000; ++i)
+        faces.emplace_back("ねこ", "(=^・^=)" + std::to_string(i));
+    writeBytes(collection.file("k.bnr"), bunruiText({{"A", {"ねこ"}}}));
+    writeBytes(collection.file("k.txt"), imeText(faces));
+    std::vector<std::string> reported;
+    for (const auto& run :
+         {std::function<void()>([&] {
+              ExportMozcDictionary(
+                  collection.file("k.bnr"), collection.file("k.txt"), FaceFormat::Ime, folder + "/mozc.txt");
+          }),
+          std::function<void()>([&] {
+              ExportQuickPhrase(collection.file("k.bnr"),
+                                collection.file("k.txt"),
+                                FaceFormat::Ime,
+                                folder + "/q/nikoriba.mb");
+          })}) {
+        try {
+            run();
+            reported.push_back("written");
+        } catch (const ExportError& e) {
+            reported.push_back(e.what());
+        }
+    }
+    return reported;
+}
+
+TEST_F(FullDisk, ExportsNameTheFileAndTheFullDisk)
+{
+    ASSERT_EQ(::mkdir(dir.file("q").c_str(), 0755), 0);
+    EXPECT_EQ(exportInto(dir.path()),
+              (std::vector<std::string>{dir.file("mozc.txt") + " に書き込めません。\nディスクがいっぱいです",
+                                        dir.file("q/nikoriba.mb")
+                                            + " に書き込めません。\nディスクがいっぱいです"}));
+    EXPECT_EQ(filesIn(dir.path()), 1u) << "a temporary file was left behind"; // the folder q
+    EXPECT_EQ(filesIn(dir.file("q")), 0u) << "a temporary file was left behind";
+}
+
+TEST_F(ReadOnlyDisk, ExportsNameTheFileAndTheReadOnlyDisk)
+{
+    EXPECT_EQ(
+        exportInto(dir.path()),
+        (std::vector<std::string>{dir.file("mozc.txt") + " に書き込めません。\n読み取り専用です",
+                                  dir.file("q/nikoriba.mb") + " に書き込めません。\n読み取り専用です"}));
+    EXPECT_EQ(filesIn(dir.path()), 0u);
+}
 
 TEST_F(FullDisk, StoreAndGeneratorLeaveFilesAsTheyWere)
 {

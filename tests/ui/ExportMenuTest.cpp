@@ -91,6 +91,10 @@ TEST_F(ExportMenuTest, AFailedWriteLeavesTheEarlierFileAsItWas)
     EXPECT_EQ(readBytes(dir.file("out.txt")), "earlier");
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].kind, MessageBox::Error);
+    // The one error box names the file and the cause.
+    EXPECT_EQ(messages[0].text,
+              QString::fromStdString(dir.file("out.txt"))
+                  + QStringLiteral(" に書き込めません。\nファイルが大きすぎます."));
 
     const std::string quickPhrase = dir.file("data/fcitx5/data/quickphrase.d/nikoriba.mb");
     MainForm->N11->trigger();
@@ -101,6 +105,9 @@ TEST_F(ExportMenuTest, AFailedWriteLeavesTheEarlierFileAsItWas)
     }
     EXPECT_EQ(readBytes(quickPhrase), written);
     EXPECT_EQ(messages.back().kind, MessageBox::Error);
+    EXPECT_EQ(messages.back().text,
+              QString::fromStdString(quickPhrase)
+                  + QStringLiteral(" に書き込めません。\nファイルが大きすぎます."));
 }
 
 TEST_F(ExportMenuTest, QuickPhraseFileGoesWhereFcitx5LooksAndSaysHowToUseIt)
@@ -122,9 +129,9 @@ TEST(ExportReport, SaysWhatWasWrittenAndWhatWasLeftOut)
 {
     const QString mozcHow
         = QStringLiteral("\n\nMozc の辞書ツールの「管理」→「新規辞書にインポート」で取り込めます。");
-    const QString quickPhraseHow
-        = QStringLiteral("\n\nfcitx5 を再起動してから、QuickPhrase のキー（標準では Super+;）に続けて"
-                         "読みをローマ字で入力すると（ねこ なら neko）、顔文字が候補に出ます。");
+    const QString quickPhraseHow = QStringLiteral(
+        "\n\nfcitx5 を再起動してから、QuickPhrase のキー（標準では Super+;）に続けて"
+        "読みをローマ字で入力すると（ねこ なら neko、がーん なら ga-n）、顔文字が候補に出ます。");
     const struct {
         const char* what;
         QString text;
@@ -160,8 +167,15 @@ TEST(ExportReport, SaysWhatWasWrittenAndWhatWasLeftOut)
                                               .notText = 2,
                                               .noKey = 3,
                                               .repeated = 4}),
-         QStringLiteral("7 件の顔文字を書き出しました。\n/tmp/100%1/ねこ.mb"
-                        "\n（ローマ字にできない読みなど 10 件は除きました）")
+         QStringLiteral("7 件の顔文字を書き出しました。\n/tmp/100%1/ねこ.mb\n次の 10 件は除きました。"
+                        "\n顔文字が空: 1 件\n文字として読めない、または NUL を含む: 2 件"
+                        "\nローマ字にできない読み: 3 件\n同じキーと顔文字が既出: 4 件")
+             + quickPhraseHow},
+        // A repeat is no reading that gives no romaji.
+        {"quickphrase, repeats alone",
+         ExportReport::text(QuickPhraseResult{.path = "/p.mb", .written = 5, .repeated = 18}),
+         QStringLiteral("5 件の顔文字を書き出しました。\n/p.mb\n次の 18 件は除きました。"
+                        "\n同じキーと顔文字が既出: 18 件")
              + quickPhraseHow},
     };
     for (const auto& c : cases)

@@ -553,11 +553,19 @@ INSTANTIATE_TEST_SUITE_P(
                     LeftOutCase{"OneLeftOut",
                                 "a=b\tf\tn\r\nc\tg\tn\r\n",
                                 "c=\r\n",
-                                QStringLiteral("分類ファイルに書けない読み 1 件を除きました。")},
-                    LeftOutCase{"ThreeLeftOut",
-                                "[x]\tf\tn\r\nc\tg\tn\r\n=\th\tn\r\n[y\ti\tn\r\n",
-                                "c=\r\n",
-                                QStringLiteral("分類ファイルに書けない読み 3 件を除きました。")}),
+                                QStringLiteral("分類ファイルに書けない読み 1 件を除きました。\n「a=b」")},
+                    LeftOutCase{
+                        "ThreeLeftOut",
+                        "[x]\tf\tn\r\nc\tg\tn\r\n=\th\tn\r\n[y\ti\tn\r\n",
+                        "c=\r\n",
+                        QStringLiteral("分類ファイルに書けない読み 3 件を除きました。\n「[x]」「=」「[y」")},
+                    // The first five are named, each once, a line end as its picture.
+                    LeftOutCase{"SevenLeftOut",
+                                "=1\tf\tn\r\n=2\tf\tn\r\n=1\tf\tn\r\n[3\tf\tn\r\na\nb\tf\tn\r\n"
+                                "=4\tf\tn\r\n=5\tf\tn\r\n",
+                                "",
+                                QStringLiteral("分類ファイルに書けない読み 7 件を除きました。\n"
+                                               "「=1」「=2」「[3」「a␊b」「=4」…")}),
     [](const testing::TestParamInfo<LeftOutCase>& test) { return std::string(test.param.name); });
 
 TEST_F(FileDialogsTest, WrittenFileNamesOnlyThisShowingsFile)

@@ -4,6 +4,7 @@
 #include "ui/widgets/MessageBox.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -142,6 +143,50 @@ TEST(MessageBoxes, CentredOnTheScreenNotOnTheOwner)
         EXPECT_EQ(seen.topLeft(), area.center() - QPoint(seen.width() / 2, seen.height() / 2))
             << "kind " << kind << ": the box stands at " << seen.x() << "," << seen.y();
     }
+}
+
+// A title bar centres its caption, in a bold font larger than the
+// program's, between buttons on both sides; a short message must not make
+// the box so narrow that the caption is cut ("n…a").
+TEST(MessageBoxes, WideEnoughForTheWholeCaption)
+{
+    QFont title = QApplication::font();
+    title.setPixelSize(15);
+    title.setBold(true);
+    for (const QString& caption : {QStringLiteral("nikoriba"),
+                                   QStringLiteral("情報"),
+                                   QStringLiteral("a caption longer than any short message")}) {
+        for (const MessageBox::Kind kind :
+             {MessageBox::Error, MessageBox::Confirmation, MessageBox::Information}) {
+            QRect seen;
+            closeMessageBoxWhenShown(seen);
+            MessageBox::show(nullptr, kind, QStringLiteral("I/O ｴﾗｰ (28)"), caption);
+            ASSERT_TRUE(seen.isValid()) << "kind " << kind;
+            EXPECT_GE(seen.width(), QFontMetrics(title).horizontalAdvance(caption) + 2 * 3 * 24)
+                << caption.toStdString() << ", kind " << kind;
+        }
+    }
+}
+
+// A message wider than its caption gives the box Qt would make anyway.
+TEST(MessageBoxes, LongMessagesKeepTheirWidth)
+{
+    const QString text = QStringLiteral("/home/user/とても長い名前のフォルダー/その中の辞書ファイル.txt "
+                                        "に書き込めません。\nディスクがいっぱいです.");
+    QRect plain;
+    closeMessageBoxWhenShown(plain);
+    QMessageBox box;
+    box.setWindowTitle(QStringLiteral("nikoriba"));
+    box.setText(text);
+    box.setTextFormat(Qt::PlainText);
+    box.setIcon(QMessageBox::Critical);
+    box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box.exec();
+    QRect ours;
+    closeMessageBoxWhenShown(ours);
+    MessageBox::show(nullptr, MessageBox::Error, text, QStringLiteral("nikoriba"));
+    ASSERT_TRUE(plain.isValid() && ours.isValid());
+    EXPECT_EQ(ours.size(), plain.size());
 }
 
 TEST(SmallDialogs, VersionBoxShowsPictureAndTexts)

@@ -14,6 +14,24 @@
 
 TOKBottomDlg* OKBottomDlg = nullptr;
 
+namespace {
+
+// A reading as the message shows it: a control character, which would
+// break the line or show nothing, as its picture (␍, ␊).
+QString shownYomi(const std::string& yomi)
+{
+    QString text = QString::fromUtf8(yomi);
+    for (QChar& c : text) {
+        if (c.unicode() < 0x20)
+            c = QChar(0x2400 + c.unicode());
+        else if (c.unicode() == 0x7F)
+            c = QChar(0x2421);
+    }
+    return text;
+}
+
+} // namespace
+
 TOKBottomDlg::TOKBottomDlg(QWidget* parent)
     : TModalDialog(418, 127, parent)
 {
@@ -86,13 +104,16 @@ void TOKBottomDlg::OKBtnClick(QObject*)
 
 void TOKBottomDlg::MakeBunruiFile(const std::string& kaoFile, const std::string& bunruiFile)
 {
-    const std::size_t leftOut = ::MakeBunruiFile(kaoFile, bunruiFile, FEPKindCB->currentText().toStdString());
+    const LeftOutYomi leftOut = ::MakeBunruiFile(kaoFile, bunruiFile, FEPKindCB->currentText().toStdString());
     if (!kaoFile.empty()) // an empty face path writes nothing
         m_writtenFile = bunruiFile;
-    if (leftOut != 0)
-        MessageBox::show(this,
-                         MessageBox::Information,
-                         QStringLiteral("分類ファイルに書けない読み %1 件を除きました。")
-                             .arg(static_cast<qulonglong>(leftOut)),
-                         QStringLiteral("情報"));
+    if (leftOut.count == 0)
+        return;
+    QString text = QStringLiteral("分類ファイルに書けない読み %1 件を除きました。\n")
+                       .arg(static_cast<qulonglong>(leftOut.count));
+    for (const std::string& yomi : leftOut.named)
+        text += QStringLiteral("「%1」").arg(shownYomi(yomi));
+    if (leftOut.count > leftOut.named.size())
+        text += QStringLiteral("…");
+    MessageBox::show(this, MessageBox::Information, text, QStringLiteral("情報"));
 }

@@ -18,14 +18,13 @@ public:
     static QString text(const QuickPhraseResult& result);
 
 private:
-    // Faces left out for one reason. A reason without a name counts in the
-    // total only.
+    // Faces left out for one reason.
     struct Reason {
         std::size_t count;
         QString why;
     };
-    // where: the file written, or none when the user chose it. leftOut
-    // gives the total, as %1, when any face was left out.
+    // where: the file written, or none when the user chose it. The total
+    // left out, then each reason's count, when any face was left out.
     static QString build(std::size_t written, const std::optional<QString>& where,
-                         const std::vector<Reason>& reasons, const QString& leftOut, const QString& howToUse);
+                         const std::vector<Reason>& reasons, const QString& howToUse);
 };

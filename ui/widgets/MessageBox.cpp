@@ -2,7 +2,12 @@
 
 #include "ui/widgets/DialogLayout.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QPushButton>
+#include <QSpacerItem>
 
 namespace {
 
@@ -21,7 +26,23 @@ protected:
     }
 };
 
+// Window managers draw a caption in a bold title font, centred between
+// their buttons, and elide it ("n…a") where the box is narrower; Qt makes
+// room only for the caption in the program's small font and 50 pixels.
+// Three buttons of some 28 pixels on each side fit the usual title bars.
+constexpr int kTitleButtonsRoom = 3 * 28;
+constexpr int kTitlePixelSize = 15;
+
 } // namespace
+
+int MessageBox::CaptionWidth(const QString& caption)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    if (QFontInfo(font).pixelSize() < kTitlePixelSize)
+        font.setPixelSize(kTitlePixelSize);
+    font.setBold(true);
+    return QFontMetrics(font).horizontalAdvance(caption) + 2 * kTitleButtonsRoom;
+}
 
 int MessageBox::show(QWidget* parent, Kind kind, const QString& text, const QString& caption)
 {
@@ -32,15 +53,26 @@ int MessageBox::show(QWidget* parent, Kind kind, const QString& text, const QStr
     box.setWindowTitle(caption);
     box.setText(text);
     box.setTextFormat(Qt::PlainText);
+    box.setIcon(kind == Error         ? QMessageBox::Critical
+                : kind == Information ? QMessageBox::Information
+                                      : QMessageBox::Question);
+    // The box sizes itself to its layout: a row of nothing as wide as the
+    // caption needs. Setting the icon made the layout anew.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const QMargins margins = grid->contentsMargins();
+        grid->addItem(new QSpacerItem(CaptionWidth(caption) - margins.left() - margins.right(), 0),
+                      grid->rowCount(),
+                      0,
+                      1,
+                      grid->columnCount());
+    }
     if (kind == Error || kind == Information) {
-        box.setIcon(kind == Error ? QMessageBox::Critical : QMessageBox::Information);
         QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
         box.setDefaultButton(ok);
         box.setEscapeButton(ok);
         box.exec();
         return mrOk;
     }
-    box.setIcon(QMessageBox::Question);
     QPushButton* yes = box.addButton(QStringLiteral("はい(&Y)"), QMessageBox::YesRole);
     QPushButton* no = box.addButton(QStringLiteral("いいえ(&N)"), QMessageBox::NoRole);
     box.setDefaultButton(yes);

@@ -22,6 +22,9 @@ public:
 
     static int show(QWidget* parent, Kind kind, const QString& text, const QString& caption);
 
+    // The least width of a box whose title bar shows the caption whole.
+    static int CaptionWidth(const QString& caption);
+
     // Tests answer instead of a person. The handler sees each request and
     // returns the button result.
     using Handler = std::function<int(const Request&)>;

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The romaji a Japanese user types for the reading in an input method's
+// romaji mode (Mozc's table): katakana made hiragana first, Hepburn
+// spellings (shi, chi, tsu, fu, ja), ぢ づ を as di du wo, ー as "-", ん as
+// "nn" before a vowel, y or n and "n" elsewhere, a small っ doubling the
+// consonant that follows it and "xtu" before anything else, a small kana
+// that joins nothing with "x" (xa, xya). ASCII letters, digits and "-" are
+// kept, full-width ones made ASCII; every other character is dropped.
+// Empty when nothing is left.
+std::string RomajiKey(std::string_view text);
