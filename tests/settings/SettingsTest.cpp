@@ -122,6 +122,7 @@ TEST_F(SettingsTest, PasteAfterCopyIsOffUnlessStoredAsOne)
         {"[Nikoriba]\r\nPasteAfterCopy=yes\r\n", false},
         {"[Other]\r\nPasteAfterCopy=1\r\n", false},
     };
+    std::filesystem::create_directories(config);
     for (const auto& c : cases) {
         writeBytes(file, c.stored);
         PasteAfterCopyOn = !c.on;
@@ -132,6 +133,7 @@ TEST_F(SettingsTest, PasteAfterCopyIsOffUnlessStoredAsOne)
 
 TEST_F(SettingsTest, PasteAfterCopyRoundTripsBesideTheOtherSettings)
 {
+    std::filesystem::create_directories(config);
     writeBytes(file, "[Nikoriba]\r\nFepKind=WXG\r\nPasteKeyTerminals=urxvt, st\r\n");
     LoadSettings();
     EXPECT_EQ(PasteKeyTerminals, "urxvt, st");

@@ -9,6 +9,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -16,18 +17,18 @@ namespace {
 
 constexpr int kPollMs = 10;
 
-// One window-sized property of the window, or 0.
-Window windowProperty(Display* display, Window window, const char* name)
+// A property of the window holding one window; none when it is not set.
+std::optional<Window> windowProperty(Display* display, Window window, const char* name)
 {
     const Atom atom = XInternAtom(display, name, True);
     if (atom == None)
-        return 0;
+        return std::nullopt;
     Atom type = None;
     int format = 0;
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    Window value = 0;
+    std::optional<Window> value;
     if (XGetWindowProperty(
             display, window, atom, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data)
             == Success
@@ -73,8 +74,8 @@ X11PasteSender::X11PasteSender(_XDisplay* display, QWidget* window)
 X11PasteSender::XWindow X11PasteSender::activeWindow() const
 {
     // Without a window manager keeping _NET_ACTIVE_WINDOW, the input focus.
-    if (const Window active = windowProperty(m_display, m_root, "_NET_ACTIVE_WINDOW"))
-        return active;
+    if (const std::optional<Window> active = windowProperty(m_display, m_root, "_NET_ACTIVE_WINDOW"))
+        return *active;
     Window focus = None;
     int revert = 0;
     XGetInputFocus(m_display, &focus, &revert);
@@ -83,8 +84,8 @@ X11PasteSender::XWindow X11PasteSender::activeWindow() const
 
 bool X11PasteSender::hasWindowManager() const
 {
-    const Window check = windowProperty(m_display, m_root, "_NET_SUPPORTING_WM_CHECK");
-    return check != 0 && windowProperty(m_display, check, "_NET_SUPPORTING_WM_CHECK") == check;
+    const std::optional<Window> check = windowProperty(m_display, m_root, "_NET_SUPPORTING_WM_CHECK");
+    return check && *check != None && windowProperty(m_display, *check, "_NET_SUPPORTING_WM_CHECK") == check;
 }
 
 X11PasteSender::XWindow X11PasteSender::parentOf(XWindow window) const
