@@ -121,9 +121,10 @@ bool X11PasteSender::isOurs(XWindow window) const
 
 bool X11PasteSender::exists(XWindow window) const
 {
+    // Unmapped counts: a window manager maps a window of another workspace
+    // as it activates it.
     XWindowAttributes attributes;
-    return window != None && XGetWindowAttributes(m_display, window, &attributes) != 0
-           && attributes.map_state == IsViewable;
+    return window != None && XGetWindowAttributes(m_display, window, &attributes) != 0;
 }
 
 bool X11PasteSender::holdsFocus() const
