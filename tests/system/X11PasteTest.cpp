@@ -64,7 +64,7 @@ protected:
     {
         const auto deadline = std::chrono::steady_clock::now() + 5s;
         while (std::chrono::steady_clock::now() < deadline) {
-            xdotool({"windowfocus", window});
+            xdotool({managed ? "windowactivate" : "windowfocus", window});
             if (focused() == window)
                 return true;
             std::this_thread::sleep_for(50ms);
@@ -122,8 +122,24 @@ protected:
         return text;
     }
 
+    // Starts openbox, a window manager keeping _NET_ACTIVE_WINDOW, and waits
+    // until it manages the screen.
+    bool startWindowManager()
+    {
+        targets.push_back(startChild({"openbox"}, env, {}, false));
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (runChild({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, env).find("window id")
+                != std::string::npos)
+                return managed = true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+
     std::string received;
     std::vector<Process> targets;
+    bool managed = false;
 };
 
 TEST_F(X11PasteTest, TheTextFieldGetsTheFaceByCtrlV)
@@ -137,6 +153,25 @@ TEST_F(X11PasteTest, TheTextFieldGetsTheFaceByCtrlV)
     EXPECT_EQ(focused(), target);
     EXPECT_EQ(paste("UTF8_STRING"), kFaceUtf8) << "the face left the clipboard";
     EXPECT_EQ(paste("text/plain;charset=Shift_JIS"), kFace);
+}
+
+TEST_F(X11PasteTest, UnderAWindowManagerTheTargetIsActivatedAndOursMinimised)
+{
+    for (const char* tool : {"openbox", "xprop"})
+        if (findInPath(tool).empty())
+            GTEST_SKIP() << tool << " is not installed (the test command installs it)";
+    storePasteAfterCopy(true);
+    ASSERT_TRUE(startWindowManager()) << "openbox did not start";
+    const std::string target = startTarget({kTarget, received}, "paste-target");
+    ASSERT_FALSE(target.empty()) << "the target window did not appear";
+    ASSERT_NO_FATAL_FAILURE(startAndSummon(target));
+    ASSERT_NO_FATAL_FAILURE(copyFromFindBar());
+    EXPECT_EQ(receivedWithin(5s), kFaceUtf8);
+    EXPECT_NE(runChild({"xprop", "-root", "_NET_ACTIVE_WINDOW"}, env)
+                  .find(runChild({"printf", "%#x", target}, env)),
+              std::string::npos);
+    EXPECT_NE(runChild({"xprop", "-id", windowId, "WM_STATE"}, env).find("Iconic"), std::string::npos);
+    EXPECT_EQ(paste("UTF8_STRING"), kFaceUtf8) << "the face left the clipboard";
 }
 
 TEST_F(X11PasteTest, OffNothingIsTyped)
