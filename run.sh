@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-tools/ensure-packages.sh ca-certificates g++ make cmake qt6-base-dev libicu-dev qt6-wayland wl-clipboard \
+tools/ensure-packages.sh ca-certificates g++ make cmake qt6-base-dev libicu-dev libxtst-dev qt6-wayland wl-clipboard \
   qt6-translations-l10n fonts-ipafont-gothic fonts-noto-cjk xdg-utils
 
 cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release \

@@ -3,6 +3,7 @@
 #include "ui/forms/MainFormUnit.h"
 #include "ui/platform/Application.h"
 #include "ui/platform/ClipboardKeeper.h"
+#include "ui/platform/PasteAfterCopy.h"
 #include "ui/platform/SingleInstance.h"
 
 #include <QSessionManager>
@@ -32,6 +33,9 @@ int main(int argc, char* argv[])
             &instance, &SingleInstance::activationRequested, &instance, [&instance](const QByteArray& token) {
                 Application::guard([&] {
                     QWidget* window = MainForm ? MainForm : QApplication::activeModalWidget();
+                    // The window the user summoned us from, before ours takes the focus.
+                    if (MainForm)
+                        MainForm->paster().rememberTarget();
                     if (window)
                         instance.bringToFront(window, token);
                 });
@@ -57,6 +61,7 @@ int main(int argc, char* argv[])
                 instance.close();
         });
 
+        MainForm->paster().rememberTarget();
         MainForm->show();
         MainForm->activateWindow();
         // Nothing is written at exit: the settings are stored only from the

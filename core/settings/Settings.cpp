@@ -9,6 +9,8 @@
 std::string BunruiFile;
 std::string KaoFile;
 std::string FepKind;
+bool PasteAfterCopyOn = false;
+std::string PasteKeyTerminals;
 
 namespace {
 const char kKey[] = "Kirinoha";
@@ -35,6 +37,8 @@ void LoadSettings()
     BunruiFile = store.ReadString(kSection, "BunruiFile", "");
     KaoFile = store.ReadString(kSection, "KaoFile", "");
     FepKind = store.ReadString(kSection, "FepKind", "IME");
+    PasteAfterCopyOn = store.ReadString(kSection, "PasteAfterCopy", "0") == "1";
+    PasteKeyTerminals = store.ReadString(kSection, "PasteKeyTerminals", "");
     const std::string data = ProgramDirectory() + "data/";
     const bool writable = ::access(data.c_str(), W_OK) == 0;
     if (BunruiFile.empty())
@@ -52,4 +56,11 @@ void SaveSettings(const std::string& bunruiFile, const std::string& kaoFile, con
     store.WriteString(kSection, "BunruiFile", BunruiFile);
     store.WriteString(kSection, "KaoFile", KaoFile);
     store.WriteString(kSection, "FepKind", FepKind);
+}
+
+void SavePasteAfterCopy(bool on)
+{
+    TRegIniFile store(kKey);
+    store.WriteString(kSection, "PasteAfterCopy", on ? "1" : "0");
+    PasteAfterCopyOn = on;
 }

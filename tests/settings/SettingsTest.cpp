@@ -21,7 +21,8 @@ protected:
     void SetUp() override
     {
         ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-        BunruiFile = KaoFile = FepKind = "";
+        BunruiFile = KaoFile = FepKind = PasteKeyTerminals = "";
+        PasteAfterCopyOn = false;
     }
     void TearDown() override { ::unsetenv("XDG_CONFIG_HOME"); }
 
@@ -107,6 +108,48 @@ TEST_F(SettingsTest, SaveStoresTextsAsGivenAndNextStartRestoresDefaults)
     EXPECT_EQ(KaoFile, "/データ/顔.txt");
     SaveSettings("/b", "/k", "IME");
     EXPECT_EQ(readBytes(file), "[Nikoriba]\r\nBunruiFile=/b\r\nKaoFile=/k\r\nFepKind=IME\r\n");
+}
+
+TEST_F(SettingsTest, PasteAfterCopyIsOffUnlessStoredAsOne)
+{
+    const struct {
+        const char* stored;
+        bool on;
+    } cases[] = {
+        {"", false},
+        {"[Nikoriba]\r\nPasteAfterCopy=1\r\n", true},
+        {"[Nikoriba]\r\nPasteAfterCopy=0\r\n", false},
+        {"[Nikoriba]\r\nPasteAfterCopy=yes\r\n", false},
+        {"[Other]\r\nPasteAfterCopy=1\r\n", false},
+    };
+    std::filesystem::create_directories(config);
+    for (const auto& c : cases) {
+        writeBytes(file, c.stored);
+        PasteAfterCopyOn = !c.on;
+        LoadSettings();
+        EXPECT_EQ(PasteAfterCopyOn, c.on) << c.stored;
+    }
+}
+
+TEST_F(SettingsTest, PasteAfterCopyRoundTripsBesideTheOtherSettings)
+{
+    std::filesystem::create_directories(config);
+    writeBytes(file, "[Nikoriba]\r\nFepKind=WXG\r\nPasteKeyTerminals=urxvt, st\r\n");
+    LoadSettings();
+    EXPECT_EQ(PasteKeyTerminals, "urxvt, st");
+    SavePasteAfterCopy(true);
+    EXPECT_TRUE(PasteAfterCopyOn);
+    EXPECT_EQ(readBytes(file),
+              "[Nikoriba]\r\nFepKind=WXG\r\nPasteKeyTerminals=urxvt, st\r\nPasteAfterCopy=1\r\n");
+    PasteAfterCopyOn = false;
+    LoadSettings();
+    EXPECT_TRUE(PasteAfterCopyOn);
+    SavePasteAfterCopy(false);
+    EXPECT_EQ(readBytes(file),
+              "[Nikoriba]\r\nFepKind=WXG\r\nPasteKeyTerminals=urxvt, st\r\nPasteAfterCopy=0\r\n");
+    LoadSettings();
+    EXPECT_FALSE(PasteAfterCopyOn);
+    EXPECT_EQ(FepKind, "WXG");
 }
 
 struct StoreFailure {

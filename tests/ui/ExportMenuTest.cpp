@@ -51,11 +51,14 @@ private:
 TEST_F(ExportMenuTest, TheItemsComeLastAfterASeparator)
 {
     start(kBunrui, kKao);
+    // After them only the paste setting, after a separator of its own.
     const QList<QAction*> items = MainForm->ConfigMenu->actions();
-    ASSERT_GE(items.size(), 3);
-    EXPECT_TRUE(items[items.size() - 3]->isSeparator());
-    EXPECT_EQ(items[items.size() - 2], MainForm->N10);
-    EXPECT_EQ(items.back(), MainForm->N11);
+    ASSERT_GE(items.size(), 5);
+    EXPECT_TRUE(items[items.size() - 5]->isSeparator());
+    EXPECT_EQ(items[items.size() - 4], MainForm->N10);
+    EXPECT_EQ(items[items.size() - 3], MainForm->N11);
+    EXPECT_TRUE(items[items.size() - 2]->isSeparator());
+    EXPECT_EQ(items.back(), MainForm->N12);
     EXPECT_EQ(MainForm->N10->text(), QStringLiteral("Mozc 辞書に書き出し(&M)"));
     EXPECT_EQ(MainForm->N11->text(), QStringLiteral("QuickPhrase に書き出し(&Q)"));
 }

@@ -18,6 +18,7 @@
 #include "ui/forms/VersionUnit.h"
 #include "ui/platform/Application.h"
 #include "ui/platform/ClipboardKeeper.h"
+#include "ui/platform/PasteAfterCopy.h"
 #include "ui/platform/ScreenFit.h"
 #include "ui/platform/SjisCodec.h"
 #include "ui/widgets/FindBar.h"
@@ -77,11 +78,14 @@ TMainForm::TMainForm(QWidget* parent)
             setGeometry(fitted);
     }
     Splitter->setSizes({128, 137, 142});
+    m_paster = std::make_unique<PasteAfterCopy>(this);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive)
             ApplicationDeactivated();
     });
 }
+
+TMainForm::~TMainForm() = default;
 
 void TMainForm::buildMenus()
 {
@@ -100,6 +104,10 @@ void TMainForm::buildMenus()
     ConfigMenu->addSeparator();
     N10 = ConfigMenu->addAction(QStringLiteral("Mozc 辞書に書き出し(&M)"));
     N11 = ConfigMenu->addAction(QStringLiteral("QuickPhrase に書き出し(&Q)"));
+    ConfigMenu->addSeparator();
+    N12 = ConfigMenu->addAction(QStringLiteral("コピー後に貼り付け(&P)"));
+    N12->setCheckable(true);
+    N12->setChecked(PasteAfterCopyOn);
     MozcSaveDialog.Filters
         = QStringList{QStringLiteral("テキストファイル (*.txt)"), QStringLiteral("すべて (*)")};
     MozcSaveDialog.DefaultExt = QStringLiteral("txt");
@@ -124,6 +132,7 @@ void TMainForm::buildMenus()
     on(N9, &QAction::triggered, this, [this] { N9Click(N9); });
     on(N10, &QAction::triggered, this, [this] { N10Click(N10); });
     on(N11, &QAction::triggered, this, [this] { N11Click(N11); });
+    on(N12, &QAction::triggered, this, [this] { N12Click(N12); });
     on(Exit2, &QAction::triggered, this, [this] { Exit2Click(Exit2); });
     on(Help1, &QAction::triggered, this, [this] { Help1Click(Help1); });
     on(About1, &QAction::triggered, this, [this] { About1Click(About1); });
@@ -252,6 +261,17 @@ void TMainForm::N11Click(QObject*)
     MessageBox::show(this, MessageBox::Information, ExportReport::text(result), QStringLiteral("情報"));
 }
 
+void TMainForm::N12Click(QObject*)
+{
+    const bool on = N12->isChecked();
+    // The mark shows what is stored, also when storing fails.
+    N12->setChecked(PasteAfterCopyOn);
+    SavePasteAfterCopy(on);
+    N12->setChecked(on);
+    if (on)
+        m_paster->reset();
+}
+
 void TMainForm::showUnfiledCount(std::optional<std::size_t> count)
 {
     N9->setText(
@@ -345,8 +365,10 @@ void TMainForm::copyFace(const std::string& face, bool utf8, const std::string& 
         return; // copying nothing would only empty the user's clipboard
     ClipboardKeeper::putFace(face, utf8);
     // The copy is made: a list that cannot be written does not undo it.
-    RecentFaces(RecentFaces::DefaultPath())
-        .Remember({utf8 ? face : SjisCodec::decode(face).toStdString(), yomiText, yomi});
+    const std::string text = utf8 ? face : SjisCodec::decode(face).toStdString();
+    RecentFaces(RecentFaces::DefaultPath()).Remember({text, yomiText, yomi});
+    if (PasteAfterCopyOn)
+        m_paster->paste(QString::fromStdString(text));
 }
 
 void TMainForm::N7Click(QObject*)

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class PasteAfterCopy;
 class QAction;
 class QFrame;
 class QMenu;
@@ -25,6 +26,7 @@ class TMainForm : public QMainWindow
 
 public:
     explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
 
     // Menus.
     QMenu* ConfigMenu;
@@ -35,6 +37,7 @@ public:
     QAction* N9;  // file the unfiled readings under その他
     QAction* N10; // write a Mozc user dictionary
     QAction* N11; // write an fcitx5 QuickPhrase file
+    QAction* N12; // paste after a copy, on or off
     TFileDialog MozcSaveDialog{TFileDialog::Save};
     QMenu* Exit1;
     QAction* Exit2;
@@ -79,6 +82,7 @@ public:
     void N9Click(QObject* sender);
     void N10Click(QObject* sender);
     void N11Click(QObject* sender);
+    void N12Click(QObject* sender);
     void FindBarQueryChanged(const QString& query);
     void FindBarResultActivated(int row);
     void FindBarResultClicked(int row);
@@ -100,6 +104,9 @@ public:
     // Another program took the focus: the next activation is no return from
     // one of the program's dialogs.
     void ApplicationDeactivated();
+
+    // Paste after a copy, told of each summons before the window comes up.
+    PasteAfterCopy& paster() { return *m_paster; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -159,6 +166,8 @@ private:
     // Built when the find bar opens, so it searches the files as they are.
     std::unique_ptr<FaceSearch> m_finder;
     int m_findBarHeight = 0;
+
+    std::unique_ptr<PasteAfterCopy> m_paster;
 };
 
 extern TMainForm* MainForm;

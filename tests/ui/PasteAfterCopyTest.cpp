@@ -1,0 +1,152 @@
+// "コピー後に貼り付け": the setting, the choice of a way to paste, and a copy
+// where no way can be used.
+#include "ui/platform/PasteAfterCopy.h"
+
+#include "core/settings/Settings.h"
+#include "tests/ui/FormsFixture.h"
+#include "ui/forms/MainFormUnit.h"
+#include "ui/widgets/ListBox.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
+#include <filesystem>
+
+namespace {
+
+using Way = PasteAfterCopy::Way;
+
+TEST(PasteAfterCopyChoice, WayForEachSession)
+{
+    const struct {
+        PasteAfterCopy::Session session;
+        Way way;
+    } cases[] = {
+        {{"xcb", "", "", false}, Way::X11},
+        // XWayland: Qt on xcb, whatever the compositor.
+        {{"xcb", "/run/user/1000/sway-ipc.sock", "sway", true}, Way::X11},
+        {{"xcb", "", "GNOME", false}, Way::X11},
+        {{"wayland", "/run/user/1000/sway-ipc.sock", "sway", true}, Way::Sway},
+        {{"wayland", "/run/user/1000/sway-ipc.sock", "sway", false}, Way::None},
+        {{"wayland", "", "sway", true}, Way::None},
+        {{"wayland", "", "GNOME", false}, Way::Portal},
+        {{"wayland", "", "ubuntu:GNOME", false}, Way::Portal},
+        {{"wayland", "", "KDE", true}, Way::Portal},
+        {{"wayland", "", "kde", false}, Way::Portal},
+        {{"wayland", "", "GNOME-Flashback:Unity", false}, Way::None},
+        {{"wayland", "", "XFCE", false}, Way::None},
+        {{"wayland", "", "", true}, Way::None},
+        {{"offscreen", "", "GNOME", true}, Way::None},
+        {{"minimal", "/run/user/1000/sway-ipc.sock", "sway", true}, Way::None},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PasteAfterCopy::choose(c.session), c.way)
+            << c.session.platform.toStdString() << " SWAYSOCK=" << c.session.swaySocket.toStdString()
+            << " XDG_CURRENT_DESKTOP=" << c.session.currentDesktop.toStdString()
+            << " wtype=" << c.session.wtypeOnPath;
+}
+
+TEST(PasteAfterCopyChoice, KeyFollowsTheTargetsClass)
+{
+    EXPECT_EQ(PasteAfterCopy::keyFor(QStringLiteral("Gedit"), ""), PasteKey::CtrlV);
+    EXPECT_EQ(PasteAfterCopy::keyFor(QString(), "foot"), PasteKey::CtrlV);
+    EXPECT_EQ(PasteAfterCopy::keyFor(QStringLiteral("Lxterminal"), ""), PasteKey::CtrlShiftV);
+    EXPECT_EQ(PasteAfterCopy::keyFor(QStringLiteral("URxvt"), "urxvt"), PasteKey::CtrlShiftV);
+    EXPECT_EQ(PasteAfterCopy::keyFor(QStringLiteral("XTerm"), ""), PasteKey::ShiftInsert);
+}
+
+const std::string kBunrui = "[Sections]\r\nどうぶつ=\r\n\r\n[どうぶつ]\r\nネコ=\r\n";
+const std::string kKao = "ネコ\t(=^・^=)\tn\r\nネコ\tﾆｬｰ\tn\r\n";
+const QString kCopyOnly = QStringLiteral("この環境では貼り付けできないため、コピーのみ行いました。");
+
+class PasteAfterCopyTest : public FormsFixture
+{
+protected:
+    void SetUp() override
+    {
+        PasteAfterCopyOn = storedOn();
+        FormsFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        FormsFixture::TearDown();
+        PasteAfterCopyOn = false;
+    }
+    virtual bool storedOn() const { return false; }
+    std::string settingsFile() const { return dir.file("config") + "/Kirinoha.conf"; }
+    void copyRow(int row)
+    {
+        click(MainForm->BunruiLB, 0);
+        click(MainForm->YomiLB, 0);
+        doubleClick(MainForm->KaoLB, row);
+    }
+};
+
+class PasteAfterCopyOnTest : public PasteAfterCopyTest
+{
+protected:
+    bool storedOn() const override { return true; }
+};
+
+TEST_F(PasteAfterCopyTest, TheItemComesLastAfterASeparatorAndIsOff)
+{
+    start(kBunrui, kKao);
+    const QList<QAction*> items = MainForm->ConfigMenu->actions();
+    ASSERT_GE(items.size(), 2);
+    EXPECT_TRUE(items[items.size() - 2]->isSeparator());
+    EXPECT_EQ(items.back(), MainForm->N12);
+    EXPECT_EQ(MainForm->N12->text(), QStringLiteral("コピー後に貼り付け(&P)"));
+    EXPECT_TRUE(MainForm->N12->isCheckable());
+    EXPECT_FALSE(MainForm->N12->isChecked());
+}
+
+TEST_F(PasteAfterCopyTest, TogglingStoresTheSetting)
+{
+    start(kBunrui, kKao);
+    MainForm->N12->trigger();
+    EXPECT_TRUE(MainForm->N12->isChecked());
+    EXPECT_TRUE(PasteAfterCopyOn);
+    EXPECT_EQ(readBytes(settingsFile()), "[Nikoriba]\r\nPasteAfterCopy=1\r\n");
+    MainForm->N12->trigger();
+    EXPECT_FALSE(MainForm->N12->isChecked());
+    EXPECT_FALSE(PasteAfterCopyOn);
+    EXPECT_EQ(readBytes(settingsFile()), "[Nikoriba]\r\nPasteAfterCopy=0\r\n");
+}
+
+TEST_F(PasteAfterCopyTest, AStoreThatCannotBeWrittenLeavesTheItemAsItWas)
+{
+    start(kBunrui, kKao);
+    std::filesystem::create_directories(settingsFile()); // a folder where the file goes
+    MainForm->N12->trigger();
+    EXPECT_FALSE(MainForm->N12->isChecked());
+    EXPECT_FALSE(PasteAfterCopyOn);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, MessageBox::Error);
+}
+
+TEST_F(PasteAfterCopyTest, OffACopyIsAllThatHappens)
+{
+    start(kBunrui, kKao);
+    copyRow(1);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("ﾆｬｰ"));
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(PasteAfterCopyOnTest, WithNoWayToPasteTheCopyStaysAloneAndIsToldOnce)
+{
+    start(kBunrui, kKao);
+    EXPECT_TRUE(MainForm->N12->isChecked());
+    copyRow(1);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("ﾆｬｰ"));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, MessageBox::Information);
+    EXPECT_EQ(messages[0].text, kCopyOnly);
+    EXPECT_TRUE(MainForm->isVisible());
+    EXPECT_FALSE(MainForm->isMinimized());
+    copyRow(0);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("(=^・^=)"));
+    EXPECT_EQ(messages.size(), 1u) << "told again";
+}
+
+} // namespace

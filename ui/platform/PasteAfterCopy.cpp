@@ -1,0 +1,131 @@
+#include "ui/platform/PasteAfterCopy.h"
+
+#include "core/settings/PasteKeyRule.h"
+#include "core/settings/Settings.h"
+#include "ui/platform/X11PasteSender.h"
+#include "ui/widgets/MessageBox.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QStandardPaths>
+#include <QWidget>
+#include <algorithm>
+
+namespace {
+
+const QString kCopyOnly = QStringLiteral("この環境では貼り付けできないため、コピーのみ行いました。");
+
+bool namesDesktop(const QString& currentDesktop, QLatin1String name)
+{
+    // A colon separated list, as the desktop entry specification has it.
+    const QStringList desktops = currentDesktop.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    return std::ranges::any_of(
+        desktops, [name](const QString& desktop) { return desktop.compare(name, Qt::CaseInsensitive) == 0; });
+}
+
+std::unique_ptr<PasteSender> makeSender(PasteAfterCopy::Way way, QWidget* window)
+{
+    switch (way) {
+    case PasteAfterCopy::Way::X11:
+        return X11PasteSender::create(window);
+    case PasteAfterCopy::Way::Sway:   // SwayPasteSender, ui/platform/SwayPasteSender.h
+    case PasteAfterCopy::Way::Portal: // PortalPasteSender, ui/platform/PortalPasteSender.h
+    case PasteAfterCopy::Way::None:
+        break;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+PasteAfterCopy::Way PasteAfterCopy::choose(const Session& session)
+{
+    if (session.platform == QLatin1String("xcb"))
+        return Way::X11;
+    if (session.platform != QLatin1String("wayland"))
+        return Way::None;
+    if (!session.swaySocket.isEmpty() && session.wtypeOnPath)
+        return Way::Sway;
+    if (namesDesktop(session.currentDesktop, QLatin1String("GNOME"))
+        || namesDesktop(session.currentDesktop, QLatin1String("KDE")))
+        return Way::Portal;
+    return Way::None;
+}
+
+PasteAfterCopy::Session PasteAfterCopy::currentSession()
+{
+    return {QGuiApplication::platformName(),
+            qEnvironmentVariable("SWAYSOCK"),
+            qEnvironmentVariable("XDG_CURRENT_DESKTOP"),
+            !QStandardPaths::findExecutable(QStringLiteral("wtype")).isEmpty()};
+}
+
+PasteKey PasteAfterCopy::keyFor(const QString& targetClass, const std::string& extraTerminals)
+{
+    switch (PasteKeyFor(targetClass.toStdString(), extraTerminals)) {
+    case PasteKeyKind::CtrlShiftV:
+        return PasteKey::CtrlShiftV;
+    case PasteKeyKind::ShiftInsert:
+        return PasteKey::ShiftInsert;
+    case PasteKeyKind::CtrlV:
+        break;
+    }
+    return PasteKey::CtrlV;
+}
+
+PasteAfterCopy::PasteAfterCopy(QWidget* window)
+    : m_window(window)
+{
+    reset();
+}
+
+PasteAfterCopy::~PasteAfterCopy() = default;
+
+void PasteAfterCopy::rememberTarget()
+{
+    if (m_sender)
+        m_sender->rememberTarget();
+}
+
+void PasteAfterCopy::reset()
+{
+    // A sender at work keeps the target it remembered; one given up on is
+    // made anew.
+    const Way way = choose(currentSession());
+    if (m_sender && way == m_way)
+        return;
+    m_way = way;
+    m_sender = makeSender(m_way, m_window);
+}
+
+void PasteAfterCopy::paste(const QString& text)
+{
+    if (!m_sender || !m_window) {
+        copyOnly();
+        return;
+    }
+    const PasteKey key = keyFor(m_sender->targetClass(), PasteKeyTerminals);
+    if (key == PasteKey::ShiftInsert)
+        QGuiApplication::clipboard()->setText(text, QClipboard::Selection);
+    m_window->showMinimized();
+    m_sender->paste(key, [this](const QString& failure) {
+        if (failure.isEmpty())
+            return;
+        // A portal's refusal stands until the setting is turned on again.
+        if (m_way == Way::Portal)
+            m_sender.reset();
+        if (m_window) {
+            m_window->showNormal();
+            m_window->activateWindow();
+        }
+        copyOnly();
+    });
+}
+
+void PasteAfterCopy::copyOnly()
+{
+    if (m_told)
+        return;
+    m_told = true;
+    MessageBox::show(m_window, MessageBox::Information, kCopyOnly, QStringLiteral("情報"));
+}

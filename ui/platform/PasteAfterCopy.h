@@ -1,0 +1,63 @@
+#pragma once
+
+#include "ui/platform/PasteSender.h"
+
+#include <QPointer>
+#include <QString>
+#include <memory>
+#include <string>
+
+class QWidget;
+
+// Paste after a copy: gives the focus back to the window the user was
+// typing in and sends it one paste keystroke, by the way this session
+// allows; where none does, the copy stays alone.
+class PasteAfterCopy
+{
+public:
+    enum class Way {
+        None,   // copy only
+        X11,    // XTest, also for X windows under XWayland
+        Sway,   // wtype on a wlroots compositor
+        Portal, // the RemoteDesktop portal of GNOME or KDE
+    };
+
+    // What the choice depends on, taken from the session.
+    struct Session {
+        QString platform;         // Qt's platform name: "xcb", "wayland", ...
+        QString swaySocket;       // SWAYSOCK
+        QString currentDesktop;   // XDG_CURRENT_DESKTOP
+        bool wtypeOnPath = false; // an executable wtype on PATH
+    };
+
+    static Way choose(const Session& session);
+    static Session currentSession();
+
+    // The keystroke for the target's class or app id, given the settings'
+    // list of more terminals.
+    static PasteKey keyFor(const QString& targetClass, const std::string& extraTerminals);
+
+    explicit PasteAfterCopy(QWidget* window);
+    ~PasteAfterCopy();
+
+    // Before our window is shown or raised: the window that has the focus
+    // now is the one to paste into.
+    void rememberTarget();
+
+    // The setting was turned on: the way is chosen afresh, and a portal
+    // that refused is asked again.
+    void reset();
+
+    // After a copy of text: our window goes out of the way and the target
+    // gets the keystroke. Where nothing can be typed, the window stays and,
+    // once per run, a message says so.
+    void paste(const QString& text);
+
+private:
+    void copyOnly();
+
+    QPointer<QWidget> m_window;
+    Way m_way = Way::None;
+    std::unique_ptr<PasteSender> m_sender;
+    bool m_told = false;
+};

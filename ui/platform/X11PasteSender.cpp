@@ -1,0 +1,226 @@
+#include "ui/platform/X11PasteSender.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QWidget>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int kPollMs = 10;
+
+// A property of the window holding one window; none when it is not set.
+std::optional<Window> windowProperty(Display* display, Window window, const char* name)
+{
+    const Atom atom = XInternAtom(display, name, True);
+    if (atom == None)
+        return std::nullopt;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::optional<Window> value;
+    if (XGetWindowProperty(
+            display, window, atom, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data)
+            == Success
+        && type == XA_WINDOW && format == 32 && count == 1)
+        value = *reinterpret_cast<const Window*>(data);
+    if (data)
+        XFree(data);
+    return value;
+}
+
+} // namespace
+
+std::unique_ptr<X11PasteSender> X11PasteSender::create(QWidget* window)
+{
+    const auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    Display* display = x11 ? x11->display() : nullptr;
+    int event = 0;
+    int error = 0;
+    int major = 0;
+    int minor = 0;
+    if (!display || !XTestQueryExtension(display, &event, &error, &major, &minor))
+        return nullptr;
+    return std::unique_ptr<X11PasteSender>(new X11PasteSender(display, window));
+}
+
+X11PasteSender::X11PasteSender(_XDisplay* display, QWidget* window)
+    : m_display(display)
+    , m_root(XDefaultRootWindow(display))
+    , m_window(window)
+{
+    m_poll.setInterval(kPollMs);
+    QObject::connect(&m_poll, &QTimer::timeout, &m_poll, [this] {
+        if (!exists(m_target))
+            finish(QStringLiteral("the window is gone"));
+        else if (holdsFocus()) {
+            typeKey(m_key);
+            finish(QString());
+        } else if (m_deadline.hasExpired())
+            finish(QStringLiteral("the window did not get the focus"));
+    });
+}
+
+X11PasteSender::XWindow X11PasteSender::activeWindow() const
+{
+    // Without a window manager keeping _NET_ACTIVE_WINDOW, the input focus.
+    if (const std::optional<Window> active = windowProperty(m_display, m_root, "_NET_ACTIVE_WINDOW"))
+        return *active;
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(m_display, &focus, &revert);
+    return focus == PointerRoot || focus == m_root ? None : focus;
+}
+
+bool X11PasteSender::hasWindowManager() const
+{
+    const std::optional<Window> check = windowProperty(m_display, m_root, "_NET_SUPPORTING_WM_CHECK");
+    return check && *check != None && windowProperty(m_display, *check, "_NET_SUPPORTING_WM_CHECK") == check;
+}
+
+X11PasteSender::XWindow X11PasteSender::parentOf(XWindow window) const
+{
+    Window root = None;
+    Window parent = None;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(m_display, window, &root, &parent, &children, &count))
+        return None;
+    if (children)
+        XFree(children);
+    return parent;
+}
+
+bool X11PasteSender::isOurs(XWindow window) const
+{
+    std::vector<Window> ours;
+    for (const QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->testAttribute(Qt::WA_WState_Created))
+            ours.push_back(widget->winId());
+    // Our windows, their children, and the frames a window manager put
+    // around them.
+    for (Window up = window; up != None && up != m_root; up = parentOf(up))
+        if (std::ranges::find(ours, up) != ours.end())
+            return true;
+    for (const Window mine : ours)
+        for (Window up = parentOf(mine); up != None && up != m_root; up = parentOf(up))
+            if (up == window)
+                return true;
+    return false;
+}
+
+bool X11PasteSender::exists(XWindow window) const
+{
+    // Unmapped counts: a window manager maps a window of another workspace
+    // as it activates it.
+    XWindowAttributes attributes;
+    return window != None && XGetWindowAttributes(m_display, window, &attributes) != 0;
+}
+
+bool X11PasteSender::holdsFocus() const
+{
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(m_display, &focus, &revert);
+    for (Window up = focus; up != None && up != PointerRoot && up != m_root; up = parentOf(up))
+        if (up == m_target)
+            return true;
+    return false;
+}
+
+QString X11PasteSender::classOf(XWindow window) const
+{
+    for (Window up = window; up != None && up != m_root; up = parentOf(up)) {
+        XClassHint hint{};
+        if (!XGetClassHint(m_display, up, &hint))
+            continue;
+        // The class ("XTerm"), else the instance name.
+        const char* name = hint.res_class && *hint.res_class ? hint.res_class : hint.res_name;
+        const QString found = QString::fromLocal8Bit(name ? name : "");
+        if (hint.res_name)
+            XFree(hint.res_name);
+        if (hint.res_class)
+            XFree(hint.res_class);
+        return found;
+    }
+    return QString();
+}
+
+void X11PasteSender::rememberTarget()
+{
+    const Window active = activeWindow();
+    // Summoned from our own window: the one before stays the target.
+    if (active == None || isOurs(active))
+        return;
+    m_target = active;
+    m_class = classOf(active);
+}
+
+QString X11PasteSender::targetClass() const
+{
+    return m_target != None ? m_class : QString();
+}
+
+void X11PasteSender::paste(PasteKey key, std::function<void(const QString& failure)> done)
+{
+    m_poll.stop();
+    m_done = std::move(done);
+    if (!exists(m_target) || isOurs(m_target)) {
+        m_target = None;
+        finish(QStringLiteral("no window to paste into"));
+        return;
+    }
+    m_key = key;
+    if (hasWindowManager()) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = m_target;
+        event.xclient.message_type = XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 2; // a pager's request: obeyed without focus stealing checks
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(m_display, m_root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    } else {
+        XSetInputFocus(m_display, m_target, RevertToParent, CurrentTime);
+    }
+    XFlush(m_display);
+    m_deadline.setRemainingTime(FocusTimeoutMs);
+    m_poll.start();
+}
+
+void X11PasteSender::typeKey(PasteKey key) const
+{
+    std::vector<KeySym> modifiers{XK_Control_L};
+    KeySym main = XK_v;
+    if (key == PasteKey::CtrlShiftV)
+        modifiers.push_back(XK_Shift_L);
+    if (key == PasteKey::ShiftInsert) {
+        modifiers = {XK_Shift_L};
+        main = XK_Insert;
+    }
+    for (const KeySym modifier : modifiers)
+        XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, modifier), True, CurrentTime);
+    const KeyCode code = XKeysymToKeycode(m_display, main);
+    XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+    XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+    for (auto modifier = modifiers.rbegin(); modifier != modifiers.rend(); ++modifier)
+        XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, *modifier), False, CurrentTime);
+    XFlush(m_display);
+}
+
+void X11PasteSender::finish(const QString& failure)
+{
+    m_poll.stop();
+    if (auto done = std::exchange(m_done, nullptr))
+        done(failure);
+}
