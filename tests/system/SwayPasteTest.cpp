@@ -62,6 +62,11 @@ struct PasteCase {
     const char* key; // the driver's name of the key
 };
 
+void PrintTo(const PasteCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class SwayPaste : public testing::Test
 {
 protected:
@@ -330,8 +335,10 @@ TEST_P(SwayPasteInto, FieldThatHadTheFocusGetsTheFace)
     EXPECT_EQ(focusedAppId(), targetId);
 
     if (c.gtk) {
-        // OK: zenity prints the entry's text. Return alone would be the
-        // keymap's highest key, which GTK 3 ignores.
+        // OK: zenity prints the entry's text. GTK reads the clipboard after
+        // the key, so the paste is given time to land before Return. Return
+        // alone would be the keymap's highest key, which GTK 3 ignores.
+        std::this_thread::sleep_for(500ms);
         run({"wtype", "-k", "Return", "-k", "Shift_L"});
         ::close(target.input);
         target.input = -1;

@@ -27,6 +27,11 @@ struct TreeCase {
     std::optional<Window> target;
 };
 
+void PrintTo(const TreeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class SwayTreeTest : public testing::TestWithParam<TreeCase>
 {};
 
