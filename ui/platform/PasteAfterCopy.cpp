@@ -2,6 +2,7 @@
 
 #include "core/settings/PasteKeyRule.h"
 #include "core/settings/Settings.h"
+#include "ui/platform/SwayPasteSender.h"
 #include "ui/platform/X11PasteSender.h"
 #include "ui/widgets/MessageBox.h"
 
@@ -28,7 +29,8 @@ std::unique_ptr<PasteSender> makeSender(PasteAfterCopy::Way way, QWidget* window
     switch (way) {
     case PasteAfterCopy::Way::X11:
         return X11PasteSender::create(window);
-    case PasteAfterCopy::Way::Sway:   // SwayPasteSender, ui/platform/SwayPasteSender.h
+    case PasteAfterCopy::Way::Sway:
+        return std::make_unique<SwayPasteSender>();
     case PasteAfterCopy::Way::Portal: // PortalPasteSender, ui/platform/PortalPasteSender.h
     case PasteAfterCopy::Way::None:
         break;
