@@ -10,7 +10,7 @@ cd "$(dirname "$0")"
 
 tools/ensure-packages.sh ca-certificates g++ make cmake qt6-base-dev libicu-dev libgtest-dev \
   libbenchmark-dev fonts-ipafont-gothic clang libclang-rt-14-dev clang-format xvfb xauth xdotool xclip \
-  sway xwayland wl-clipboard
+  sway xwayland wl-clipboard dbus-daemon
 
 jobs=$(nproc)
 
