@@ -6,10 +6,11 @@
 #include <QTimer>
 
 FakeRemoteDesktopPortal::FakeRemoteDesktopPortal(uint version, uint startResponse, QString token,
-                                                 const QString& logPath)
+                                                 int failKeysym, const QString& logPath)
     : m_version(version)
     , m_startResponse(startResponse)
     , m_token(std::move(token))
+    , m_failKeysym(failKeysym)
     , m_log(logPath)
 {
     if (!m_log.open(QIODevice::Append | QIODevice::Text))
@@ -121,9 +122,15 @@ void FakeRemoteDesktopPortal::NotifyKeyboardKeysym(const QDBusObjectPath& sessio
         sendErrorReply(QDBusError::AccessDenied, QStringLiteral("session not started"));
         return;
     }
-    log(QStringLiteral("NotifyKeyboardKeysym 0x%1 %2 %3")
-            .arg(QString::number(keysym, 16))
-            .arg(state)
-            .arg(describe(options))
-            .trimmed());
+    const bool fails = keysym == m_failKeysym && state == 1;
+    QStringList fields{QStringLiteral("NotifyKeyboardKeysym"),
+                       QStringLiteral("0x") + QString::number(keysym, 16),
+                       QString::number(state),
+                       describe(options)};
+    if (fails)
+        fields << QStringLiteral("failed");
+    fields.removeAll(QString());
+    log(fields.join(QLatin1Char(' ')));
+    if (fails)
+        sendErrorReply(QDBusError::Failed, QStringLiteral("the device is gone"));
 }

@@ -21,8 +21,9 @@ class FakeRemoteDesktopPortal : public QObject, protected QDBusContext
 public:
     // version: the interface's; startResponse: the answer to Start (0
     // accepts, 1 cancels, 2 refuses); token: the restore token a version 2
-    // Start gives.
-    FakeRemoteDesktopPortal(uint version, uint startResponse, QString token, const QString& logPath);
+    // Start gives; failKeysym: a key whose press fails (0 for none).
+    FakeRemoteDesktopPortal(uint version, uint startResponse, QString token, int failKeysym,
+                            const QString& logPath);
 
     uint version() const { return m_version; }
     uint availableDeviceTypes() const { return 7; }
@@ -43,6 +44,7 @@ private:
     uint m_version;
     uint m_startResponse;
     QString m_token;
+    int m_failKeysym;
     QFile m_log;
     int m_sessions = 0;
     QSet<QString> m_created;

@@ -6,7 +6,8 @@
 #include <QDBusConnectionInterface>
 #include <cstdio>
 
-// fake_portal --portal-version N --start-response R --token T --log FILE:
+// fake_portal --portal-version N --start-response R --token T
+// --fail-keysym K --log FILE:
 // registers org.freedesktop.portal.Desktop on the session bus, prints
 // "ready" and serves until killed.
 int main(int argc, char** argv)
@@ -16,12 +17,14 @@ int main(int argc, char** argv)
     parser.addOptions({{"portal-version", "interface version", "n", "1"},
                        {"start-response", "Start's answer: 0, 1 or 2", "r", "0"},
                        {"token", "restore token", "t", "token"},
+                       {"fail-keysym", "a key whose press fails", "k", "0"},
                        {"log", "call log", "file"}});
     parser.process(application);
 
     FakeRemoteDesktopPortal portal(parser.value("portal-version").toUInt(),
                                    parser.value("start-response").toUInt(),
                                    parser.value("token"),
+                                   parser.value("fail-keysym").toInt(nullptr, 0),
                                    parser.value("log"));
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"),

@@ -31,7 +31,7 @@ const QString kPortal = QStringLiteral("org.freedesktop.portal.Desktop");
 class FakePortal
 {
 public:
-    FakePortal(uint version, uint startResponse, const QString& token, const QString& log)
+    FakePortal(uint version, uint startResponse, const QString& token, const QString& log, int failKeysym = 0)
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral(FAKE_PORTAL),
@@ -41,6 +41,8 @@ public:
                          QString::number(startResponse),
                          QStringLiteral("--token"),
                          token,
+                         QStringLiteral("--fail-keysym"),
+                         QString::number(failKeysym),
                          QStringLiteral("--log"),
                          log});
         m_ready = m_process.waitForReadyRead(10000) && m_process.readLine().trimmed() == "ready";
@@ -130,9 +132,12 @@ struct PortalCase {
     friend void PrintTo(const PortalCase& c, std::ostream* os) { *os << c.name; }
     uint version;
     uint startResponse; // 0 accepts, 1 cancels, 2 refuses
+    int failKeysym;     // a key whose press the portal fails
     PasteKey key;
     QStringList asking; // the calls that start the session
-    QStringList keys;   // the calls of one paste; none when refused
+    QStringList first;  // the calls of the first paste
+    QStringList later;  // and of the second
+    bool pasted;
     const char* keptToken;
 };
 
@@ -147,20 +152,19 @@ TEST_P(PortalPasteTest, AsksOnceThenSendsTheKeysOfEachPaste)
     TempDir dir;
     const std::string log = dir.file("calls");
     const std::string tokenPath = dir.file("state/nikoriba/portal-token");
-    FakePortal portal(c.version, c.startResponse, QStringLiteral("granted-1"), QString::fromStdString(log));
+    FakePortal portal(
+        c.version, c.startResponse, QStringLiteral("granted-1"), QString::fromStdString(log), c.failKeysym);
     ASSERT_TRUE(portal.ready());
     Connection connection;
     {
         PortalPasteSender sender(connection.bus(), tokenPath);
+        QStringList expected = c.asking + c.first;
         for (int paste = 1; paste <= 2; ++paste) {
             const std::optional<QString> failure = pasteAndWait(sender, c.key);
             ASSERT_TRUE(failure.has_value()) << "paste " << paste << " never ended";
-            EXPECT_EQ(failure->isEmpty(), !c.keys.isEmpty())
-                << "paste " << paste << ": " << failure->toStdString();
-            QStringList expected = c.asking;
-            for (int sent = 0; sent < paste; ++sent)
-                expected += c.keys;
+            EXPECT_EQ(failure->isEmpty(), c.pasted) << "paste " << paste << ": " << failure->toStdString();
             EXPECT_EQ(callsIn(log), expected) << "after paste " << paste;
+            expected += c.later;
         }
     }
     EXPECT_EQ(PortalToken(tokenPath).Load(), c.keptToken);
@@ -169,16 +173,26 @@ TEST_P(PortalPasteTest, AsksOnceThenSendsTheKeysOfEachPaste)
 const QStringList kAskV1{"CreateSession", "SelectDevices types=1:u", "Start parent_window="};
 const QStringList kAskV2{"CreateSession", "SelectDevices persist_mode=2:u types=1:u", "Start parent_window="};
 
+// A failed press stops the presses: no lone "v", and what is down comes up.
+const QStringList kControlFailed{"NotifyKeyboardKeysym 0xffe3 1 failed"};
+const QStringList kVFailed{
+    "NotifyKeyboardKeysym 0xffe3 1", "NotifyKeyboardKeysym 0x76 1 failed", "NotifyKeyboardKeysym 0xffe3 0"};
+
 INSTANTIATE_TEST_SUITE_P(
     Portals, PortalPasteTest,
-    testing::Values(PortalCase{"Version1Accepts", 1, 0, PasteKey::CtrlV, kAskV1, kCtrlV, ""},
-                    PortalCase{"Version1Terminal", 1, 0, PasteKey::CtrlShiftV, kAskV1, kCtrlShiftV, ""},
-                    PortalCase{"Version1Xterm", 1, 0, PasteKey::ShiftInsert, kAskV1, kShiftInsert, ""},
-                    PortalCase{"Version2Accepts", 2, 0, PasteKey::CtrlV, kAskV2, kCtrlV, "granted-1"},
-                    PortalCase{"Version1Refuses", 1, 2, PasteKey::CtrlV, kAskV1, {}, ""},
-                    PortalCase{"Version1Cancelled", 1, 1, PasteKey::CtrlV, kAskV1, {}, ""},
-                    PortalCase{"Version2Refuses", 2, 2, PasteKey::CtrlV, kAskV2, {}, ""},
-                    PortalCase{"Version2Cancelled", 2, 1, PasteKey::CtrlV, kAskV2, {}, ""}),
+    testing::Values(
+        PortalCase{"Version1Accepts", 1, 0, 0, PasteKey::CtrlV, kAskV1, kCtrlV, kCtrlV, true, ""},
+        PortalCase{
+            "Version1Terminal", 1, 0, 0, PasteKey::CtrlShiftV, kAskV1, kCtrlShiftV, kCtrlShiftV, true, ""},
+        PortalCase{
+            "Version1Xterm", 1, 0, 0, PasteKey::ShiftInsert, kAskV1, kShiftInsert, kShiftInsert, true, ""},
+        PortalCase{"Version2Accepts", 2, 0, 0, PasteKey::CtrlV, kAskV2, kCtrlV, kCtrlV, true, "granted-1"},
+        PortalCase{"Version1Refuses", 1, 2, 0, PasteKey::CtrlV, kAskV1, {}, {}, false, ""},
+        PortalCase{"Version1Cancelled", 1, 1, 0, PasteKey::CtrlV, kAskV1, {}, {}, false, ""},
+        PortalCase{"Version2Refuses", 2, 2, 0, PasteKey::CtrlV, kAskV2, {}, {}, false, ""},
+        PortalCase{"Version2Cancelled", 2, 1, 0, PasteKey::CtrlV, kAskV2, {}, {}, false, ""},
+        PortalCase{"ModifierFails", 1, 0, 0xffe3, PasteKey::CtrlV, kAskV1, kControlFailed, {}, false, ""},
+        PortalCase{"KeyFails", 1, 0, 0x76, PasteKey::CtrlV, kAskV1, kVFailed, {}, false, ""}),
     [](const testing::TestParamInfo<PortalCase>& test) { return std::string(test.param.name); });
 
 // The next run hands the kept token back, and keeps the one the portal
