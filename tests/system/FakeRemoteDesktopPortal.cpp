@@ -47,8 +47,7 @@ QString describe(const QVariantMap& options)
 } // namespace
 
 // As the portal does: the request object's path is made of the caller's
-// unique name and its handle token, and the answer comes as a signal
-// after the reply.
+// unique name and its handle token, and the answer comes as a signal.
 QDBusObjectPath FakeRemoteDesktopPortal::answer(const QVariantMap& options, uint response,
                                                 const QVariantMap& results)
 {
@@ -56,12 +55,17 @@ QDBusObjectPath FakeRemoteDesktopPortal::answer(const QVariantMap& options, uint
     sender.replace(QLatin1Char('.'), QLatin1Char('_'));
     const QString path = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
                              .arg(sender, options.value(QStringLiteral("handle_token")).toString());
-    QTimer::singleShot(10, this, [path, response, results] {
+    const auto respond = [path, response, results] {
         QDBusMessage signal = QDBusMessage::createSignal(
             path, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
         signal << response << results;
         QDBusConnection::sessionBus().send(signal);
-    });
+    };
+    // Every other answer comes before the method's reply, as a portal's may.
+    if (++m_requests % 2 == 0)
+        respond();
+    else
+        QTimer::singleShot(10, this, respond);
     return QDBusObjectPath(path);
 }
 

@@ -46,7 +46,7 @@ private:
     QString m_token;
     int m_failKeysym;
     QFile m_log;
-    int m_sessions = 0;
+    int m_requests = 0;
     QSet<QString> m_created;
     QSet<QString> m_started;
 };

@@ -279,16 +279,21 @@ void PortalPasteSender::request(const QString& method, QList<QVariant> arguments
         watcher,
         &QDBusPendingCallWatcher::finished,
         m_signals.get(),
-        [this](QDBusPendingCallWatcher* pending) {
+        [this, serial = ++m_requestSerial](QDBusPendingCallWatcher* pending) {
             pending->deleteLater();
+            // The answer may come before the reply, and the next request be
+            // under way: this reply then has nothing left to do.
+            if (serial != m_requestSerial || !m_answered)
+                return;
             const QDBusPendingReply<QDBusObjectPath> reply = *pending;
             if (reply.isError()) {
                 unwatchRequest();
+                m_answered = nullptr;
                 refuse(QStringLiteral("ポータルがリモート操作を断りました(%1)。").arg(reply.error().name()));
                 return;
             }
             // Older portals chose their own path.
-            if (m_answered && reply.value().path() != m_requestPath)
+            if (reply.value().path() != m_requestPath)
                 watchRequest(reply.value().path());
         });
 }

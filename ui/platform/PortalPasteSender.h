@@ -73,6 +73,7 @@ private:
     QString m_session;
     QString m_requestPath;
     Answered m_answered;
+    unsigned m_requestSerial = 0;
     std::deque<Paste> m_queue;
     bool m_working = false;
     // The key events of the paste being sent (keysym, pressed), and the
