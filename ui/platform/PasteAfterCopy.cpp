@@ -2,6 +2,7 @@
 
 #include "core/settings/PasteKeyRule.h"
 #include "core/settings/Settings.h"
+#include "ui/platform/PortalPasteSender.h"
 #include "ui/platform/SwayPasteSender.h"
 #include "ui/platform/X11PasteSender.h"
 #include "ui/widgets/MessageBox.h"
@@ -31,7 +32,8 @@ std::unique_ptr<PasteSender> makeSender(PasteAfterCopy::Way way, QWidget* window
         return X11PasteSender::create(window);
     case PasteAfterCopy::Way::Sway:
         return std::make_unique<SwayPasteSender>();
-    case PasteAfterCopy::Way::Portal: // PortalPasteSender, ui/platform/PortalPasteSender.h
+    case PasteAfterCopy::Way::Portal:
+        return std::make_unique<PortalPasteSender>();
     case PasteAfterCopy::Way::None:
         break;
     }
@@ -94,15 +96,16 @@ void PasteAfterCopy::reset()
     // A sender at work keeps the target it remembered; one given up on is
     // made anew.
     const Way way = choose(currentSession());
-    if (m_sender && way == m_way)
+    if (m_sender && way == m_way && !m_refused)
         return;
     m_way = way;
+    m_refused = false;
     m_sender = makeSender(m_way, m_window);
 }
 
 void PasteAfterCopy::paste(const QString& text)
 {
-    if (!m_sender || !m_window) {
+    if (!m_sender || !m_window || m_refused) {
         copyOnly();
         return;
     }
@@ -114,8 +117,9 @@ void PasteAfterCopy::paste(const QString& text)
         if (failure.isEmpty())
             return;
         // A portal's refusal stands until the setting is turned on again.
+        // The sender is not let go here: it is still in its own call.
         if (m_way == Way::Portal)
-            m_sender.reset();
+            m_refused = true;
         if (m_window) {
             m_window->showNormal();
             m_window->activateWindow();

@@ -59,5 +59,8 @@ private:
     QPointer<QWidget> m_window;
     Way m_way = Way::None;
     std::unique_ptr<PasteSender> m_sender;
+    // A portal that refused or was cancelled: asked again only through
+    // reset, when the setting is turned on again.
+    bool m_refused = false;
     bool m_told = false;
 };
