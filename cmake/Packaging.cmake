@@ -30,8 +30,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic")
 # wl-copy keeps a copied face after the end on Wayland; qt6-wayland is Qt's
 # Wayland platform; the translations give Qt's dialogs Japanese buttons;
-# xdg-open opens the help page where no desktop does.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "wl-clipboard, qt6-wayland, qt6-translations-l10n, xdg-utils")
+# xdg-open opens the help page where no desktop does; wtype types the paste
+# key on sway.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "wl-clipboard, qt6-wayland, qt6-translations-l10n, xdg-utils, wtype")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 
 include(CPack)
