@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeView>
 #include <filesystem>
 
@@ -141,6 +142,48 @@ TEST_F(FindBarTest, TextStillBeingComposedDoesNotFilter)
     QCoreApplication::sendEvent(MainForm->FindBar->FindEdt, &committed);
     EXPECT_EQ(MainForm->FindBar->FindEdt->text(), QStringLiteral("かねこ"));
     EXPECT_TRUE(results().empty());
+}
+
+// The tip's label; none while no tip is shown.
+QWidget* shownTip()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->inherits("QTipLabel") && widget->isVisible())
+            return widget;
+    return nullptr;
+}
+
+TEST_F(FindBarTest, ACopyShowsATipBesideItsRowThatGoesByItself)
+{
+    start(kBunrui, kKao);
+    showMain();
+    // From the face list.
+    doubleClick(MainForm->KaoLB, 0);
+    QWidget* tip = shownTip();
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("コピーしました"));
+    const QRect row = MainForm->KaoLB->itemRect(0);
+    ASSERT_GT(row.height(), 0);
+    const QPoint rowTop = MainForm->KaoLB->viewport()->mapToGlobal(row.topRight());
+    EXPECT_LE(std::abs(tip->y() - rowTop.y()), 2 * row.height()) << "the tip is not by the copied row";
+    EXPECT_EQ(QApplication::focusWidget(), MainForm->KaoLB) << "the tip took the focus";
+    QTRY_VERIFY_WITH_TIMEOUT(shownTip() == nullptr, 5000);
+
+    // From the find bar's results, by Enter.
+    openBar();
+    type(QStringLiteral("ねこ"));
+    QTest::keyClick(MainForm->FindBar->FindEdt, Qt::Key_Return);
+    ASSERT_NE(shownTip(), nullptr);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("コピーしました"));
+    EXPECT_EQ(QApplication::focusWidget(), MainForm->FindBar->FindEdt);
+    QTRY_VERIFY_WITH_TIMEOUT(shownTip() == nullptr, 5000);
+}
+
+TEST_F(FindBarTest, NothingCopiedShowsNoTip)
+{
+    start("[Sections]\r\nS=\r\n", "");
+    MainForm->KaoLBDblClick(MainForm->KaoLB);
+    EXPECT_EQ(shownTip(), nullptr);
 }
 
 TEST_F(FindBarTest, EnterAndDoubleClickCopyAsTheFaceListDoes)

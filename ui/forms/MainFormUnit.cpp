@@ -38,6 +38,8 @@
 #include <QSessionManager>
 #include <QShortcut>
 #include <QSplitter>
+#include <QToolTip>
+#include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -52,6 +54,8 @@ using Outcome = BunruiCollection::Outcome;
 constexpr int kMinColumnWidth = 30;
 // More results than this are of no use to someone still typing.
 constexpr std::size_t kFindLimit = 500;
+// Long enough to be read at a glance, short enough not to be in the way.
+constexpr int kCopiedTipMs = 1500;
 
 // Connects a signal to a handler that runs through the error handler.
 template<typename Sender, typename Signal, typename Handler>
@@ -355,20 +359,34 @@ void TMainForm::KaoLBDblClick(QObject*)
     const int selected = KaoLB->itemIndex();
     if (selected < 0)
         return;
-    copyFace(KaoLB->bytesAt(selected), m_kaoUtf8, SjisCodec::decode(m_kaoYomi).toStdString(), m_kaoYomi);
+    if (copyFace(KaoLB->bytesAt(selected), m_kaoUtf8, SjisCodec::decode(m_kaoYomi).toStdString(), m_kaoYomi))
+        showCopied(KaoLB->viewport(), KaoLB->itemRect(selected));
 }
 
-void TMainForm::copyFace(const std::string& face, bool utf8, const std::string& yomiText,
+bool TMainForm::copyFace(const std::string& face, bool utf8, const std::string& yomiText,
                          const std::string& yomi)
 {
     if (face.empty())
-        return; // copying nothing would only empty the user's clipboard
+        return false; // copying nothing would only empty the user's clipboard
     ClipboardKeeper::putFace(face, utf8);
     // The copy is made: a list that cannot be written does not undo it.
     const std::string text = utf8 ? face : SjisCodec::decode(face).toStdString();
     RecentFaces(RecentFaces::DefaultPath()).Remember({text, yomiText, yomi});
     if (PasteAfterCopyOn)
         m_paster->paste(QString::fromStdString(text));
+    return true;
+}
+
+void TMainForm::showCopied(QWidget* view, const QRect& row)
+{
+    // The face went where the cursor was: that is sign enough, and our
+    // window is out of sight.
+    if (PasteAfterCopyOn || row.isEmpty())
+        return;
+    // A tip needs no click and goes by itself; it takes no focus and moves
+    // nothing. No rectangle: a mouse that moves does not end it early.
+    QToolTip::showText(
+        view->mapToGlobal(row.topRight()), QStringLiteral("コピーしました"), view, QRect(), kCopiedTipMs);
 }
 
 void TMainForm::N7Click(QObject*)
@@ -405,8 +423,12 @@ void TMainForm::FindBarQueryChanged(const QString& query)
 
 void TMainForm::FindBarResultActivated(int row)
 {
-    if (const FindResultModel::Row* found = FindBar->result(row))
-        copyFace(found->kao, found->utf8, found->yomiText, found->yomi);
+    if (const FindResultModel::Row* found = FindBar->result(row)) {
+        if (!copyFace(found->kao, found->utf8, found->yomiText, found->yomi))
+            return;
+        QTreeView* view = FindBar->ResultLV;
+        showCopied(view->viewport(), view->visualRect(view->model()->index(row, 0)));
+    }
 }
 
 void TMainForm::FindBarResultClicked(int row)

@@ -150,7 +150,10 @@ private:
     // Puts a face on the clipboard and at the front of the recent faces,
     // with the reading it was found under (yomiText empty when not known;
     // yomi the filed form, empty when it has none).
-    void copyFace(const std::string& face, bool utf8, const std::string& yomiText, const std::string& yomi);
+    // False when there was nothing to copy.
+    bool copyFace(const std::string& face, bool utf8, const std::string& yomiText, const std::string& yomi);
+    // "コピーしました" for a moment beside the copied row (in view's coordinates).
+    void showCopied(QWidget* view, const QRect& row);
     // Selects the row holding these bytes, or showing this text, and runs
     // the chain a click runs; false when no row does.
     bool selectByBytes(TListBox* list, const std::string& bytes);
