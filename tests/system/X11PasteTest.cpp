@@ -127,7 +127,8 @@ protected:
     bool startWindowManager()
     {
         targets.push_back(startChild({"openbox"}, env, {}, false));
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        // Polled: a busy machine may take a while to start it.
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
         while (std::chrono::steady_clock::now() < deadline) {
             if (runChild({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, env).find("window id")
                 != std::string::npos)
