@@ -14,11 +14,11 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
-#include <QToolTip>
 #include <QTreeView>
 #include <filesystem>
 
@@ -148,7 +148,7 @@ TEST_F(FindBarTest, TextStillBeingComposedDoesNotFilter)
 QWidget* shownTip()
 {
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (widget->inherits("QTipLabel") && widget->isVisible())
+        if (qobject_cast<QLabel*>(widget) && widget->windowType() == Qt::ToolTip && widget->isVisible())
             return widget;
     return nullptr;
 }
@@ -159,9 +159,12 @@ TEST_F(FindBarTest, ACopyShowsATipBesideItsRowThatGoesByItself)
     showMain();
     // From the face list.
     doubleClick(MainForm->KaoLB, 0);
+    // The button's last release, as a real double-click ends, keeps it.
+    QTest::mouseRelease(
+        MainForm->KaoLB->viewport(), Qt::LeftButton, Qt::NoModifier, MainForm->KaoLB->itemRect(0).center());
     QWidget* tip = shownTip();
     ASSERT_NE(tip, nullptr);
-    EXPECT_EQ(QToolTip::text(), QStringLiteral("コピーしました"));
+    EXPECT_EQ(qobject_cast<QLabel*>(tip)->text(), QStringLiteral("コピーしました"));
     const QRect row = MainForm->KaoLB->itemRect(0);
     ASSERT_GT(row.height(), 0);
     const QPoint rowTop = MainForm->KaoLB->viewport()->mapToGlobal(row.topRight());
@@ -174,7 +177,7 @@ TEST_F(FindBarTest, ACopyShowsATipBesideItsRowThatGoesByItself)
     type(QStringLiteral("ねこ"));
     QTest::keyClick(MainForm->FindBar->FindEdt, Qt::Key_Return);
     ASSERT_NE(shownTip(), nullptr);
-    EXPECT_EQ(QToolTip::text(), QStringLiteral("コピーしました"));
+    EXPECT_EQ(qobject_cast<QLabel*>(shownTip())->text(), QStringLiteral("コピーしました"));
     EXPECT_EQ(QApplication::focusWidget(), MainForm->FindBar->FindEdt);
     QTRY_VERIFY_WITH_TIMEOUT(shownTip() == nullptr, 5000);
 }

@@ -21,6 +21,7 @@
 #include "ui/platform/PasteAfterCopy.h"
 #include "ui/platform/ScreenFit.h"
 #include "ui/platform/SjisCodec.h"
+#include "ui/widgets/CopiedTip.h"
 #include "ui/widgets/FindBar.h"
 #include "ui/widgets/ListBox.h"
 #include "ui/widgets/MessageBox.h"
@@ -38,7 +39,6 @@
 #include <QSessionManager>
 #include <QShortcut>
 #include <QSplitter>
-#include <QToolTip>
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -383,10 +383,9 @@ void TMainForm::showCopied(QWidget* view, const QRect& row)
     // window is out of sight.
     if (PasteAfterCopyOn || row.isEmpty())
         return;
-    // A tip needs no click and goes by itself; it takes no focus and moves
-    // nothing. No rectangle: a mouse that moves does not end it early.
-    QToolTip::showText(
-        view->mapToGlobal(row.topRight()), QStringLiteral("コピーしました"), view, QRect(), kCopiedTipMs);
+    if (!m_copiedTip)
+        m_copiedTip = new CopiedTip(this);
+    m_copiedTip->showAt(view->mapToGlobal(row.topRight()), kCopiedTipMs);
 }
 
 void TMainForm::N7Click(QObject*)

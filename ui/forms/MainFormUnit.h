@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class CopiedTip;
 class PasteAfterCopy;
 class QAction;
 class QFrame;
@@ -169,6 +170,7 @@ private:
     // Built when the find bar opens, so it searches the files as they are.
     std::unique_ptr<FaceSearch> m_finder;
     int m_findBarHeight = 0;
+    CopiedTip* m_copiedTip = nullptr; // made at the first copy, a child
 
     std::unique_ptr<PasteAfterCopy> m_paster;
 };
