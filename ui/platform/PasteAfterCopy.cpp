@@ -19,7 +19,7 @@ const QString kCopyOnly = QStringLiteral("この環境では貼り付けでき�
 
 bool namesDesktop(const QString& currentDesktop, QLatin1String name)
 {
-    // A colon separated list, as the desktop entry specification has it.
+    // XDG_CURRENT_DESKTOP names one desktop or several, colon separated.
     const QStringList desktops = currentDesktop.split(QLatin1Char(':'), Qt::SkipEmptyParts);
     return std::ranges::any_of(
         desktops, [name](const QString& desktop) { return desktop.compare(name, Qt::CaseInsensitive) == 0; });
