@@ -6,8 +6,13 @@
 #include "ui/platform/SjisCodec.h"
 #include "ui/widgets/ListBox.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QImage>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
+#include <tuple>
 
 namespace {
 
@@ -41,6 +46,33 @@ const std::string kFile = "[Sections]\r\nその他=\r\nS=\r\nT=\r\n\r\n"
                           "[T]\r\nb=\r\n";
 const std::string kKao = "a\tA\tn\r\nb\tB\tn\r\nc\tC\tn\r\nd\tD\tn\r\ne\tE\tn\r\n";
 
+// Chooses a category from the reading list's popup by keyboard alone:
+// Shift+F10, the submenu's mnemonic, the arrow keys and Enter.
+void moveByKeyboard(const QString& to)
+{
+    QTimer::singleShot(0, MainForm, [to] {
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_M);
+        auto* submenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (submenu != MainForm->MoveMenu) {
+            ADD_FAILURE() << "M opened no submenu";
+            MainForm->YomiPopup->close();
+            return;
+        }
+        for (int i = 0; i < 10 && (!submenu->activeAction() || submenu->activeAction()->text() != to); ++i)
+            QTest::keyClick(submenu, Qt::Key_Down);
+        QTest::keyClick(submenu, Qt::Key_Return);
+        // Only when the category was not listed is anything still open.
+        if (MainForm->YomiPopup->isVisible()) {
+            ADD_FAILURE() << "no item " << to.toStdString();
+            MainForm->YomiPopup->close();
+        }
+    });
+    MainForm->YomiLB->setFocus();
+    QTest::keyClick(MainForm->YomiLB, Qt::Key_F10, Qt::ShiftModifier);
+}
+
+enum class Way { Drop, Keyboard };
+
 struct MoveCase {
     const char* name;
     friend void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
@@ -50,33 +82,39 @@ struct MoveCase {
     std::string currentAfter;
 };
 
-class ReadingMoveTest : public DragDropTest, public testing::WithParamInterface<MoveCase>
+// Dropped on a category, or sent there from the popup by keyboard: the file,
+// the lists and the selection end the same.
+class ReadingMoveTest : public DragDropTest, public testing::WithParamInterface<std::tuple<MoveCase, Way>>
 {};
 
 TEST_P(ReadingMoveTest, MovesSelectedReadings)
 {
+    const auto& [param, way] = GetParam();
     start(kFile, kKao);
     click(MainForm->BunruiLB, 1);
     TListBox* yomi = MainForm->YomiLB;
     yomi->clearSelection();
-    for (int i : GetParam().selected)
+    for (int i : param.selected)
         yomi->setSelected(i, true);
-    yomi->setItemIndex(GetParam().current);
+    yomi->setItemIndex(param.current);
     Strings moved;
-    for (int i : GetParam().selected)
+    for (int i : param.selected)
         moved.push_back(yomi->bytesAt(i));
 
-    drop(yomi, row(2));
-    EXPECT_EQ(entries(yomi), GetParam().left);
+    if (way == Way::Drop)
+        drop(yomi, row(2));
+    else
+        moveByKeyboard(QStringLiteral("T"));
+    EXPECT_EQ(entries(yomi), param.left);
     EXPECT_TRUE(selectedRows(yomi).empty());
-    if (GetParam().currentAfter.empty()) {
+    if (param.currentAfter.empty()) {
         EXPECT_EQ(yomi->itemIndex(), -1);
         EXPECT_EQ(MainForm->KaoLB->count(), 0);
     } else {
-        EXPECT_EQ(yomi->bytesAt(yomi->itemIndex()), GetParam().currentAfter);
-        EXPECT_EQ(entries(MainForm->KaoLB), Strings{std::string(1, GetParam().currentAfter[0] - 'a' + 'A')});
+        EXPECT_EQ(yomi->bytesAt(yomi->itemIndex()), param.currentAfter);
+        EXPECT_EQ(entries(MainForm->KaoLB), Strings{std::string(1, param.currentAfter[0] - 'a' + 'A')});
     }
-    EXPECT_EQ(section("S"), GetParam().left);
+    EXPECT_EQ(section("S"), param.left);
     Strings target = section("T");
     for (const std::string& reading : moved)
         EXPECT_EQ(std::count(target.begin(), target.end(), reading), 1) << reading;
@@ -87,11 +125,46 @@ TEST_P(ReadingMoveTest, MovesSelectedReadings)
 
 INSTANTIATE_TEST_SUITE_P(
     Examples, ReadingMoveTest,
-    testing::Values(MoveCase{"CurrentTakesNextReading", 1, {1, 2}, {"a", "d", "e"}, "d"},
-                    MoveCase{"CurrentAtEndTakesLast", 4, {2, 3, 4}, {"a", "b"}, "b"},
-                    MoveCase{"CurrentNotSelectedStaysAtPosition", 0, {3}, {"a", "b", "c", "e"}, "a"},
-                    MoveCase{"EveryReadingLeaves", 0, {0, 1, 2, 3, 4}, {}, ""}),
-    [](const testing::TestParamInfo<MoveCase>& test) { return std::string(test.param.name); });
+    testing::Combine(
+        testing::Values(MoveCase{"CurrentTakesNextReading", 1, {1, 2}, {"a", "d", "e"}, "d"},
+                        MoveCase{"CurrentAtEndTakesLast", 4, {2, 3, 4}, {"a", "b"}, "b"},
+                        MoveCase{"CurrentNotSelectedStaysAtPosition", 0, {3}, {"a", "b", "c", "e"}, "a"},
+                        MoveCase{"EveryReadingLeaves", 0, {0, 1, 2, 3, 4}, {}, ""}),
+        testing::Values(Way::Drop, Way::Keyboard)),
+    [](const testing::TestParamInfo<std::tuple<MoveCase, Way>>& test) {
+        return std::string(std::get<0>(test.param).name)
+               + (std::get<1>(test.param) == Way::Drop ? "ByDrop" : "ByKeyboard");
+    });
+
+// The popup lists every category but the one shown, and offers nothing when
+// no reading is selected.
+TEST_F(DragDropTest, ThePopupOffersTheOtherCategories)
+{
+    start(kFile, kKao);
+    click(MainForm->BunruiLB, 1);
+    std::vector<QString> offered;
+    bool enabled = false;
+    QTimer::singleShot(0, MainForm, [&] {
+        enabled = MainForm->MoveMenu->isEnabled();
+        emit MainForm->MoveMenu->aboutToShow();
+        for (const QAction* item : MainForm->MoveMenu->actions())
+            offered.push_back(item->text());
+        MainForm->YomiPopup->close();
+    });
+    MainForm->YomiLB->setFocus();
+    QTest::keyClick(MainForm->YomiLB, Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(offered, (std::vector<QString>{QStringLiteral("その他"), QStringLiteral("T")}));
+
+    MainForm->YomiLB->clearSelection();
+    QTimer::singleShot(0, MainForm, [&] {
+        enabled = MainForm->MoveMenu->isEnabled();
+        MainForm->YomiPopup->close();
+    });
+    QTest::keyClick(MainForm->YomiLB, Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_FALSE(enabled);
+    EXPECT_EQ(section("S"), (Strings{"a", "b", "c", "d", "e"}));
+}
 
 // The press that starts a drag of readings gives their list the focus, which
 // the drop leaves there: the reading made current is drawn so, in the

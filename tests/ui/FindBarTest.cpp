@@ -153,6 +153,16 @@ QWidget* shownTip()
     return nullptr;
 }
 
+// The tip ends where the view ends, on the middle of the copied row, so the
+// rows above and below stay in sight.
+void expectBesideRow(const QWidget* tip, QWidget* viewport, const QRect& row)
+{
+    ASSERT_GT(row.height(), 0);
+    const QPoint middle = viewport->mapToGlobal(row.center());
+    EXPECT_LE(std::abs(tip->geometry().center().y() - middle.y()), 1) << "the tip is not on the copied row";
+    EXPECT_EQ(tip->geometry().right(), viewport->mapToGlobal(QPoint(viewport->width() - 1, 0)).x());
+}
+
 TEST_F(FindBarTest, ACopyShowsATipBesideItsRowThatGoesByItself)
 {
     start(kBunrui, kKao);
@@ -165,19 +175,19 @@ TEST_F(FindBarTest, ACopyShowsATipBesideItsRowThatGoesByItself)
     QWidget* tip = shownTip();
     ASSERT_NE(tip, nullptr);
     EXPECT_EQ(qobject_cast<QLabel*>(tip)->text(), QStringLiteral("コピーしました"));
-    const QRect row = MainForm->KaoLB->itemRect(0);
-    ASSERT_GT(row.height(), 0);
-    const QPoint rowTop = MainForm->KaoLB->viewport()->mapToGlobal(row.topRight());
-    EXPECT_LE(std::abs(tip->y() - rowTop.y()), 2 * row.height()) << "the tip is not by the copied row";
+    expectBesideRow(tip, MainForm->KaoLB->viewport(), MainForm->KaoLB->itemRect(0));
     EXPECT_EQ(QApplication::focusWidget(), MainForm->KaoLB) << "the tip took the focus";
     QTRY_VERIFY_WITH_TIMEOUT(shownTip() == nullptr, 5000);
 
-    // From the find bar's results, by Enter.
+    // From the find bar's results, by Enter: at the end of the whole row,
+    // not of its face column.
     openBar();
     type(QStringLiteral("ねこ"));
     QTest::keyClick(MainForm->FindBar->FindEdt, Qt::Key_Return);
     ASSERT_NE(shownTip(), nullptr);
     EXPECT_EQ(qobject_cast<QLabel*>(shownTip())->text(), QStringLiteral("コピーしました"));
+    QTreeView* view = MainForm->FindBar->ResultLV;
+    expectBesideRow(shownTip(), view->viewport(), view->visualRect(view->model()->index(0, 0)));
     EXPECT_EQ(QApplication::focusWidget(), MainForm->FindBar->FindEdt);
     QTRY_VERIFY_WITH_TIMEOUT(shownTip() == nullptr, 5000);
 }

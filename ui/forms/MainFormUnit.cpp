@@ -126,6 +126,10 @@ void TMainForm::buildMenus()
     DeleteBtn = BunruiPopup->addAction(QStringLiteral("削除"));
     RenameBtn = BunruiPopup->addAction(QStringLiteral("名称変更"));
 
+    YomiPopup = new QMenu(this);
+    MoveMenu = YomiPopup->addMenu(QStringLiteral("分類へ移動(&M)"));
+    connect(MoveMenu, &QMenu::aboutToShow, this, [this] { fillMoveMenu(); });
+
     on(AddBtn, &QAction::triggered, this, [this] { AddBtnClick(AddBtn); });
     on(DeleteBtn, &QAction::triggered, this, [this] { DeleteBtnClick(DeleteBtn); });
     on(RenameBtn, &QAction::triggered, this, [this] { RenameBtnClick(RenameBtn); });
@@ -192,7 +196,15 @@ void TMainForm::buildLists()
     connect(BunruiLB, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         BunruiPopup->exec(BunruiLB->viewport()->mapToGlobal(pos));
     });
+    YomiLB->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(YomiLB, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        // The submenu's items follow the lists; with nothing to move it is off.
+        MoveMenu->setEnabled(!YomiLB->selectedRowList().empty() && BunruiLB->count() > 1
+                             && BunruiLB->itemIndex() >= 0);
+        YomiPopup->exec(YomiLB->viewport()->mapToGlobal(pos));
+    });
     BunruiLB->installEventFilter(this);
+    YomiLB->installEventFilter(this);
     KaoLB->installEventFilter(this);
     // F10 opens the first menu, as in GTK and KDE programs.
     auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
@@ -385,7 +397,9 @@ void TMainForm::showCopied(QWidget* view, const QRect& row)
         return;
     if (!m_copiedTip)
         m_copiedTip = new CopiedTip(this);
-    m_copiedTip->showAt(view->mapToGlobal(row.topRight()), kCopiedTipMs);
+    // The whole row's width: a find bar row's face column ends mid-row.
+    const QRect whole(view->mapToGlobal(QPoint(0, row.top())), QSize(view->width(), row.height()));
+    m_copiedTip->showBeside(whole, kCopiedTipMs);
 }
 
 void TMainForm::N7Click(QObject*)
@@ -665,35 +679,61 @@ void TMainForm::BunruiLBDragDrop(QObject* source, int x, int y)
     const int selected = BunruiLB->itemIndex();
     if (selected < 0 || target == selected)
         return;
-
-    const std::string from = BunruiLB->bytesAt(selected);
-    const std::string to = BunruiLB->bytesAt(target);
-    BunruiCollection collection(BunruiFile);
-
     if (isListNamed(source, "YomiLB")) {
-        const std::vector<int> rows = YomiLB->selectedRowList();
-        std::vector<std::string> readings;
-        readings.reserve(rows.size());
-        for (auto row = rows.rbegin(); row != rows.rend(); ++row)
-            readings.push_back(YomiLB->bytesAt(*row));
-        const auto result = collection.MoveYomi(from, to, readings);
-        if (result.outcome == Outcome::Missing) {
-            // The target is gone from the file: show what it lists.
-            if (showBunruis(result.bunruis, from))
-                BunruiLBClick(this);
-            return;
-        }
-        const int current = YomiLB->itemIndex();
-        YomiLB->deleteRows(rows);
-        YomiLB->clearSelection();
-        YomiLB->setItemIndex(std::min(current, YomiLB->count() - 1));
-        YomiLBClick(this);
+        moveSelectedYomi(target);
         return;
     }
 
-    const auto result = collection.MoveBunrui(from, to, target > selected);
+    const std::string from = BunruiLB->bytesAt(selected);
+    const std::string to = BunruiLB->bytesAt(target);
+    const auto result = BunruiCollection(BunruiFile).MoveBunrui(from, to, target > selected);
     if (showBunruis(result.bunruis, from))
         BunruiLBClick(this);
+}
+
+void TMainForm::moveSelectedYomi(int target)
+{
+    const int selected = BunruiLB->itemIndex();
+    if (selected < 0 || target < 0 || target >= BunruiLB->count() || target == selected)
+        return;
+    const std::string from = BunruiLB->bytesAt(selected);
+    const std::vector<int> rows = YomiLB->selectedRowList();
+    std::vector<std::string> readings;
+    readings.reserve(rows.size());
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row)
+        readings.push_back(YomiLB->bytesAt(*row));
+    const auto result = BunruiCollection(BunruiFile).MoveYomi(from, BunruiLB->bytesAt(target), readings);
+    if (result.outcome == Outcome::Missing) {
+        // The target is gone from the file: show what it lists.
+        if (showBunruis(result.bunruis, from))
+            BunruiLBClick(this);
+        return;
+    }
+    const int current = YomiLB->itemIndex();
+    YomiLB->deleteRows(rows);
+    YomiLB->clearSelection();
+    YomiLB->setItemIndex(std::min(current, YomiLB->count() - 1));
+    YomiLBClick(this);
+}
+
+void TMainForm::MoveMenuClick(int target)
+{
+    moveSelectedYomi(target);
+}
+
+void TMainForm::fillMoveMenu()
+{
+    MoveMenu->clear();
+    const int selected = BunruiLB->itemIndex();
+    for (int row = 0; row < BunruiLB->count(); ++row) {
+        if (row == selected)
+            continue;
+        // A name's own "&" is no mnemonic.
+        QString caption = BunruiLB->item(row)->text();
+        caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* item = MoveMenu->addAction(caption);
+        on(item, &QAction::triggered, this, [this, row] { MoveMenuClick(row); });
+    }
 }
 
 void TMainForm::YomiLBEndDrag(QObject*)
@@ -789,13 +829,19 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
             Application::guard([this] { KaoLBDblClick(KaoLB); });
             return true;
         }
-    } else if (watched == BunruiLB && key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier) {
-        const int row = BunruiLB->itemIndex();
-        const QRect at = row >= 0 ? BunruiLB->visualItemRect(BunruiLB->item(row)) : QRect();
-        emit BunruiLB->customContextMenuRequested(at.isValid() ? at.center() : QPoint(0, 0));
+    } else if ((watched == BunruiLB || watched == YomiLB) && key->key() == Qt::Key_F10
+               && key->modifiers() == Qt::ShiftModifier) {
+        popupAtCurrentRow(static_cast<TListBox*>(watched));
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::popupAtCurrentRow(TListBox* list)
+{
+    const int row = list->itemIndex();
+    const QRect at = row >= 0 ? list->visualItemRect(list->item(row)) : QRect();
+    emit list->customContextMenuRequested(at.isValid() ? at.center() : QPoint(0, 0));
 }
 
 void TMainForm::changeEvent(QEvent* event)

@@ -49,6 +49,8 @@ public:
     QAction* AddBtn;
     QAction* DeleteBtn;
     QAction* RenameBtn;
+    QMenu* YomiPopup;
+    QMenu* MoveMenu; // 分類へ移動: one item per other category, made as it opens
 
     // Layout.
     QWidget* Panel1;
@@ -98,6 +100,9 @@ public:
     bool BunruiLBDragOver(QObject* source, int x, int y);
     void BunruiLBDragDrop(QObject* source, int x, int y);
     void YomiLBEndDrag(QObject* sender);
+    // The reading popup's move: the selected readings go to the category in
+    // that row of the category list, as when dropped on it.
+    void MoveMenuClick(int target);
 
     // The log-off or shut-down query of the session manager.
     void commitData(QSessionManager& manager);
@@ -131,6 +136,14 @@ private:
     // selected. When it is no longer listed nothing is selected and the
     // reading and face lists are emptied; returns false then.
     bool showBunruis(const std::vector<std::string>& names, const std::string& selected);
+
+    // Moves the selected readings from the selected category to the one in
+    // that row, the file first, then the lists.
+    void moveSelectedYomi(int target);
+    // The items of 分類へ移動: every category but the selected one.
+    void fillMoveMenu();
+    // Opens a list's popup at its current row, for Shift+F10.
+    static void popupAtCurrentRow(TListBox* list);
 
     void buildMenus();
     void buildLists();

@@ -1,6 +1,6 @@
 #include "ui/widgets/CopiedTip.h"
 
-#include <QPoint>
+#include <QRect>
 
 CopiedTip::CopiedTip(QWidget* parent)
     : QLabel(QStringLiteral("コピーしました"), parent, Qt::ToolTip | Qt::FramelessWindowHint)
@@ -17,10 +17,10 @@ CopiedTip::CopiedTip(QWidget* parent)
     QObject::connect(&m_hide, &QTimer::timeout, this, &QWidget::hide);
 }
 
-void CopiedTip::showAt(const QPoint& global, int msecs)
+void CopiedTip::showBeside(const QRect& globalRow, int msecs)
 {
     adjustSize();
-    move(global);
+    move(globalRow.right() + 1 - width(), globalRow.center().y() - height() / 2);
     show();
     raise();
     m_hide.start(msecs);

@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QTimer>
 
-class QPoint;
+class QRect;
 
 // "コピーしました" for a moment at a place on the screen. Not a QToolTip:
 // that one goes at the next mouse release, which ends the very double-click
@@ -13,7 +13,9 @@ class CopiedTip : public QLabel
 public:
     explicit CopiedTip(QWidget* parent);
 
-    void showAt(const QPoint& global, int msecs);
+    // At the right end of a row (global coordinates), on its middle, so that
+    // it names the row and leaves the face at its start in sight.
+    void showBeside(const QRect& globalRow, int msecs);
 
 private:
     QTimer m_hide;
