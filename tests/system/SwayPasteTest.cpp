@@ -2,6 +2,7 @@
 // fields (a Qt line edit, GTK 3's entry through zenity), after the focus has
 // gone elsewhere; and types nothing when the window has gone.
 #include "tests/support/ChildProcess.h"
+#include "tests/support/SwaySession.h"
 #include "tests/support/TempDir.h"
 
 #include <chrono>
@@ -11,7 +12,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <sys/stat.h>
@@ -26,34 +26,7 @@ using namespace std::chrono_literals;
 const std::string kField = PASTE_FIELD;
 const std::string kDriver = PASTE_DRIVER;
 const std::string kFace = "(・ソ・)";
-// sway refuses to run as root; as root the children become "nobody".
-constexpr uid_t kNobody = 65534;
-constexpr gid_t kNoGroup = 65534;
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-template<typename Condition>
-bool waitFor(std::chrono::milliseconds limit, Condition condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
-
-// A child with a pipe to its standard input kept open.
-struct Child {
-    pid_t pid = -1;
-    int input = -1;
-    int output = -1;
-};
+using Child = SwaySession::Child;
 
 struct PasteCase {
     const char* name;
@@ -79,29 +52,10 @@ protected:
         if (::access("/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqwayland-generic.so", F_OK) != 0
             && std::getenv("QT_PLUGIN_PATH") == nullptr)
             GTEST_SKIP() << "Qt's Wayland platform is not installed (qt6-wayland)";
-        dropPrivileges = ::geteuid() == 0;
-        runtime = dir.file("run");
-        ::mkdir(runtime.c_str(), 0700);
-        ::mkdir(dir.file("home").c_str(), 0700);
-        std::ofstream(dir.file("sway.conf")) << "xwayland disable\n";
-        if (dropPrivileges) {
-            for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
-                if (::lchown(entry.path().c_str(), kNobody, kNoGroup) != 0)
-                    GTEST_SKIP() << "cannot hand " << entry.path() << " to nobody";
-            }
-            if (::chown(dir.path().c_str(), kNobody, kNoGroup) != 0)
-                GTEST_SKIP() << "cannot hand " << dir.path() << " to nobody";
-        }
-        base = {"HOME=" + dir.file("home"), "XDG_RUNTIME_DIR=" + runtime, "LANG=C.UTF-8"};
-        if (const char* path = std::getenv("PATH"))
-            base.push_back(std::string("PATH=") + path);
-        for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
-            if (const char* value = std::getenv(name))
-                base.push_back(std::string(name) + "=" + value);
-        }
-        startSway();
-        if (!swayError.empty())
-            GTEST_SKIP() << swayError;
+        if (const std::string why = session.handOver(); !why.empty())
+            GTEST_SKIP() << why;
+        if (const std::string why = session.start("xwayland disable\n", false); !why.empty())
+            GTEST_SKIP() << why;
         // A desktop has a keyboard. Without one the seat offers none, and
         // wtype's own comes and goes before a program has bound it.
         keyboard = start({"wtype", "-s", "600000"});
@@ -125,77 +79,17 @@ protected:
                     ::close(fd);
             }
         }
-        if (sway.pid > 0) {
-            ::kill(sway.pid, SIGTERM);
-            if (!waitExit(sway.pid, 5s)) {
-                ::kill(-sway.pid, SIGKILL);
-                ::waitpid(sway.pid, nullptr, 0);
-            }
-        }
-        // wl-copy's server forks away from us; only it has this session.
-        if (!runtime.empty()) {
-            const std::string marker = "XDG_RUNTIME_DIR=" + runtime;
-            for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-                const pid_t pid = std::atoi(entry.path().filename().c_str());
-                if (pid <= 0 || pid == ::getpid())
-                    continue;
-                const std::string environment = readFile(entry.path() / "environ");
-                if (environment.find(marker + '\0') != std::string::npos || environment.ends_with(marker))
-                    ::kill(pid, SIGKILL);
-            }
-        }
+        // The session ends sway and what else runs in it.
     }
 
     // Starts a program as the unprivileged user in the session, with the
     // extra variables given.
     Child start(const std::vector<std::string>& args, const std::vector<std::string>& extra = {},
-                bool pipes = true, int errorOutput = -1, bool ownGroup = false)
+                bool pipes = true)
     {
-        const std::string path = findInPath(args[0]).empty() ? args[0] : findInPath(args[0]);
-        std::vector<std::string> argsCopy = args;
-        std::vector<char*> argv;
-        for (std::string& arg : argsCopy)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> envCopy = base;
-        if (!waylandDisplay.empty())
-            envCopy.insert(envCopy.end(), {"WAYLAND_DISPLAY=" + waylandDisplay, "SWAYSOCK=" + swaySocket});
-        envCopy.insert(envCopy.end(), extra.begin(), extra.end());
-        std::vector<char*> envp;
-        for (std::string& entry : envCopy)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-
-        int in[2];
-        int out[2];
-        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
-            return {};
-        const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-        Child child;
-        child.pid = ::fork();
-        if (child.pid == 0) {
-            if (ownGroup)
-                ::setpgid(0, 0);
-            ::dup2(pipes ? in[0] : null, STDIN_FILENO);
-            ::dup2(pipes ? out[1] : null, STDOUT_FILENO);
-            ::dup2(errorOutput >= 0 ? errorOutput : null, STDERR_FILENO);
-            if (dropPrivileges
-                && (::setgroups(0, nullptr) != 0 || ::setgid(kNoGroup) != 0 || ::setuid(kNobody) != 0))
-                ::_exit(126);
-            ::execve(path.c_str(), argv.data(), envp.data());
-            ::_exit(127);
-        }
-        ::close(null);
-        ::close(in[0]);
-        ::close(out[1]);
-        if (pipes) {
-            child.input = in[1];
-            child.output = out[0];
-        } else {
-            ::close(in[1]);
-            ::close(out[0]);
-        }
-        return child;
+        std::vector<std::string> environment = session.environment();
+        environment.insert(environment.end(), extra.begin(), extra.end());
+        return session.spawn(args, environment, pipes, pipes);
     }
 
     // Runs a command to its end; what it printed, empty when it failed.
@@ -223,38 +117,6 @@ protected:
             return {};
         const auto begin = appId + std::strlen("\"app_id\": \"");
         return tree.substr(begin, tree.find('"', begin) - begin);
-    }
-
-    void startSway()
-    {
-        const int log = ::open(dir.file("sway.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        sway = start({"sway", "-c", dir.file("sway.conf")},
-                     {"WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman"},
-                     false,
-                     log,
-                     true);
-        if (log >= 0)
-            ::close(log);
-        bool ended = false;
-        const bool up = waitFor(10s, [&] {
-            ended = ended || ::waitpid(sway.pid, nullptr, WNOHANG) == sway.pid;
-            if (ended)
-                return true;
-            for (const auto& entry : std::filesystem::directory_iterator(runtime)) {
-                const std::string name = entry.path().filename();
-                if (name.starts_with("wayland-") && entry.is_socket())
-                    waylandDisplay = name;
-                if (name.starts_with("sway-ipc.") && entry.is_socket())
-                    swaySocket = entry.path();
-            }
-            return !waylandDisplay.empty() && !swaySocket.empty();
-        });
-        if (ended) {
-            sway.pid = -1;
-            swayError = "sway ended at once:\n" + readFile(dir.file("sway.log"));
-        } else if (!up) {
-            swayError = "sway did not come up within 10 s:\n" + readFile(dir.file("sway.log"));
-        }
     }
 
     // A Qt field of that app id, writing its text to a file of that name.
@@ -299,13 +161,7 @@ protected:
     }
 
     TempDir dir;
-    bool dropPrivileges = false;
-    std::string runtime;
-    std::vector<std::string> base;
-    Child sway;
-    std::string swayError;
-    std::string waylandDisplay;
-    std::string swaySocket;
+    SwaySession session{dir.path()};
     Child keyboard;
     Child target;
     Child other;

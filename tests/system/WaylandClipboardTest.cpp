@@ -2,6 +2,7 @@
 // ends the program through its exit confirmation and pastes the face with
 // wl-paste afterwards.
 #include "tests/support/ChildProcess.h"
+#include "tests/support/SwaySession.h"
 #include "tests/support/TempDir.h"
 
 #include <chrono>
@@ -12,7 +13,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <map>
@@ -31,29 +31,6 @@ const std::string kProgram = NIKORIBA_BINARY;
 // (・ソ・) in Shift_JIS, as the collection keeps it.
 const std::string kFace = "(\x81\x45\x83\x5C\x81\x45)";
 const std::string kFaceUtf8 = "(・ソ・)";
-// sway refuses to run as root; as root the children become "nobody".
-constexpr uid_t kNobody = 65534;
-constexpr gid_t kNoGroup = 65534;
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Waits for a condition, polling; false when the time is up.
-template<typename Condition>
-bool waitFor(std::chrono::milliseconds limit, Condition condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
-
 // A process that is still running; PID 1 here reaps no orphans, so the
 // zombies of ended ones stay in /proc.
 bool alive(pid_t pid)
@@ -105,50 +82,30 @@ protected:
             if (findInPath(tool).empty())
                 GTEST_SKIP() << tool << " is not installed (the test command installs it)";
         }
-        dropPrivileges = ::geteuid() == 0;
-        runtime = dir.file("run");
-        const std::string home = dir.file("home");
         // Not "config": sway reads its own configuration below XDG_CONFIG_HOME.
         const std::string conf = dir.file("conf");
-        ::mkdir(runtime.c_str(), 0700);
-        ::mkdir(home.c_str(), 0700);
         ::mkdir(conf.c_str(), 0700);
         writeBytes(conf + "/Kirinoha.conf",
                    "[Nikoriba]\r\nBunruiFile=" + dir.file("k.bnr") + "\r\nKaoFile=" + dir.file("k.txt")
                        + "\r\nFepKind=IME\r\n");
         writeBytes(dir.file("k.bnr"), "[Sections]\r\nA=\r\n\r\n[A]\r\nkao=\r\n");
         writeBytes(dir.file("k.txt"), "kao\t" + kFace + "\tn\r\n");
-        // Floating windows keep the size the program gives them.
-        writeBytes(dir.file("sway.conf"), "xwayland enable\nfor_window [class=\".*\"] floating enable\n");
-        if (dropPrivileges) {
-            for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
-                if (::lchown(entry.path().c_str(), kNobody, kNoGroup) != 0)
-                    GTEST_SKIP() << "cannot hand " << entry.path() << " to nobody";
-            }
-            if (::chown(dir.path().c_str(), kNobody, kNoGroup) != 0)
-                GTEST_SKIP() << "cannot hand " << dir.path() << " to nobody";
-        }
+        if (const std::string why = session.handOver(); !why.empty())
+            GTEST_SKIP() << why;
         const std::string unusable = checkIdentity();
         if (!unusable.empty())
             GTEST_SKIP() << unusable;
 
-        base = {"HOME=" + home, "XDG_RUNTIME_DIR=" + runtime, "LANG=C.UTF-8"};
-        if (const char* path = std::getenv("PATH"))
-            base.push_back(std::string("PATH=") + path);
-        // The sanitizer build's settings reach the program.
-        for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
-            if (const char* value = std::getenv(name))
-                base.push_back(std::string(name) + "=" + value);
-        }
-
         ASSERT_TRUE(programProcesses().empty()) << "another copy of the program is running";
-        startSway();
-        if (!swayError.empty())
-            GTEST_SKIP() << swayError;
-        env = base;
+        // Floating windows keep the size the program gives them.
+        if (const std::string why
+            = session.start("xwayland enable\nfor_window [class=\".*\"] floating enable\n", true);
+            !why.empty())
+            GTEST_SKIP() << why;
+        env = session.baseEnvironment();
         env.insert(env.end(),
-                   {"DISPLAY=" + display,
-                    "WAYLAND_DISPLAY=" + waylandDisplay,
+                   {"DISPLAY=" + session.display,
+                    "WAYLAND_DISPLAY=" + session.waylandDisplay,
                     "QT_QPA_PLATFORM=xcb",
                     "XDG_CONFIG_HOME=" + conf,
                     "NIKORIBA_TEST_RUN=" + dir.path()});
@@ -162,62 +119,31 @@ protected:
             ::kill(program.pid, SIGKILL);
             ::waitpid(program.pid, nullptr, 0);
         }
-        if (sway.pid > 0) {
-            // Let sway end Xwayland and remove its X socket and lock file.
-            ::kill(sway.pid, SIGTERM);
-            if (!waitExit(sway.pid, 5s)) {
-                ::kill(-sway.pid, SIGKILL);
-                ::waitpid(sway.pid, nullptr, 0);
-            }
-        }
-        // Whatever else runs in this session (Xwayland, wl-copy servers);
-        // only once the session had its folder, so nothing else matches.
-        if (!runtime.empty()) {
-            const std::string marker = "XDG_RUNTIME_DIR=" + runtime;
-            for (pid_t pid : allProcesses()) {
-                if (alive(pid) && hasVariable(pid, marker))
-                    ::kill(pid, SIGKILL);
-            }
-        }
-        if (xNumber >= 0) {
-            const std::string lock = "/tmp/.X" + std::to_string(xNumber) + "-lock";
-            if (std::atoi(readFile(lock).c_str()) == sway.pid) {
-                ::unlink(("/tmp/.X11-unix/X" + std::to_string(xNumber)).c_str());
-                ::unlink(lock.c_str());
-            }
-        }
+        // The session ends sway, XWayland and the wl-copy servers.
     }
 
-    // Whether the children can be who they must be; the reason when not.
+    // Whether the session's user can run the program and use its runtime
+    // folder; the reason when not.
     std::string checkIdentity()
     {
-        const pid_t pid = ::fork();
-        if (pid < 0)
-            return "cannot fork";
-        if (pid == 0) {
-            if (dropPrivileges
-                && (::setgroups(0, nullptr) != 0 || ::setgid(kNoGroup) != 0 || ::setuid(kNobody) != 0))
-                ::_exit(1);
-            if (::access(kProgram.c_str(), R_OK | X_OK) != 0)
-                ::_exit(2);
-            if (::access(runtime.c_str(), R_OK | W_OK | X_OK) != 0)
-                ::_exit(3);
-            ::_exit(0);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        switch (WIFEXITED(status) ? WEXITSTATUS(status) : -1) {
+        const auto exitCode = [this](const std::vector<std::string>& args) {
+            const SwaySession::Child child = session.spawn(args, session.baseEnvironment(), false, false);
+            int status = 0;
+            if (child.pid <= 0 || ::waitpid(child.pid, &status, 0) != child.pid || !WIFEXITED(status))
+                return -1;
+            return WEXITSTATUS(status);
+        };
+        switch (exitCode({"test", "-x", kProgram})) {
         case 0:
-            return {};
-        case 1:
+            break;
+        case 126:
             return "not root and cannot drop privileges to nobody (sway refuses root)";
-        case 2:
-            return "the unprivileged user cannot run " + kProgram;
-        case 3:
-            return "the unprivileged user cannot use " + runtime;
         default:
-            return "the privilege check failed";
+            return "the unprivileged user cannot run " + kProgram;
         }
+        if (exitCode({"test", "-w", session.runtime}) != 0)
+            return "the unprivileged user cannot use " + session.runtime;
+        return {};
     }
 
     // Starts a program as the unprivileged user with exactly the environment
@@ -227,55 +153,14 @@ protected:
                   const std::string& input = {}, bool keepOutput = true, int errorOutput = -1,
                   bool ownGroup = false)
     {
-        const std::string path = findInPath(args[0]).empty() ? args[0] : findInPath(args[0]);
-        std::vector<std::string> argsCopy = args;
-        std::vector<char*> argv;
-        for (std::string& arg : argsCopy)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> envCopy = environment;
-        std::vector<char*> envp;
-        for (std::string& entry : envCopy)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-
-        int in[2];
-        int out[2];
-        if (::pipe2(in, O_CLOEXEC) != 0)
-            return {};
-        if (::pipe2(out, O_CLOEXEC) != 0) {
-            ::close(in[0]);
-            ::close(in[1]);
-            return {};
+        const SwaySession::Child child
+            = session.spawn(args, environment, true, keepOutput, errorOutput, ownGroup);
+        if (child.input >= 0) {
+            if (!input.empty() && ::write(child.input, input.data(), input.size()) < 0)
+                ADD_FAILURE() << "cannot write to " << args[0];
+            ::close(child.input);
         }
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        Process process;
-        process.pid = ::fork();
-        if (process.pid == 0) {
-            if (ownGroup)
-                ::setpgid(0, 0);
-            ::dup2(in[0], STDIN_FILENO);
-            ::dup2(keepOutput ? out[1] : null, STDOUT_FILENO);
-            ::dup2(errorOutput >= 0 ? errorOutput : null, STDERR_FILENO);
-            if (dropPrivileges
-                && (::setgroups(0, nullptr) != 0 || ::setgid(kNoGroup) != 0 || ::setuid(kNobody) != 0))
-                ::_exit(126);
-            ::execve(path.c_str(), argv.data(), envp.data());
-            ::_exit(127);
-        }
-        ::close(null);
-        ::close(in[0]);
-        ::close(out[1]);
-        if (process.pid < 0) {
-            ::close(in[1]);
-            ::close(out[0]);
-            return {};
-        }
-        if (!input.empty() && ::write(in[1], input.data(), input.size()) < 0)
-            ADD_FAILURE() << "cannot write to " << args[0];
-        ::close(in[1]);
-        process.output = out[0];
-        return process;
+        return {child.pid, child.output};
     }
 
     // Runs a command to its end and returns what it printed; empty when it
@@ -284,53 +169,6 @@ protected:
                     const std::string& input = {}, bool keepOutput = true)
     {
         return outputOf(start(args, environment, input, keepOutput));
-    }
-
-    // Headless sway with XWayland; sets swayError when it does not come up.
-    void startSway()
-    {
-        const int log = ::open(dir.file("sway.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        std::vector<std::string> swayEnv = base;
-        swayEnv.insert(swayEnv.end(),
-                       {"WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman"});
-        sway = start({"sway", "-c", dir.file("sway.conf")}, swayEnv, {}, false, log, true);
-        if (log >= 0)
-            ::close(log);
-        if (sway.pid <= 0) {
-            swayError = "sway did not start";
-            return;
-        }
-        ::close(sway.output);
-        // The Wayland socket in our private runtime folder, and the X display
-        // whose lock file wlroots wrote with sway's process id.
-        bool ended = false;
-        const bool up = waitFor(10s, [&] {
-            ended = ended || ::waitpid(sway.pid, nullptr, WNOHANG) == sway.pid;
-            if (ended)
-                return true;
-            if (waylandDisplay.empty()) {
-                for (const auto& entry : std::filesystem::directory_iterator(runtime)) {
-                    const std::string name = entry.path().filename();
-                    if (name.rfind("wayland-", 0) == 0 && entry.is_socket())
-                        waylandDisplay = name;
-                }
-            }
-            for (int number = 0; number < 256 && xNumber < 0; ++number) {
-                const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
-                if (std::atoi(readFile(lock).c_str()) == sway.pid)
-                    xNumber = number;
-            }
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(xNumber);
-            return !waylandDisplay.empty() && xNumber >= 0 && ::access(socket.c_str(), F_OK) == 0;
-        });
-        if (ended) {
-            sway.pid = -1;
-            swayError = "sway ended at once:\n" + readFile(dir.file("sway.log"));
-        } else if (!up) {
-            swayError = "sway did not come up with XWayland within 10 s:\n" + readFile(dir.file("sway.log"));
-        } else {
-            display = ":" + std::to_string(xNumber);
-        }
     }
 
     std::string xdotool(std::vector<std::string> args)
@@ -413,15 +251,8 @@ protected:
     }
 
     TempDir dir;
-    bool dropPrivileges = false;
-    std::string runtime;
-    std::vector<std::string> base;
+    SwaySession session{dir.path()};
     std::vector<std::string> env;
-    Process sway;
-    std::string swayError;
-    std::string waylandDisplay;
-    int xNumber = -1;
-    std::string display;
     Process program;
     int left = 0;
     int top = 0;
@@ -440,8 +271,8 @@ TEST_F(WaylandClipboard, CopyOutlivesProgramOnXWaylandUntilSomethingElseIsCopied
     EXPECT_FALSE(programWlCopies().empty()) << "no wl-copy of the program serves the copy";
 
     // Copied by another program, which keeps serving it.
-    std::vector<std::string> other = base;
-    other.push_back("WAYLAND_DISPLAY=" + waylandDisplay);
+    std::vector<std::string> other = session.baseEnvironment();
+    other.push_back("WAYLAND_DISPLAY=" + session.waylandDisplay);
     run({"wl-copy", "something else"}, other, {}, false);
     EXPECT_EQ(wlPaste(), "something else");
     EXPECT_TRUE(waitFor(5s, [&] { return programProcesses().empty() && programWlCopies().empty(); }))
