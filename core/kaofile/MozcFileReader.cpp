@@ -3,19 +3,15 @@
 #include "core/io/FileError.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
-#include <unistd.h>
 
 namespace {
 
-constexpr std::size_t kBlockSize = 1 << 20;
 // UTF-16 is read in smaller steps: its UTF-8 takes up to half as much room
 // again, and must fit in the half block the buffer keeps free.
-constexpr std::size_t kRawBlockSize = kBlockSize / 4;
+constexpr std::size_t kRawBlockSize = ReadBuffer::BlockSize / 4;
 
 // A file without a mark is looked at this far to tell UTF-16 by its NULs.
 constexpr std::size_t kSniffSize = 64;
@@ -60,60 +56,23 @@ void MozcFileReader::ConverterCloser::operator()(UConverter* converter) const
 }
 
 MozcFileReader::MozcFileReader(const std::string& path)
-    : m_path(path)
+    : m_in(path)
 {
-    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (m_fd < 0)
-        throw FileError::fromErrno(errno, path);
 }
 
-MozcFileReader::~MozcFileReader()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
-
-std::size_t MozcFileReader::readSome(char* into, std::size_t size)
-{
-    ssize_t n;
-    do {
-        n = ::read(m_fd, into, size);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0)
-        throw FileError::fromErrno(errno, m_path);
-    return static_cast<std::size_t>(n);
-}
-
-void MozcFileReader::makeRoom(std::size_t room)
-{
-    if (m_pos > 0) {
-        std::memmove(m_buffer.get(), m_buffer.get() + m_pos, m_end - m_pos);
-        m_end -= m_pos;
-        m_pos = 0;
-    }
-    // The buffer stays one block, which the cache holds while the caller
-    // scans it; it grows only for a line longer than half a block.
-    if (m_capacity - m_end < room) {
-        const std::size_t capacity = std::max(m_capacity * 2, m_end + kBlockSize);
-        auto grown = std::make_unique_for_overwrite<char[]>(capacity);
-        if (m_end > 0)
-            std::memcpy(grown.get(), m_buffer.get(), m_end);
-        m_buffer = std::move(grown);
-        m_capacity = capacity;
-    }
-}
+MozcFileReader::~MozcFileReader() = default;
 
 bool MozcFileReader::fill()
 {
-    if (m_atEnd)
+    if (m_in.atEnd)
         return false;
-    makeRoom(kBlockSize / 2);
+    m_in.makeRoom(ReadBuffer::BlockSize / 2);
     if (m_encoding == Encoding::Unknown) {
         detectEncoding();
         if (m_encoding != Encoding::Utf8)
             return fillUtf16();
-        if (m_end == 0) {
-            m_atEnd = true;
+        if (m_in.end == 0) {
+            m_in.atEnd = true;
             return false;
         }
         return true;
@@ -121,29 +80,29 @@ bool MozcFileReader::fill()
     if (m_encoding != Encoding::Utf8)
         return fillUtf16();
 
-    const std::size_t n = readSome(m_buffer.get() + m_end, m_capacity - m_end);
+    const std::size_t n = m_in.readSome(m_in.data() + m_in.end, m_in.capacity() - m_in.end);
     if (n == 0) {
-        m_atEnd = true;
+        m_in.atEnd = true;
         return false;
     }
-    m_end += n;
-    skipPendingLineFeed();
+    m_in.end += n;
+    m_in.skipPendingLineFeed();
     return true;
 }
 
 void MozcFileReader::detectEncoding()
 {
-    char* base = m_buffer.get();
+    char* base = m_in.data();
     // A short read must not hide a mark, nor cut the sample. No more than a
     // UTF-16 step is read, in case that is what it is.
-    while (m_end < kSniffSize) {
-        const std::size_t n = readSome(base + m_end, kRawBlockSize - m_end);
+    while (m_in.end < kSniffSize) {
+        const std::size_t n = m_in.readSome(base + m_in.end, kRawBlockSize - m_in.end);
         if (n == 0)
             break;
-        m_end += n;
+        m_in.end += n;
     }
     const auto startsWith = [&](std::string_view mark) {
-        return m_end >= mark.size() && std::memcmp(base, mark.data(), mark.size()) == 0;
+        return m_in.end >= mark.size() && std::memcmp(base, mark.data(), mark.size()) == 0;
     };
     if (startsWith("\xFF\xFE"))
         return startUtf16("UTF-16LE", 2);
@@ -151,30 +110,30 @@ void MozcFileReader::detectEncoding()
         return startUtf16("UTF-16BE", 2);
     if (startsWith("\xEF\xBB\xBF")) {
         m_encoding = Encoding::Utf8;
-        m_pos = 3;
+        m_in.pos = 3;
         return;
     }
     // Read as bytes, UTF-16 would give lines of NUL-split fragments.
-    if (const char* name = unmarkedUtf16({base, std::min(m_end, kSniffSize)}))
+    if (const char* name = unmarkedUtf16({base, std::min(m_in.end, kSniffSize)}))
         return startUtf16(name, 0);
     m_encoding = Encoding::Utf8;
 }
 
 void MozcFileReader::startUtf16(const char* name, std::size_t markSize)
 {
-    char* base = m_buffer.get();
+    char* base = m_in.data();
     m_encoding = Encoding::Utf16;
     UErrorCode error = U_ZERO_ERROR;
     m_decoder.reset(ucnv_open(name, &error));
     if (U_FAILURE(error))
         throw NikoribaError("UTF-16 の変換器を開けません");
     m_raw = std::make_unique_for_overwrite<char[]>(kRawBlockSize);
-    m_rawSize = m_end - markSize;
+    m_rawSize = m_in.end - markSize;
     std::memcpy(m_raw.get(), base + markSize, m_rawSize);
     // A read gives at most one unit for every two bytes, besides a pair
     // and a mark held over from the last one.
     m_units.resize(kRawBlockSize / 2 + 4);
-    m_end = 0;
+    m_in.end = 0;
 }
 
 bool MozcFileReader::fillUtf16()
@@ -183,7 +142,7 @@ bool MozcFileReader::fillUtf16()
     std::size_t size = m_rawSize;
     m_rawSize = 0;
     if (size == 0)
-        size = readSome(m_raw.get(), kRawBlockSize);
+        size = m_in.readSome(m_raw.get(), kRawBlockSize);
     const bool last = size == 0;
 
     // The converter keeps a unit or pair cut off by the read for the next
@@ -204,8 +163,8 @@ bool MozcFileReader::fillUtf16()
     const auto count = static_cast<int32_t>(units - m_units.data());
 
     int32_t length = 0;
-    u_strToUTF8WithSub(m_buffer.get() + m_end,
-                       static_cast<int32_t>(m_capacity - m_end),
+    u_strToUTF8WithSub(m_in.data() + m_in.end,
+                       static_cast<int32_t>(m_in.capacity() - m_in.end),
                        &length,
                        m_units.data(),
                        count,
@@ -214,28 +173,19 @@ bool MozcFileReader::fillUtf16()
                        &error);
     if (U_FAILURE(error))
         throw NikoribaError("UTF-16 を変換できません");
-    m_end += static_cast<std::size_t>(length);
+    m_in.end += static_cast<std::size_t>(length);
     if (last) {
-        m_atEnd = true;
+        m_in.atEnd = true;
         if (length == 0)
             return false;
     }
-    skipPendingLineFeed();
+    m_in.skipPendingLineFeed();
     return true;
-}
-
-void MozcFileReader::skipPendingLineFeed()
-{
-    if (m_pendingLineFeed && m_pos < m_end) {
-        if (m_buffer[m_pos] == '\n')
-            ++m_pos;
-        m_pendingLineFeed = false;
-    }
 }
 
 bool MozcFileReader::eof()
 {
-    while (m_pos == m_end) {
+    while (m_in.pos == m_in.end) {
         if (!fill())
             return true;
     }
@@ -244,64 +194,47 @@ bool MozcFileReader::eof()
 
 std::string_view MozcFileReader::readLine()
 {
-    std::size_t at = m_pos;
+    std::size_t at = m_in.pos;
     for (;;) {
-        const char* base = m_buffer.get();
+        const char* base = m_in.data();
         // The first LF, then a CR before it: two passes of memchr beat one
         // byte at a time over lines of a few dozen bytes.
-        const auto* lf = static_cast<const char*>(std::memchr(base + at, '\n', m_end - at));
-        const std::size_t beforeLf = lf ? static_cast<std::size_t>(lf - base) : m_end;
+        const auto* lf = static_cast<const char*>(std::memchr(base + at, '\n', m_in.end - at));
+        const std::size_t beforeLf = lf ? static_cast<std::size_t>(lf - base) : m_in.end;
         const auto* cr = static_cast<const char*>(std::memchr(base + at, '\r', beforeLf - at));
         at = cr ? static_cast<std::size_t>(cr - base) : beforeLf;
-        if (at < m_end) {
-            std::string_view line(base + m_pos, at - m_pos);
-            m_pos = at + 1;
-            if (base[at] == '\r') {
-                if (m_pos < m_end) {
-                    if (base[m_pos] == '\n')
-                        ++m_pos;
-                } else {
-                    m_pendingLineFeed = true;
-                }
-            }
-            return line;
-        }
-        const std::size_t offset = m_end - m_pos;
-        if (!fill()) {
-            std::string_view line(m_buffer.get() + m_pos, m_end - m_pos);
-            m_pos = m_end;
-            return line;
-        }
+        if (at < m_in.end)
+            return m_in.takeLine(at);
+        const std::size_t offset = m_in.end - m_in.pos;
+        if (!fill())
+            return m_in.takeRest();
         at = offset; // fill() moved the line to the front
     }
 }
 
 std::string_view MozcFileReader::readChunk()
 {
-    while (m_pos == m_end) {
+    while (m_in.pos == m_in.end) {
         if (!fill())
             return {};
     }
-    std::size_t clean = 0; // bytes from m_pos on known to hold no line end
+    std::size_t clean = 0; // bytes from m_in.pos on known to hold no line end
     for (;;) {
-        const char* base = m_buffer.get();
-        std::size_t stop = m_end;
-        while (stop > m_pos + clean && !isLineEnd(base[stop - 1]))
+        const char* base = m_in.data();
+        std::size_t stop = m_in.end;
+        while (stop > m_in.pos + clean && !isLineEnd(base[stop - 1]))
             --stop;
-        if (stop > m_pos + clean) {
+        if (stop > m_in.pos + clean) {
             // The last line end of the buffer: a CR there may have its LF
             // in the next block.
-            if (base[stop - 1] == '\r' && stop == m_end && !m_atEnd)
-                m_pendingLineFeed = true;
-            std::string_view chunk(base + m_pos, stop - m_pos);
-            m_pos = stop;
+            if (base[stop - 1] == '\r' && stop == m_in.end && !m_in.atEnd)
+                m_in.pendingLineFeed = true;
+            std::string_view chunk(base + m_in.pos, stop - m_in.pos);
+            m_in.pos = stop;
             return chunk;
         }
-        clean = m_end - m_pos;
-        if (!fill()) {
-            std::string_view chunk(m_buffer.get() + m_pos, m_end - m_pos);
-            m_pos = m_end;
-            return chunk;
-        }
+        clean = m_in.end - m_in.pos;
+        if (!fill())
+            return m_in.takeRest();
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/kaofile/ReadBuffer.h"
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -46,23 +48,12 @@ private:
     };
 
     bool fill(); // false when the end was reached
-    void makeRoom(std::size_t room);
-    std::size_t readSome(char* into, std::size_t size); // 0 at the end
     void detectEncoding();
     void startUtf16(const char* name, std::size_t markSize);
     bool fillUtf16();
-    void skipPendingLineFeed();
 
-    std::string m_path;
-    int m_fd = -1;
+    ReadBuffer m_in;
     Encoding m_encoding = Encoding::Unknown;
-    // Not a std::string: resizing one would clear every new byte first.
-    std::unique_ptr<char[]> m_buffer;
-    std::size_t m_capacity = 0;
-    std::size_t m_pos = 0;
-    std::size_t m_end = 0;
-    bool m_atEnd = false;
-    bool m_pendingLineFeed = false;
     // UTF-16: the bytes of a read (those after the mark, at first), the
     // converter, which keeps what a read cut off, and its output.
     std::unique_ptr<UConverter, ConverterCloser> m_decoder;

@@ -1,84 +1,39 @@
 #include "core/kaofile/TextFileReader.h"
 
-#include "core/io/FileError.h"
-
-#include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
-
-namespace {
-constexpr std::size_t kBlockSize = 1 << 20;
-}
 
 TextFileReader::TextFileReader(const std::string& path)
-    : m_path(path)
+    : m_in(path)
 {
-    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (m_fd < 0)
-        throw FileError::fromErrno(errno, path);
 }
 
-TextFileReader::~TextFileReader()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
+TextFileReader::~TextFileReader() = default;
 
 bool TextFileReader::fill()
 {
-    if (m_atEnd)
+    if (m_in.atEnd)
         return false;
-    if (m_pos > 0) {
-        std::memmove(m_buffer.get(), m_buffer.get() + m_pos, m_end - m_pos);
-        m_end -= m_pos;
-        m_pos = 0;
-    }
-    // The buffer stays one block, which the cache holds while the caller
-    // scans it; it grows only for a line longer than half a block.
-    if (m_capacity - m_end < kBlockSize / 2) {
-        const std::size_t capacity = std::max(m_capacity * 2, m_end + kBlockSize);
-        auto grown = std::make_unique_for_overwrite<char[]>(capacity);
-        if (m_end > 0)
-            std::memcpy(grown.get(), m_buffer.get(), m_end);
-        m_buffer = std::move(grown);
-        m_capacity = capacity;
-    }
-
-    ssize_t n;
-    do {
-        n = ::read(m_fd, m_buffer.get() + m_end, m_capacity - m_end);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0)
-        throw FileError::fromErrno(errno, m_path);
+    m_in.makeRoom(ReadBuffer::BlockSize / 2);
+    const std::size_t n = m_in.readSome(m_in.data() + m_in.end, m_in.capacity() - m_in.end);
     if (n == 0) {
-        m_atEnd = true;
+        m_in.atEnd = true;
         return false;
     }
-    const char* added = m_buffer.get() + m_end;
-    if (const void* ctrlZ = std::memchr(added, 0x1A, static_cast<std::size_t>(n))) {
+    const char* added = m_in.data() + m_in.end;
+    std::size_t kept = n;
+    if (const void* ctrlZ = std::memchr(added, 0x1A, n)) {
         // Nothing from the Ctrl-Z on belongs to the file.
-        n = static_cast<const char*>(ctrlZ) - added;
-        m_atEnd = true;
+        kept = static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - added);
+        m_in.atEnd = true;
     }
-    m_end += static_cast<std::size_t>(n);
-    skipPendingLineFeed();
+    m_in.end += kept;
+    m_in.skipPendingLineFeed();
     return true;
-}
-
-void TextFileReader::skipPendingLineFeed()
-{
-    if (m_pendingLineFeed && m_pos < m_end) {
-        if (m_buffer[m_pos] == '\n')
-            ++m_pos;
-        m_pendingLineFeed = false;
-    }
 }
 
 bool TextFileReader::eof()
 {
-    while (m_pos == m_end) {
+    while (m_in.pos == m_in.end) {
         if (!fill())
             return true;
     }
@@ -87,57 +42,41 @@ bool TextFileReader::eof()
 
 std::string_view TextFileReader::readLine()
 {
-    std::size_t scanned = m_pos;
+    std::size_t scanned = m_in.pos;
     for (;;) {
-        const char* base = m_buffer.get();
-        const void* cr = std::memchr(base + scanned, '\r', m_end - scanned);
-        if (cr) {
-            const std::size_t at = static_cast<const char*>(cr) - base;
-            std::string_view line(base + m_pos, at - m_pos);
-            m_pos = at + 1;
-            if (m_pos < m_end) {
-                if (m_buffer[m_pos] == '\n')
-                    ++m_pos;
-            } else {
-                m_pendingLineFeed = true;
-            }
-            return line;
-        }
-        const std::size_t offset = m_end - m_pos;
-        if (!fill()) {
-            std::string_view line(m_buffer.get() + m_pos, m_end - m_pos);
-            m_pos = m_end;
-            return line;
-        }
+        const char* base = m_in.data();
+        const void* cr = std::memchr(base + scanned, '\r', m_in.end - scanned);
+        if (cr)
+            return m_in.takeLine(static_cast<std::size_t>(static_cast<const char*>(cr) - base));
+        const std::size_t offset = m_in.end - m_in.pos;
+        if (!fill())
+            return m_in.takeRest();
         scanned = offset; // fill() moved the line to the front
     }
 }
 
 std::string_view TextFileReader::readChunk()
 {
-    while (m_pos == m_end) {
+    while (m_in.pos == m_in.end) {
         if (!fill())
             return {};
     }
     for (;;) {
-        const char* base = m_buffer.get();
-        const void* cr = ::memrchr(base + m_pos, '\r', m_end - m_pos);
+        const char* base = m_in.data();
+        const void* cr = ::memrchr(base + m_in.pos, '\r', m_in.end - m_in.pos);
         if (cr) {
             std::size_t stop = static_cast<const char*>(cr) - base + 1;
-            if (stop < m_end) {
+            if (stop < m_in.end) {
                 if (base[stop] == '\n')
                     ++stop;
-            } else if (!m_atEnd) {
-                m_pendingLineFeed = true;
+            } else if (!m_in.atEnd) {
+                m_in.pendingLineFeed = true;
             }
-            std::string_view chunk(base + m_pos, stop - m_pos);
-            m_pos = stop;
+            std::string_view chunk(base + m_in.pos, stop - m_in.pos);
+            m_in.pos = stop;
             return chunk;
         }
-        if (!fill()) {
-            std::string_view chunk(m_buffer.get() + m_pos, m_end - m_pos);
-            m_pos = m_end;
-            return chunk;
-        }
+        if (!fill())
+            return m_in.takeRest();
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <memory>
+#include "core/kaofile/ReadBuffer.h"
+
 #include <string>
 #include <string_view>
 
@@ -30,15 +31,6 @@ public:
 
 private:
     bool fill(); // false when the end was reached
-    void skipPendingLineFeed();
 
-    std::string m_path;
-    int m_fd = -1;
-    // Not a std::string: resizing one would clear every new byte first.
-    std::unique_ptr<char[]> m_buffer;
-    std::size_t m_capacity = 0;
-    std::size_t m_pos = 0;
-    std::size_t m_end = 0;
-    bool m_atEnd = false;
-    bool m_pendingLineFeed = false;
+    ReadBuffer m_in;
 };
