@@ -2,6 +2,7 @@
 
 #include "core/bunrui/BunruiCollection.h"
 #include "core/search/FaceSearch.h"
+#include "core/settings/FavoriteFaces.h"
 #include "ui/widgets/FileDialog.h"
 
 #include <QMainWindow>
@@ -14,6 +15,7 @@ class CopiedTip;
 class PasteAfterCopy;
 class QAction;
 class QFrame;
+class QKeyEvent;
 class QMenu;
 class QSessionManager;
 class QSplitter;
@@ -49,6 +51,11 @@ public:
     QAction* AddBtn;
     QAction* DeleteBtn;
     QAction* RenameBtn;
+    // The popups of the face list and of the find bar's results, which share
+    // their one item: add the face to the favourites, or take it out.
+    QMenu* KaoPopup;
+    QMenu* ResultPopup;
+    QAction* FavoriteBtn;
 
     // Layout.
     QWidget* Panel1;
@@ -88,6 +95,12 @@ public:
     void FindBarResultActivated(int row);
     void FindBarResultClicked(int row);
     void FindBarClosed();
+
+    // The favourite faces: the popup on the face list's selected face or
+    // on the bar's current result (pos in the list's viewport), and its item.
+    void KaoLBContextPopup(const QPoint& pos);
+    void ResultLVContextPopup(const QPoint& pos);
+    void FavoriteBtnClick(QObject* sender);
 
     // Category editing.
     void AddBtnClick(QObject* sender);
@@ -133,6 +146,16 @@ private:
     bool showBunruis(const std::vector<std::string>& names, const std::string& selected);
 
     void buildMenus();
+    void buildFavoritePopups();
+    // Shift+F10 on the face list or the bar's results: their popup, as the
+    // Menu key opens it. False for any other key.
+    bool favoritePopupKey(QObject* watched, const QKeyEvent* key);
+    // Opens popup at pos (in view's viewport) for the face, FavoriteBtn
+    // saying whether it adds the face or takes it out.
+    void showFavoritePopup(QMenu* popup, QWidget* view, const QPoint& pos, FavoriteFaces::Entry face);
+    // The face the popup was opened for, and whether it was a favourite then.
+    FavoriteFaces::Entry m_popupFace;
+    bool m_popupFaceListed = false;
     void buildLists();
     QFrame* makePanel(const char* name, TListBox*& list, const char* listName, const QString& hint);
 
