@@ -3,8 +3,8 @@
 #include "core/io/FileError.h"
 #include "core/io/NikoribaError.h"
 #include "core/settings/RecentFaces.h"
-#include "tests/support/FileSizeLimit.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/StateFileFailures.h"
 #include "tests/support/TempDir.h"
 
 #include <algorithm>
@@ -27,15 +27,6 @@ const std::string kHeader = "# nikoriba favorite faces 1\n";
 const std::string kNeko = "\x82\xCB\x82\xB1";
 const std::string kInu = "\x82\xA2\x82\xCA";
 const std::string kNekoLine = "\\x82\\xCB\\x82\\xB1";
-
-std::vector<std::string> filesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 struct Step {
     bool add; // else remove
@@ -264,15 +255,7 @@ TEST(FavoriteFaces, HoldsAThousandAndRefusesMore)
     EXPECT_EQ(read.back(), Entry{"f999"});
 }
 
-struct WriteFailure {
-    const char* name;
-    friend void PrintTo(const WriteFailure& c, std::ostream* os) { *os << c.name; }
-    void (*prepare)(const std::string& folder, const std::string& file);
-    std::string message;
-    bool diskFull; // writes past a few bytes fail
-};
-
-class FavoriteFacesWriteFailureTest : public testing::TestWithParam<WriteFailure>
+class FavoriteFacesWriteFailureTest : public testing::TestWithParam<StateWriteFailure>
 {};
 
 TEST_P(FavoriteFacesWriteFailureTest, ThrowsAndLeavesTheFile)
@@ -282,46 +265,14 @@ TEST_P(FavoriteFacesWriteFailureTest, ThrowsAndLeavesTheFile)
     const std::string path = folder + "/favorites";
     FavoriteFaces favorites(path);
     favorites.Add(kA);
-    GetParam().prepare(folder, path);
-    const bool fileThere = std::filesystem::is_regular_file(path);
-    const std::string before = fileThere ? readBytes(path) : "";
-    const std::vector<std::string> namesBefore
-        = std::filesystem::is_directory(folder) ? filesIn(folder) : std::vector<std::string>{};
-    {
-        FileSizeLimit limit(GetParam().diskFull ? 10 : RLIM_INFINITY);
-        for (const auto& write : {std::function<void()>([&] { favorites.Add(kB); }),
-                                  std::function<void()>([&] { favorites.Remove(kA); })}) {
-            try {
-                write();
-                ADD_FAILURE() << "no error";
-            } catch (const FileError& e) {
-                EXPECT_EQ(e.what(), GetParam().message);
-            }
-        }
-    }
-    if (fileThere) {
-        EXPECT_EQ(readBytes(path), before) << "a failed write changed the file";
+    if (expectWritesFail(
+            GetParam(), folder, path, {[&] { favorites.Add(kB); }, [&] { favorites.Remove(kA); }})) {
         EXPECT_EQ(favorites.Load(), Entries{kA});
-    }
-    if (std::filesystem::is_directory(folder)) {
-        EXPECT_EQ(filesIn(folder), namesBefore) << "a temporary file was left behind";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Favorites, FavoriteFacesWriteFailureTest,
-                         testing::Values(WriteFailure{"DiskFull",
-                                                      [](const std::string&, const std::string&) {},
-                                                      "I/O ｴﾗｰ (" + std::to_string(EFBIG) + ")",
-                                                      true},
-                                         WriteFailure{"FolderWhereTheFileWas",
-                                                      [](const std::string&, const std::string& file) {
-                                                          std::filesystem::remove(file);
-                                                          ::mkdir(file.c_str(), 0700);
-                                                          writeBytes(file + "/kept", "x");
-                                                      },
-                                                      "ﾌｧｲﾙへのｱｸｾｽが拒否されました",
-                                                      false}),
-                         [](const testing::TestParamInfo<WriteFailure>& test) {
+INSTANTIATE_TEST_SUITE_P(Favorites, FavoriteFacesWriteFailureTest, testing::ValuesIn(stateWriteFailures()),
+                         [](const testing::TestParamInfo<StateWriteFailure>& test) {
                              return std::string(test.param.name);
                          });
 

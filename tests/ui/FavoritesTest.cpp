@@ -49,19 +49,7 @@ protected:
         ASSERT_TRUE(MainForm->FindBar->isVisible());
         QCoreApplication::processEvents(); // lay the shown bar out
     }
-    // Each result as "face|reading|category".
-    static Strings results()
-    {
-        Strings rows;
-        const QAbstractItemModel* shown = MainForm->FindBar->ResultLV->model();
-        for (int row = 0; row < shown->rowCount(); ++row) {
-            QStringList texts;
-            for (int column = 0; column < 3; ++column)
-                texts.append(shown->index(row, column).data().toString());
-            rows.push_back(texts.join('|').toStdString());
-        }
-        return rows;
-    }
+    static Strings results() { return findResults(); }
     // Shows the face list of ねこ with ﾆｬｰ selected.
     void selectNyaa()
     {
