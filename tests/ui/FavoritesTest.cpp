@@ -79,11 +79,14 @@ protected:
         return text;
     }
     static void shiftF10(QWidget* list) { QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier); }
-    // The Menu key and the right button reach a list as a context menu event.
+    // The Menu key and the right button reach a list as a context menu
+    // event: the key's at the list, the button's at its viewport.
     static void contextMenu(QAbstractItemView* list, QContextMenuEvent::Reason reason, const QPoint& at)
     {
-        QContextMenuEvent event(reason, at, list->viewport()->mapToGlobal(at));
-        QCoreApplication::sendEvent(list->viewport(), &event);
+        QWidget* target
+            = reason == QContextMenuEvent::Keyboard ? static_cast<QWidget*>(list) : list->viewport();
+        QContextMenuEvent event(reason, at, target->mapToGlobal(at));
+        QCoreApplication::sendEvent(target, &event);
     }
 };
 
