@@ -146,6 +146,9 @@ private:
     bool showBunruis(const std::vector<std::string>& names, const std::string& selected);
 
     void buildMenus();
+    void buildLists();
+    QFrame* makePanel(const char* name, TListBox*& list, const char* listName, const QString& hint);
+
     void buildFavoritePopups();
     // Shift+F10 on the face list or the bar's results: their popup, as the
     // Menu key opens it. False for any other key.
@@ -156,8 +159,6 @@ private:
     // The face the popup was opened for, and whether it was a favourite then.
     FavoriteFaces::Entry m_popupFace;
     bool m_popupFaceListed = false;
-    void buildLists();
-    QFrame* makePanel(const char* name, TListBox*& list, const char* listName, const QString& hint);
 
     // Set until the first load of the lists succeeded.
     bool m_firstActivation = true;
