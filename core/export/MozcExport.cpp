@@ -102,7 +102,8 @@ MozcRowProblem MozcRow(std::string_view yomiText, std::string_view kaoText, std:
 }
 
 MozcExportResult ExportMozcDictionary(const std::string& bunruiFile, const std::string& kaoFile,
-                                      FaceFormat format, const std::string& outFile)
+                                      FaceFormat format, const std::string& outFile,
+                                      const std::vector<FavoriteFaces::Entry>& favorites)
 {
     CheckExportTarget(outFile, bunruiFile, kaoFile);
     MozcExportResult result;
@@ -166,7 +167,7 @@ MozcExportResult ExportMozcDictionary(const std::string& bunruiFile, const std::
         }
         addRow(kao, {});
     };
-    ForEachExportedFace(bunruiFile, kaoFile, format, addFiledFace, addUnfileableFace);
+    ForEachExportedFace(bunruiFile, kaoFile, format, addFiledFace, addUnfileableFace, favorites);
     ReplaceExportFile(outFile, out);
     return result;
 }

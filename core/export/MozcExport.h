@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/kaofile/FaceFormat.h"
+#include "core/settings/FavoriteFaces.h"
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A user dictionary file for Mozc's import (fcitx5-mozc, ibus-mozc): one
 // line "reading TAB face TAB 顔文字 TAB category" per face, UTF-8 with LF,
@@ -42,9 +44,11 @@ MozcRowProblem MozcRow(std::string_view yomiText, std::string_view kaoText, std:
 
 // Writes every face of every reading filed under a category, then those of
 // the readings no category file can file, with an empty category
-// (ForEachExportedFace order), to outFile, replacing it as a whole only when
-// the whole run succeeded. Throws FileError when a file it reads fails,
-// ExportError when outFile cannot be written, or NikoribaError when outFile
-// is the category or face file itself.
+// (ForEachExportedFace order, favorites first within a reading), to
+// outFile, replacing it as a whole only when the whole run succeeded.
+// Throws FileError when a file it reads fails, ExportError when outFile
+// cannot be written, or NikoribaError when outFile is the category or face
+// file itself.
 MozcExportResult ExportMozcDictionary(const std::string& bunruiFile, const std::string& kaoFile,
-                                      FaceFormat format, const std::string& outFile);
+                                      FaceFormat format, const std::string& outFile,
+                                      const std::vector<FavoriteFaces::Entry>& favorites = {});

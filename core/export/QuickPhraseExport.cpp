@@ -94,7 +94,8 @@ std::string QuickPhraseHeader(const std::string& bunruiFile)
 }
 
 QuickPhraseResult ExportQuickPhrase(const std::string& bunruiFile, const std::string& kaoFile,
-                                    FaceFormat format, const std::string& outFile)
+                                    FaceFormat format, const std::string& outFile,
+                                    const std::vector<FavoriteFaces::Entry>& favorites)
 {
     CheckExportTarget(outFile, bunruiFile, kaoFile);
     QuickPhraseResult result;
@@ -142,7 +143,7 @@ QuickPhraseResult ExportQuickPhrase(const std::string& bunruiFile, const std::st
         }
         addLine(kao);
     };
-    ForEachExportedFace(bunruiFile, kaoFile, format, addFiledFace, addUnfileableFace);
+    ForEachExportedFace(bunruiFile, kaoFile, format, addFiledFace, addUnfileableFace, favorites);
     // New folders get 0755, as data folders usually have and recent fcitx5
     // makes its own: phrases are no secret, unlike the recent faces.
     if (const int err = MakeFolders(std::filesystem::path(outFile).parent_path(), 0755))

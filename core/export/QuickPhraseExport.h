@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/kaofile/FaceFormat.h"
+#include "core/settings/FavoriteFaces.h"
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A phrase file for fcitx5's QuickPhrase: the reading in romaji (RomajiKey),
 // a space, the face, one line per face, UTF-8 with LF, after one line naming
@@ -41,10 +43,12 @@ std::string QuickPhraseLine(std::string_view key, std::string_view face);
 std::string QuickPhraseHeader(const std::string& bunruiFile);
 
 // Writes every face of every reading filed under a category, then those of
-// the readings no category file can file (ForEachExportedFace order), to
-// outFile, making its missing folders, and replaces the file as a whole only
-// when the whole run succeeded. Throws FileError when a file it reads
-// fails, ExportError when outFile cannot be written, or NikoribaError when
-// outFile is the category or face file itself.
+// the readings no category file can file (ForEachExportedFace order,
+// favorites first within a reading), to outFile, making its missing
+// folders, and replaces the file as a whole only when the whole run
+// succeeded. Throws FileError when a file it reads fails, ExportError when
+// outFile cannot be written, or NikoribaError when outFile is the category
+// or face file itself.
 QuickPhraseResult ExportQuickPhrase(const std::string& bunruiFile, const std::string& kaoFile,
-                                    FaceFormat format, const std::string& outFile);
+                                    FaceFormat format, const std::string& outFile,
+                                    const std::vector<FavoriteFaces::Entry>& favorites = {});

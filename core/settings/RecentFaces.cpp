@@ -1,330 +1,23 @@
 #include "core/settings/RecentFaces.h"
 
-#include "core/export/ExportFile.h"
-#include "core/io/AtomicFile.h"
 #include "core/io/FileError.h"
-#include "core/io/FileLock.h"
 #include "core/io/XdgFolders.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <fcntl.h>
-#include <filesystem>
-#include <functional>
-#include <optional>
-#include <pwd.h>
-#include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 using Entries = std::vector<RecentFaces::Entry>;
 
+bool sameFace(const RecentFaces::Entry& one, const RecentFaces::Entry& other)
+{
+    return one.face == other.face;
+}
+
 // Name the format, so that a file holding something else reads as damaged.
 // The first has no readings: a list without any is still written in it.
-constexpr std::string_view kHeader = "# nikoriba recent faces 1\n";
-constexpr std::string_view kHeaderWithReadings = "# nikoriba recent faces 2\n";
-static_assert(kHeader.size() == kHeaderWithReadings.size());
-
-// The largest file the program writes in each format: every face and
-// reading at its longest with each byte escaped. Anything larger is not ours
-// and is not read.
-constexpr std::size_t kMaxFacesOnlyBytes
-    = kHeader.size() + RecentFaces::Limit * (2 * RecentFaces::MaxFaceBytes + 1);
-constexpr std::size_t kMaxFileBytes
-    = kHeader.size()
-      + RecentFaces::Limit
-            * (2 * RecentFaces::MaxFaceBytes + 1 + 2 * RecentFaces::MaxYomiBytes + 1
-               + 4 * RecentFaces::MaxYomiBytes + 1);
-
-// Strict UTF-8: no overlong forms, surrogates or code points past U+10FFFF,
-// which another program would decode differently or not at all.
-bool isUtf8(std::string_view text)
-{
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[at]);
-        if (lead < 0x80) {
-            ++at;
-            continue;
-        }
-        std::size_t length = 0;
-        unsigned char low = 0x80; // the range of the second byte
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        } else {
-            return false;
-        }
-        if (text.size() - at < length)
-            return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto byte = static_cast<unsigned char>(text[at + k]);
-            if (byte < (k == 1 ? low : 0x80) || byte > (k == 1 ? high : 0xBF))
-                return false;
-        }
-        at += length;
-    }
-    return true;
-}
-
-bool keepable(std::string_view face)
-{
-    return !face.empty() && face.size() <= RecentFaces::MaxFaceBytes && isUtf8(face);
-}
-
-bool keepableYomi(const RecentFaces::Entry& entry)
-{
-    return !entry.yomiText.empty() && entry.yomiText.size() <= RecentFaces::MaxYomiBytes
-           && entry.yomi.size() <= RecentFaces::MaxYomiBytes && isUtf8(entry.yomiText);
-}
-
-constexpr std::string_view kHexDigits = "0123456789ABCDEF";
-
-// Text fields are UTF-8 and kept as they are; a filed reading is bytes
-// (Shift_JIS), written from 0x80 up as \xHH so the file stays UTF-8.
-void escape(std::string& text, std::string_view field, bool bytes)
-{
-    for (const char c : field) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-        case '\\':
-            text += "\\\\";
-            break;
-        case '\t':
-            text += "\\t";
-            break;
-        case '\r':
-            text += "\\r";
-            break;
-        case '\n':
-            text += "\\n";
-            break;
-        default:
-            if (bytes && byte >= 0x80) {
-                text += "\\x";
-                text += kHexDigits[byte >> 4];
-                text += kHexDigits[byte & 0x0F];
-            } else {
-                text += c;
-            }
-        }
-    }
-}
-
-std::string serialize(const Entries& entries)
-{
-    const bool withReadings
-        = std::any_of(entries.begin(), entries.end(), [](const RecentFaces::Entry& entry) {
-              return !entry.yomiText.empty();
-          });
-    std::string text(withReadings ? kHeaderWithReadings : kHeader);
-    for (const RecentFaces::Entry& entry : entries) {
-        escape(text, entry.face, false);
-        if (!entry.yomiText.empty()) {
-            text += '\t';
-            escape(text, entry.yomiText, false);
-            text += '\t';
-            escape(text, entry.yomi, true);
-        }
-        text += '\n';
-    }
-    return text;
-}
-
-// A field as escape writes it, or nothing for any other form: only the
-// escaped forms are taken, so each list has one file and an unchanged list
-// is seen by comparing bytes.
-std::optional<std::string> unescape(std::string_view field, bool bytes)
-{
-    std::string out;
-    for (std::size_t at = 0; at < field.size(); ++at) {
-        char c = field[at];
-        if (c == '\r' || (bytes && static_cast<unsigned char>(c) >= 0x80))
-            return std::nullopt;
-        if (c == '\\') {
-            if (++at == field.size())
-                return std::nullopt;
-            switch (field[at]) {
-            case '\\':
-                break;
-            case 't':
-                c = '\t';
-                break;
-            case 'r':
-                c = '\r';
-                break;
-            case 'n':
-                c = '\n';
-                break;
-            case 'x': {
-                if (!bytes || field.size() - at < 3)
-                    return std::nullopt;
-                const std::size_t high = kHexDigits.find(field[at + 1]);
-                const std::size_t low = kHexDigits.find(field[at + 2]);
-                if (high == std::string_view::npos || low == std::string_view::npos || high < 8)
-                    return std::nullopt;
-                c = static_cast<char>(high << 4 | low);
-                at += 2;
-                break;
-            }
-            default:
-                return std::nullopt;
-            }
-        }
-        out += c;
-    }
-    return out;
-}
-
-// The entries of a file in either format, or nothing for any other text.
-// Beyond Limit and repeated faces are dropped rather than refused: they lose
-// nothing the list would show.
-std::optional<Entries> parse(std::string_view text)
-{
-    const bool withReadings = text.starts_with(kHeaderWithReadings);
-    if (!withReadings && (!text.starts_with(kHeader) || text.size() > kMaxFacesOnlyBytes))
-        return std::nullopt;
-    text.remove_prefix(kHeader.size());
-    Entries entries;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        if (end == std::string_view::npos)
-            return std::nullopt; // cut short
-        const std::string_view line = text.substr(0, end);
-        text.remove_prefix(end + 1);
-
-        // The face alone, or with the reading's two forms.
-        std::string_view fields[3];
-        std::size_t count = 0;
-        for (std::size_t from = 0;;) {
-            const std::size_t tab = line.find('\t', from);
-            if (count == 3)
-                return std::nullopt;
-            fields[count++] = line.substr(from, tab == std::string_view::npos ? tab : tab - from);
-            if (tab == std::string_view::npos)
-                break;
-            from = tab + 1;
-        }
-        if (count == 2 || (count == 3 && !withReadings))
-            return std::nullopt;
-        RecentFaces::Entry entry;
-        std::optional<std::string> face = unescape(fields[0], false);
-        if (!face || !keepable(*face))
-            return std::nullopt;
-        entry.face = std::move(*face);
-        if (count == 3) {
-            std::optional<std::string> yomiText = unescape(fields[1], false);
-            std::optional<std::string> yomi = unescape(fields[2], true);
-            if (!yomiText || !yomi)
-                return std::nullopt;
-            entry.yomiText = std::move(*yomiText);
-            entry.yomi = std::move(*yomi);
-            if (!keepableYomi(entry))
-                return std::nullopt;
-        }
-        const auto sameFace
-            = [&entry](const RecentFaces::Entry& listed) { return listed.face == entry.face; };
-        if (entries.size() < RecentFaces::Limit && std::none_of(entries.begin(), entries.end(), sameFace))
-            entries.push_back(std::move(entry));
-    }
-    return entries;
-}
-
-enum class FileState { Missing, Unusable, Read };
-
-FileState readFile(const std::string& path, std::string& out)
-{
-    out.clear();
-    // Without O_NONBLOCK a FIFO standing in the file's place would hang.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return errno == ENOENT ? FileState::Missing : FileState::Unusable;
-    FileState state = FileState::Unusable;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)
-        && static_cast<std::size_t>(st.st_size) <= kMaxFileBytes) {
-        char block[65536];
-        for (;;) {
-            const ssize_t n = ::read(fd, block, sizeof block);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                break;
-            if (n == 0) {
-                state = FileState::Read;
-                break;
-            }
-            out.append(block, static_cast<std::size_t>(n));
-            if (out.size() > kMaxFileBytes)
-                break; // grew while being read
-        }
-    }
-    ::close(fd);
-    return state;
-}
-
-struct Reading {
-    FileState state;
-    std::string bytes;
-    Entries entries;
-};
-
-Reading readEntries(const std::string& path)
-{
-    Reading reading;
-    reading.state = readFile(path, reading.bytes);
-    if (reading.state == FileState::Read) {
-        if (std::optional<Entries> entries = parse(reading.bytes))
-            reading.entries = std::move(*entries);
-    }
-    return reading;
-}
-
-// A missing file is an empty list, so only a list with faces is written
-// there; a damaged file is replaced by whatever the list is.
-bool needsWrite(const Reading& reading, const std::string& text)
-{
-    if (reading.state == FileState::Missing)
-        return text != kHeader;
-    return reading.state == FileState::Unusable || reading.bytes != text;
-}
-
-// One read-change-replace of the list under the file's lock. Nothing is
-// created (no folder, no lock file) when there is nothing to write.
-Entries update(const std::string& path, const std::function<void(Entries&)>& change)
-{
-    const std::string target = AtomicFile(path).targetPath();
-    Reading reading = readEntries(target);
-    change(reading.entries);
-    if (!needsWrite(reading, serialize(reading.entries)))
-        return reading.entries;
-
-    // Folders made here are for this user alone: the list tells what the
-    // user copied.
-    if (const int err = MakeFolders(std::filesystem::path(target).parent_path(), 0700))
-        throw FileError::fromErrno(err, target);
-    FileLock lock(target);
-    if (const int err = lock.lock())
-        throw FileError::fromErrno(err, target);
-    reading = readEntries(target);
-    change(reading.entries);
-    const std::string text = serialize(reading.entries);
-    if (!needsWrite(reading, text))
-        return reading.entries;
-    ReplaceFileWith(target, text);
-    return reading.entries;
-}
+constexpr FaceListFile::Format kFormat{
+    "# nikoriba recent faces 1\n", "# nikoriba recent faces 2\n", RecentFaces::Limit, sameFace};
 
 } // namespace
 
@@ -338,23 +31,28 @@ RecentFaces::RecentFaces(std::string path)
 {
 }
 
+FaceListFile RecentFaces::file() const
+{
+    return FaceListFile(m_path, kFormat);
+}
+
 std::vector<RecentFaces::Entry> RecentFaces::Load() const
 {
-    return readEntries(m_path).entries;
+    return file().Load();
 }
 
 std::vector<RecentFaces::Entry> RecentFaces::Add(const Entry& entry)
 {
-    if (!keepable(entry.face))
+    if (!FaceListFile::Keepable(entry.face))
         return Load();
     Entry kept{entry.face, {}, {}};
-    if (keepableYomi(entry)) {
+    if (FaceListFile::KeepableYomi(entry)) {
         kept.yomiText = entry.yomiText;
         kept.yomi = entry.yomi;
     }
-    return update(m_path, [&kept](Entries& entries) {
+    return file().Update([&kept](Entries& entries) {
         const auto listed = std::find_if(
-            entries.begin(), entries.end(), [&kept](const Entry& other) { return other.face == kept.face; });
+            entries.begin(), entries.end(), [&kept](const Entry& other) { return sameFace(other, kept); });
         if (listed != entries.end())
             entries.erase(listed);
         entries.insert(entries.begin(), kept);
@@ -375,5 +73,5 @@ bool RecentFaces::Remember(const Entry& entry)
 
 void RecentFaces::Clear()
 {
-    update(m_path, [](Entries& entries) { entries.clear(); });
+    file().Update([](Entries& entries) { entries.clear(); });
 }

@@ -202,4 +202,70 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{"ShiftJisBytesAreNotUtf8", "Mozc", "\x82\xA0", false, ""}),
     [](const testing::TestParamInfo<TextCase>& test) { return std::string(test.param.name); });
 
+// The visits with favourites, filed and unfileable alike, as
+// "bunrui|yomi|kao" (an unfileable face's bunrui empty).
+std::vector<std::string> favoredVisits(const TempDir& dir, FaceFormat format,
+                                       const std::vector<FavoriteFaces::Entry>& favorites)
+{
+    std::vector<std::string> seen;
+    ForEachExportedFace(
+        dir.file("k.bnr"),
+        dir.file("k.txt"),
+        format,
+        [&](std::string_view bunrui, std::string_view yomi, std::string_view kao) {
+            seen.push_back(std::string(bunrui) + "|" + std::string(yomi) + "|" + std::string(kao));
+        },
+        [&](std::string_view yomiText, std::string_view kao) {
+            seen.push_back("|" + std::string(yomiText) + "|" + std::string(kao));
+        },
+        favorites);
+    return seen;
+}
+
+// A reading's favourites come first, in face file order (not the order they
+// were added), under each category filing the reading; a face that is a
+// favourite under another reading stays in its place. A Shift_JIS face is
+// compared by its text.
+TEST(FiledFaces, FavoritesComeFirstWithinTheirReadingOnly)
+{
+    TempDir dir;
+    writeBytes(dir.file("k.bnr"), bunruiText({{"A", {"ねこ", "いぬ"}}, {"B", {"ねこ"}}}));
+    writeBytes(dir.file("k.txt"),
+               imeText({{"ねこ", "f1"},
+                        {"いぬ", "(=^・^=)"},
+                        {"ねこ", "(=^・^=)"},
+                        {"ねこ", "f3"},
+                        {"いぬ", "g1"},
+                        {"ねこ", "f4"}}));
+    const std::string neko = sjis("ねこ");
+    const std::string inu = sjis("いぬ");
+    const std::string face = sjis("(=^・^=)");
+    const std::vector<FavoriteFaces::Entry> favorites{
+        {"f4", "ねこ", neko}, {"(=^・^=)", "ねこ", neko}, {"g1", "かお", sjis("かお")}, {"f1", "", ""}};
+    EXPECT_EQ(favoredVisits(dir, FaceFormat::Ime, favorites),
+              (std::vector<std::string>{"A|" + neko + "|" + face,
+                                        "A|" + neko + "|f4",
+                                        "A|" + neko + "|f1",
+                                        "A|" + neko + "|f3",
+                                        "A|" + inu + "|" + face,
+                                        "A|" + inu + "|g1",
+                                        "B|" + neko + "|" + face,
+                                        "B|" + neko + "|f4",
+                                        "B|" + neko + "|f1",
+                                        "B|" + neko + "|f3"}));
+}
+
+// A reading no category file can file is matched by its text, run by run.
+TEST(FiledFaces, FavoritesOfUnfileableReadingsComeFirstInTheirRun)
+{
+    TempDir dir;
+    writeBytes(dir.file("k.bnr"), bunruiText({{"A", {"ねこ"}}}));
+    writeBytes(dir.file("k.txt"), "ゔぁ\tv1\nゔぁ\tv2\nねこ\tn1\nねこ\tn2\nʕ•ᴥ•ʔ\tb\nʕ•ᴥ•ʔ\tv2\n");
+    const std::string neko = sjis("ねこ");
+    EXPECT_EQ(
+        favoredVisits(dir, FaceFormat::Mozc, {{"v2", "ゔぁ", ""}, {"n2", "ねこ", neko}}),
+        (std::vector<std::string>{
+            "A|" + neko + "|n2", "A|" + neko + "|n1", "|ゔぁ|v2", "|ゔぁ|v1", "|ʕ•ᴥ•ʔ|b", "|ʕ•ᴥ•ʔ|v2"}));
+}
+
 } // namespace

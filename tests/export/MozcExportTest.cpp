@@ -141,6 +141,35 @@ TEST(MozcExport, WritesEveryFiledFaceInOrder)
     EXPECT_EQ(result.written, 5u);
 }
 
+// A favourite leads its reading's rows; one under another reading, or the
+// favourites of readings the file lacks, change nothing.
+TEST(MozcExport, FavoritesFirstWithinTheirReading)
+{
+    TempDir dir;
+    writeBytes(dir.file("k.bnr"), bunruiText({{"笑い", {"わらい", "にこ"}}}));
+    writeBytes(dir.file("k.txt"),
+               imeText({{"わらい", "(＾ω＾)"}, {"にこ", "(^^)"}, {"わらい", "ｗ"}, {"にこ", "(^_^)"}}));
+    const std::vector<FavoriteFaces::Entry> elsewhere{{"(^_^)", "わらい", sjis("わらい")},
+                                                      {"(^^)", "ねこ", sjis("ねこ")}};
+    exportIn(dir);
+    const std::string plain = readBytes(dir.file("out.txt"));
+    ExportMozcDictionary(
+        dir.file("k.bnr"), dir.file("k.txt"), FaceFormat::Ime, dir.file("out.txt"), elsewhere);
+    EXPECT_EQ(readBytes(dir.file("out.txt")), plain);
+
+    std::vector<FavoriteFaces::Entry> favorites = elsewhere;
+    favorites.push_back({"(^_^)", "にこ", sjis("にこ")});
+    const MozcExportResult result = ExportMozcDictionary(
+        dir.file("k.bnr"), dir.file("k.txt"), FaceFormat::Ime, dir.file("out.txt"), favorites);
+    EXPECT_EQ(readBytes(dir.file("out.txt")),
+              kBom
+                  + "わらい\t(＾ω＾)\t顔文字\t笑い\n"
+                    "わらい\tｗ\t顔文字\t笑い\n"
+                    "にこ\t(^_^)\t顔文字\t笑い\n"
+                    "にこ\t(^^)\t顔文字\t笑い\n");
+    EXPECT_EQ(result.written, 4u);
+}
+
 TEST(MozcExport, CountsEachLeftOutRowOnce)
 {
     TempDir dir;

@@ -193,6 +193,30 @@ TEST(QuickPhraseExport, WritesEveryFiledFaceOnceInOrder)
     EXPECT_EQ(result.notText, 1u);
 }
 
+// A favourite leads its reading's lines; one under another reading changes
+// nothing.
+TEST(QuickPhraseExport, FavoritesFirstWithinTheirReading)
+{
+    TempDir dir;
+    writeBytes(dir.file("k.bnr"), bunruiText({{"笑い", {"わらい", "にこ"}}}));
+    writeBytes(dir.file("k.txt"),
+               imeText({{"わらい", "(＾ω＾)"}, {"にこ", "(^^)"}, {"わらい", "ｗ"}, {"にこ", "(^_^)"}}));
+    const std::string out = dir.file("out.mb");
+    const QuickPhraseResult result
+        = ExportQuickPhrase(dir.file("k.bnr"),
+                            dir.file("k.txt"),
+                            FaceFormat::Ime,
+                            out,
+                            {{"ｗ", "わらい", sjis("わらい")}, {"(^^)", "わらい", sjis("わらい")}});
+    EXPECT_EQ(readBytes(out),
+              QuickPhraseHeader(dir.file("k.bnr")) + "\n"
+                  + "warai ｗ\n"
+                    "warai (＾ω＾)\n"
+                    "niko (^^)\n"
+                    "niko (^_^)\n");
+    EXPECT_EQ(result.written, 4u);
+}
+
 // Readings with one romaji share their key; a face comes once per key,
 // and a repeat is no reading without romaji.
 TEST(QuickPhraseExport, ReadingsWithOneRomajiShareTheKey)

@@ -1,9 +1,9 @@
 #include "core/settings/RecentFaces.h"
 
 #include "core/io/FileError.h"
-#include "tests/support/FileSizeLimit.h"
 #include "tests/support/ProcessState.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/StateFileFailures.h"
 #include "tests/support/TempDir.h"
 
 #include <algorithm>
@@ -45,15 +45,6 @@ std::string plainFile(const Faces& faces)
     for (const std::string& face : faces)
         text += face + "\n";
     return text;
-}
-
-std::vector<std::string> filesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 std::string joined(const Faces& faces)
@@ -499,15 +490,7 @@ TEST(RecentFaces, KeepsWhatAnotherCopyAdded)
     }
 }
 
-struct WriteFailure {
-    const char* name;
-    friend void PrintTo(const WriteFailure& c, std::ostream* os) { *os << c.name; }
-    void (*prepare)(const std::string& folder, const std::string& file);
-    std::string message;
-    bool diskFull; // writes past a few bytes fail
-};
-
-class RecentFacesWriteFailureTest : public testing::TestWithParam<WriteFailure>
+class RecentFacesWriteFailureTest : public testing::TestWithParam<StateWriteFailure>
 {};
 
 TEST_P(RecentFacesWriteFailureTest, IsReportedAndLeavesTheFile)
@@ -517,55 +500,19 @@ TEST_P(RecentFacesWriteFailureTest, IsReportedAndLeavesTheFile)
     const std::string path = folder + "/recent";
     RecentFaces recent(path);
     recent.Add({"旧"});
-    GetParam().prepare(folder, path);
-    const bool fileThere = std::filesystem::is_regular_file(path);
-    const std::string before = fileThere ? readBytes(path) : "";
-    const std::vector<std::string> namesBefore
-        = std::filesystem::is_directory(folder) ? filesIn(folder) : std::vector<std::string>{};
-    {
-        FileSizeLimit limit(GetParam().diskFull ? 10 : RLIM_INFINITY);
-        for (const auto& write : {std::function<void()>([&] { recent.Add({"新"}); }),
-                                  std::function<void()>([&] { recent.Clear(); })}) {
-            try {
-                write();
-                ADD_FAILURE() << "no error";
-            } catch (const FileError& e) {
-                EXPECT_EQ(e.what(), GetParam().message);
-            }
-        }
-        // A copy's remembering does not report the failure.
-        EXPECT_FALSE(recent.Remember({"新"}));
-    }
+    const bool fileThere = expectWritesFail(GetParam(),
+                                            folder,
+                                            path,
+                                            {[&] { recent.Add({"新"}); }, [&] { recent.Clear(); }},
+                                            // A copy's remembering does not report the failure.
+                                            [&] { EXPECT_FALSE(recent.Remember({"新"})); });
     if (fileThere) {
-        EXPECT_EQ(readBytes(path), before) << "a failed write changed the file";
         EXPECT_EQ(facesOf(recent.Load()), Faces{"旧"});
-    }
-    if (std::filesystem::is_directory(folder)) {
-        EXPECT_EQ(filesIn(folder), namesBefore) << "a temporary file was left behind";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Recent, RecentFacesWriteFailureTest,
-                         testing::Values(WriteFailure{"DiskFull",
-                                                      [](const std::string&, const std::string&) {},
-                                                      "I/O ｴﾗｰ (" + std::to_string(EFBIG) + ")",
-                                                      true},
-                                         WriteFailure{"FileWhereTheFolderWas",
-                                                      [](const std::string& folder, const std::string&) {
-                                                          std::filesystem::remove_all(folder);
-                                                          writeBytes(folder, "x");
-                                                      },
-                                                      "不正なﾌｧｲﾙ名です",
-                                                      false},
-                                         WriteFailure{"FolderWhereTheFileWas",
-                                                      [](const std::string&, const std::string& file) {
-                                                          std::filesystem::remove(file);
-                                                          ::mkdir(file.c_str(), 0700);
-                                                          writeBytes(file + "/kept", "x");
-                                                      },
-                                                      "ﾌｧｲﾙへのｱｸｾｽが拒否されました",
-                                                      false}),
-                         [](const testing::TestParamInfo<WriteFailure>& test) {
+INSTANTIATE_TEST_SUITE_P(Recent, RecentFacesWriteFailureTest, testing::ValuesIn(stateWriteFailures()),
+                         [](const testing::TestParamInfo<StateWriteFailure>& test) {
                              return std::string(test.param.name);
                          });
 

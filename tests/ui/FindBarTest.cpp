@@ -52,19 +52,7 @@ protected:
         committed.setCommitString(text);
         QCoreApplication::sendEvent(MainForm->FindBar->FindEdt, &committed);
     }
-    // Each result as "face|reading|category".
-    static Strings results()
-    {
-        Strings rows;
-        const QAbstractItemModel* shown = MainForm->FindBar->ResultLV->model();
-        for (int row = 0; row < shown->rowCount(); ++row) {
-            QStringList texts;
-            for (int column = 0; column < 3; ++column)
-                texts.append(shown->index(row, column).data().toString());
-            rows.push_back(texts.join('|').toStdString());
-        }
-        return rows;
-    }
+    static Strings results() { return findResults(); }
     // The middle of a result row on screen.
     static QPoint rowCentre(int row)
     {

@@ -5,9 +5,11 @@
 #include "ui/forms/Forms.h"
 #include "ui/forms/MainFormUnit.h"
 #include "ui/platform/SjisCodec.h"
+#include "ui/widgets/FindBar.h"
 #include "ui/widgets/ListBox.h"
 
 #include <QTest>
+#include <QTreeView>
 #include <cstdlib>
 
 void FormsFixture::SetUp()
@@ -89,6 +91,19 @@ std::vector<int> FormsFixture::selectedRows(const TListBox* list)
     for (int i = 0; i < list->count(); ++i) {
         if (list->isSelected(i))
             rows.push_back(i);
+    }
+    return rows;
+}
+
+std::vector<std::string> FormsFixture::findResults()
+{
+    std::vector<std::string> rows;
+    const QAbstractItemModel* shown = MainForm->FindBar->ResultLV->model();
+    for (int row = 0; row < shown->rowCount(); ++row) {
+        QStringList texts;
+        for (int column = 0; column < 3; ++column)
+            texts.append(shown->index(row, column).data().toString());
+        rows.push_back(texts.join('|').toStdString());
     }
     return rows;
 }

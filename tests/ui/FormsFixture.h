@@ -32,6 +32,8 @@ protected:
     // Text written in the test (UTF-8) as the Shift_JIS bytes of the files.
     static std::string sjis(const std::string& utf8);
     static std::vector<int> selectedRows(const TListBox* list);
+    // The find bar's results, each as "face|reading|category".
+    static std::vector<std::string> findResults();
 
     // The keys of a section of the category file, as the user reads them.
     std::vector<std::string> section(const std::string& utf8Name) const;

@@ -8,6 +8,7 @@
 #include "core/io/XdgFolders.h"
 #include "core/kaofile/CommonUtil.h"
 #include "core/kaofile/FindKaoList.h"
+#include "core/settings/FavoriteFaces.h"
 #include "core/settings/RecentFaces.h"
 #include "core/settings/Settings.h"
 #include "ui/forms/BunruiMakeUnit.h"
@@ -238,6 +239,93 @@ void TMainForm::buildLists()
         Application::guard([&] { FindBarResultClicked(row); });
     });
     on(FindBar, &TFindBar::Closed, this, [this] { FindBarClosed(); });
+    buildFavoritePopups();
+}
+
+void TMainForm::buildFavoritePopups()
+{
+    KaoPopup = new QMenu(this);
+    ResultPopup = new QMenu(this);
+    FavoriteBtn = new QAction(QStringLiteral("お気に入りに追加(&A)"), this);
+    KaoPopup->addAction(FavoriteBtn);
+    ResultPopup->addAction(FavoriteBtn);
+    on(FavoriteBtn, &QAction::triggered, this, [this] { FavoriteBtnClick(FavoriteBtn); });
+    KaoLB->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(KaoLB, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        Application::guard([&] { KaoLBContextPopup(pos); });
+    });
+    FindBar->ResultLV->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FindBar->ResultLV, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        Application::guard([&] { ResultLVContextPopup(pos); });
+    });
+    FindBar->ResultLV->installEventFilter(this);
+}
+
+void TMainForm::KaoLBContextPopup(const QPoint& pos)
+{
+    const int selected = KaoLB->itemIndex();
+    if (selected < 0)
+        return;
+    const std::string kao = KaoLB->bytesAt(selected);
+    showFavoritePopup(KaoPopup,
+                      KaoLB->viewport(),
+                      pos,
+                      {m_kaoUtf8 ? kao : SjisCodec::decode(kao).toStdString(),
+                       SjisCodec::decode(m_kaoYomi).toStdString(),
+                       m_kaoYomi});
+}
+
+void TMainForm::ResultLVContextPopup(const QPoint& pos)
+{
+    const FindResultModel::Row* row = FindBar->result(FindBar->currentResult());
+    if (!row)
+        return;
+    showFavoritePopup(
+        ResultPopup,
+        FindBar->ResultLV->viewport(),
+        pos,
+        {row->utf8 ? row->kao : SjisCodec::decode(row->kao).toStdString(), row->yomiText, row->yomi});
+}
+
+void TMainForm::showFavoritePopup(QMenu* popup, QWidget* view, const QPoint& pos, FavoriteFaces::Entry face)
+{
+    // The item does what it said when the popup opened, whatever another
+    // copy of the program does meanwhile.
+    m_popupFaceListed = FavoriteFaces(FavoriteFaces::DefaultPath()).Contains(face);
+    m_popupFace = std::move(face);
+    FavoriteBtn->setText(m_popupFaceListed ? QStringLiteral("お気に入りから外す(&A)")
+                                           : QStringLiteral("お気に入りに追加(&A)"));
+    popup->exec(view->mapToGlobal(pos));
+}
+
+void TMainForm::FavoriteBtnClick(QObject*)
+{
+    FavoriteFaces favorites(FavoriteFaces::DefaultPath());
+    if (m_popupFaceListed)
+        favorites.Remove(m_popupFace);
+    else
+        favorites.Add(m_popupFace);
+    if (FindBar->isVisible() && FindBar->FindEdt->text().isEmpty())
+        FindBarQueryChanged(QString());
+}
+
+bool TMainForm::popupKey(QObject* watched, const QKeyEvent* key)
+{
+    if (key->key() != Qt::Key_F10 || key->modifiers() != Qt::ShiftModifier)
+        return false;
+    QAbstractItemView* view = nullptr;
+    for (QAbstractItemView* list : {static_cast<QAbstractItemView*>(BunruiLB),
+                                    static_cast<QAbstractItemView*>(YomiLB),
+                                    static_cast<QAbstractItemView*>(KaoLB),
+                                    static_cast<QAbstractItemView*>(FindBar->ResultLV)}) {
+        if (watched == list)
+            view = list;
+    }
+    if (!view)
+        return false;
+    const QRect at = view->visualRect(view->currentIndex());
+    emit view->customContextMenuRequested(at.isValid() ? at.center() : QPoint(0, 0));
+    return true;
 }
 
 void TMainForm::LoadBunruiList(const std::string& path)
@@ -265,15 +353,21 @@ void TMainForm::N10Click(QObject*)
         MozcSaveDialog.FileName = PathText::decode(HomeFolder()) + QStringLiteral("/nikoriba-mozc.txt");
     if (!MozcSaveDialog.Execute(this))
         return;
-    const MozcExportResult result
-        = ExportMozcDictionary(BunruiFile, KaoFile, KaoFormat(), PathText::encode(MozcSaveDialog.FileName));
+    const MozcExportResult result = ExportMozcDictionary(BunruiFile,
+                                                         KaoFile,
+                                                         KaoFormat(),
+                                                         PathText::encode(MozcSaveDialog.FileName),
+                                                         FavoriteFaces(FavoriteFaces::DefaultPath()).Load());
     MessageBox::show(this, MessageBox::Information, ExportReport::text(result), QStringLiteral("情報"));
 }
 
 void TMainForm::N11Click(QObject*)
 {
-    const QuickPhraseResult result
-        = ExportQuickPhrase(BunruiFile, KaoFile, KaoFormat(), QuickPhraseDefaultPath());
+    const QuickPhraseResult result = ExportQuickPhrase(BunruiFile,
+                                                       KaoFile,
+                                                       KaoFormat(),
+                                                       QuickPhraseDefaultPath(),
+                                                       FavoriteFaces(FavoriteFaces::DefaultPath()).Load());
     MessageBox::show(this, MessageBox::Information, ExportReport::text(result), QStringLiteral("情報"));
 }
 
@@ -428,7 +522,8 @@ void TMainForm::N8Click(QObject*)
 void TMainForm::FindBarQueryChanged(const QString& query)
 {
     if (query.isEmpty() || !m_finder)
-        FindBar->showRecent(RecentFaces(RecentFaces::DefaultPath()).Load(),
+        FindBar->showRecent(FavoriteFaces(FavoriteFaces::DefaultPath()).Load(),
+                            RecentFaces(RecentFaces::DefaultPath()).Load(),
                             *BunruiOfYomi::Current(BunruiFile));
     else
         FindBar->showFound(m_finder->Find(query.toStdString(), kFindLimit), KaoIsUtf8(KaoFormat()));
@@ -819,6 +914,9 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::KeyPress)
         return QMainWindow::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
+    // Shift+F10 opens a list's popup, as the Menu key does.
+    if (popupKey(watched, key))
+        return true;
     if (watched == KaoLB) {
         // The program's own copy, not the list's: the forms, the recent
         // list and the keeper come with it.
@@ -829,19 +927,8 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
             Application::guard([this] { KaoLBDblClick(KaoLB); });
             return true;
         }
-    } else if ((watched == BunruiLB || watched == YomiLB) && key->key() == Qt::Key_F10
-               && key->modifiers() == Qt::ShiftModifier) {
-        popupAtCurrentRow(static_cast<TListBox*>(watched));
-        return true;
     }
     return QMainWindow::eventFilter(watched, event);
-}
-
-void TMainForm::popupAtCurrentRow(TListBox* list)
-{
-    const int row = list->itemIndex();
-    const QRect at = row >= 0 ? list->visualItemRect(list->item(row)) : QRect();
-    emit list->customContextMenuRequested(at.isValid() ? at.center() : QPoint(0, 0));
 }
 
 void TMainForm::changeEvent(QEvent* event)

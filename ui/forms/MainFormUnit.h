@@ -2,6 +2,7 @@
 
 #include "core/bunrui/BunruiCollection.h"
 #include "core/search/FaceSearch.h"
+#include "core/settings/FavoriteFaces.h"
 #include "ui/widgets/FileDialog.h"
 
 #include <QMainWindow>
@@ -14,6 +15,7 @@ class CopiedTip;
 class PasteAfterCopy;
 class QAction;
 class QFrame;
+class QKeyEvent;
 class QMenu;
 class QSessionManager;
 class QSplitter;
@@ -51,6 +53,11 @@ public:
     QAction* RenameBtn;
     QMenu* YomiPopup;
     QMenu* MoveMenu; // 分類へ移動: one item per other category, made as it opens
+    // The popups of the face list and of the find bar's results, which share
+    // their one item: add the face to the favourites, or take it out.
+    QMenu* KaoPopup;
+    QMenu* ResultPopup;
+    QAction* FavoriteBtn;
 
     // Layout.
     QWidget* Panel1;
@@ -90,6 +97,12 @@ public:
     void FindBarResultActivated(int row);
     void FindBarResultClicked(int row);
     void FindBarClosed();
+
+    // The favourite faces: the popup on the face list's selected face or
+    // on the bar's current result (pos in the list's viewport), and its item.
+    void KaoLBContextPopup(const QPoint& pos);
+    void ResultLVContextPopup(const QPoint& pos);
+    void FavoriteBtnClick(QObject* sender);
 
     // Category editing.
     void AddBtnClick(QObject* sender);
@@ -142,12 +155,21 @@ private:
     void moveSelectedYomi(int target);
     // The items of 分類へ移動: every category but the selected one.
     void fillMoveMenu();
-    // Opens a list's popup at its current row, for Shift+F10.
-    static void popupAtCurrentRow(TListBox* list);
 
     void buildMenus();
     void buildLists();
     QFrame* makePanel(const char* name, TListBox*& list, const char* listName, const QString& hint);
+
+    void buildFavoritePopups();
+    // Shift+F10 on one of the lists or the bar's results: its popup at its
+    // current row, as the Menu key opens it. False for any other key.
+    bool popupKey(QObject* watched, const QKeyEvent* key);
+    // Opens popup at pos (in view's viewport) for the face, FavoriteBtn
+    // saying whether it adds the face or takes it out.
+    void showFavoritePopup(QMenu* popup, QWidget* view, const QPoint& pos, FavoriteFaces::Entry face);
+    // The face the popup was opened for, and whether it was a favourite then.
+    FavoriteFaces::Entry m_popupFace;
+    bool m_popupFaceListed = false;
 
     // Set until the first load of the lists succeeded.
     bool m_firstActivation = true;

@@ -56,10 +56,11 @@ void TFindBar::showFound(std::vector<FoundKao> found, bool utf8)
     resultsChanged();
 }
 
-void TFindBar::showRecent(const std::vector<RecentFaces::Entry>& faces, const BunruiOfYomi& bunruis)
+void TFindBar::showRecent(const std::vector<FavoriteFaces::Entry>& favorites,
+                          const std::vector<RecentFaces::Entry>& faces, const BunruiOfYomi& bunruis)
 {
     ResultLV->setUpdatesEnabled(false);
-    m_results.setRecent(faces, bunruis);
+    m_results.setRecent(favorites, faces, bunruis);
     resultsChanged();
 }
 

@@ -22,15 +22,22 @@ void FindResultModel::setFound(std::vector<FoundKao> found, bool utf8)
     replace(std::move(rows));
 }
 
-void FindResultModel::setRecent(const std::vector<RecentFaces::Entry>& faces, const BunruiOfYomi& bunruis)
+void FindResultModel::setRecent(const std::vector<FavoriteFaces::Entry>& favorites,
+                                const std::vector<RecentFaces::Entry>& faces, const BunruiOfYomi& bunruis)
 {
     std::vector<Row> rows;
-    rows.reserve(faces.size());
-    for (const RecentFaces::Entry& face : faces) {
+    rows.reserve(favorites.size() + faces.size());
+    const auto add = [&](const FaceListFile::Entry& face, bool favorite) {
         // A reading that cannot be filed, or none kept with the face, is
         // filed nowhere.
         std::string bunrui = face.yomi.empty() ? std::string() : std::string(bunruis.BunruiOf(face.yomi));
-        rows.push_back(Row{face.face, true, face.yomiText, face.yomi, std::move(bunrui)});
+        rows.push_back(Row{face.face, true, face.yomiText, face.yomi, std::move(bunrui), favorite});
+    };
+    for (const FavoriteFaces::Entry& face : favorites)
+        add(face, true);
+    for (const RecentFaces::Entry& face : faces) {
+        if (!FavoriteFaces::Contains(favorites, face))
+            add(face, false);
     }
     replace(std::move(rows));
 }
@@ -70,8 +77,10 @@ QVariant FindResultModel::data(const QModelIndex& index, int role) const
     if (!shown || role != Qt::DisplayRole)
         return {};
     switch (index.column()) {
-    case 0:
-        return shown->utf8 ? QString::fromStdString(shown->kao) : SjisCodec::decode(shown->kao);
+    case 0: {
+        const QString face = shown->utf8 ? QString::fromStdString(shown->kao) : SjisCodec::decode(shown->kao);
+        return shown->favorite ? QStringLiteral("★ ") + face : face;
+    }
     case 1:
         return QString::fromStdString(shown->yomiText);
     case 2:

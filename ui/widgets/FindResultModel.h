@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/search/FaceSearch.h"
+#include "core/settings/FavoriteFaces.h"
 #include "core/settings/RecentFaces.h"
 
 #include <QAbstractTableModel>
@@ -9,30 +10,34 @@
 
 class BunruiOfYomi;
 
-// The find bar's rows: the faces found, or the recent ones. Each row keeps
-// the bytes it stands for beside the text shown, so that a copy and a look-up
-// in the lists use exactly what the files hold. Columns: face, reading,
-// category.
+// The find bar's rows: the faces found, or the favourite and recent ones.
+// Each row keeps
+// the bytes it stands for beside the text shown, so that a copy and a
+// look-up in the lists use exactly what the files hold. Columns: face (a
+// favourite's marked "★ "), reading, category.
 class FindResultModel : public QAbstractTableModel
 {
     Q_OBJECT
 
 public:
     struct Row {
-        std::string kao;      // the face's bytes
-        bool utf8 = false;    // the face's bytes are UTF-8 text, not Shift_JIS
-        std::string yomiText; // the reading in UTF-8, for showing
-        std::string yomi;     // the reading as category files hold it
-        std::string bunrui;   // its category; empty when filed nowhere
+        std::string kao;       // the face's bytes
+        bool utf8 = false;     // the face's bytes are UTF-8 text, not Shift_JIS
+        std::string yomiText;  // the reading in UTF-8, for showing
+        std::string yomi;      // the reading as category files hold it
+        std::string bunrui;    // its category; empty when filed nowhere
+        bool favorite = false; // one of the favourite faces
     };
 
     explicit FindResultModel(QObject* parent = nullptr);
 
     // Faces found in the face file; utf8 as the file holds them (KaoIsUtf8).
     void setFound(std::vector<FoundKao> found, bool utf8);
-    // Recent faces, UTF-8 text, each with the reading it was copied under
-    // (where known) and that reading's category now.
-    void setRecent(const std::vector<RecentFaces::Entry>& faces, const BunruiOfYomi& bunruis);
+    // The favourite faces in their order, then the recent ones that are not
+    // among them (FavoriteFaces::Same): UTF-8 text, each with the reading it
+    // was kept under (where known) and that reading's category now.
+    void setRecent(const std::vector<FavoriteFaces::Entry>& favorites,
+                   const std::vector<RecentFaces::Entry>& faces, const BunruiOfYomi& bunruis);
     void clear();
     // The row, or nullptr for one outside the rows.
     const Row* row(int row) const;
