@@ -40,35 +40,31 @@ TEST_P(WindowLayoutValueTest, ParsesOnlyWellFormedValuesInRange)
 
 INSTANTIATE_TEST_SUITE_P(
     Values, WindowLayoutValueTest,
-    testing::Values(ValueCase{"Rect", "292,208,415,250", Rect{292, 208, 415, 250}, {}, {}},
-                    ValueCase{"RectWithBlanks", " 292 , 208,\t415 ,250 ", Rect{292, 208, 415, 250}, {}, {}},
-                    ValueCase{"RectLeftOfThePrimaryScreen", "-1500,-20,415,250", Rect{-1500, -20, 415, 250}, {}, {}},
-                    ValueCase{"RectNegativeWidth", "292,208,-415,250", {}, {}, {}},
-                    ValueCase{"RectZeroHeight", "292,208,415,0", {}, {}, {}},
-                    ValueCase{"RectTiny", "292,208,10,10", {}, {}, {}},
-                    ValueCase{"RectHuge", "0,0,100000,250", {}, {}, {}},
-                    ValueCase{"RectFarAway", "99999,0,415,250", {}, {}, {}},
-                    ValueCase{"RectPastInt", "0,0,415,99999999999999999999", {}, {}, {}},
-                    ValueCase{"RectFiveNumbers", "1,2,415,250,5", {}, {}, {}},
-                    ValueCase{"RectEmptyField", "292,,415,250", {}, {}, {}},
-                    ValueCase{"RectTrailingComma", "292,208,415,250,", {}, {}, {}},
-                    ValueCase{"RectPlusSign", "+292,208,415,250", {}, {}, {}},
-                    ValueCase{"RectDecimal", "292,208,415.5,250", {}, {}, {}},
-                    ValueCase{"RectBlankInNumber", "29 2,208,415,250", {}, {}, {}},
-                    ValueCase{"Columns", "128,137,142", {}, Columns{128, 137, 142}, {}},
-                    ValueCase{"ColumnsZero", "0,137,142", {}, {}, {}},
-                    ValueCase{"ColumnsNegative", "128,-1,142", {}, {}, {}},
-                    ValueCase{"ColumnsHuge", "128,137,40000", {}, {}, {}},
-                    ValueCase{"ColumnsTwo", "128,137", {}, {}, {}},
-                    ValueCase{"Font", "12", {}, {}, 12},
-                    ValueCase{"FontSmallest", "8", {}, {}, 8},
-                    ValueCase{"FontLargest", "48", {}, {}, 48},
-                    ValueCase{"FontTooSmall", "7", {}, {}, {}},
-                    ValueCase{"FontTooLarge", "49", {}, {}, {}},
-                    ValueCase{"FontNegative", "-12", {}, {}, {}},
-                    ValueCase{"FontWithUnit", "12px", {}, {}, {}},
-                    ValueCase{"Garbage", "abc", {}, {}, {}},
-                    ValueCase{"Empty", "", {}, {}, {}}),
+    testing::Values(
+        ValueCase{"Rect", "292,208,415,250", Rect{292, 208, 415, 250}, {}, {}},
+        ValueCase{"RectWithBlanks", " 292 , 208,\t415 ,250 ", Rect{292, 208, 415, 250}, {}, {}},
+        ValueCase{"RectLeftOfThePrimaryScreen", "-1500,-20,415,250", Rect{-1500, -20, 415, 250}, {}, {}},
+        ValueCase{"RectNegativeWidth", "292,208,-415,250", {}, {}, {}},
+        ValueCase{"RectZeroHeight", "292,208,415,0", {}, {}, {}},
+        ValueCase{"RectTiny", "292,208,10,10", {}, {}, {}},
+        ValueCase{"RectHuge", "0,0,100000,250", {}, {}, {}},
+        ValueCase{"RectFarAway", "99999,0,415,250", {}, {}, {}},
+        ValueCase{"RectPastInt", "0,0,415,99999999999999999999", {}, {}, {}},
+        ValueCase{"RectFiveNumbers", "1,2,415,250,5", {}, {}, {}},
+        ValueCase{"RectEmptyField", "292,,415,250", {}, {}, {}},
+        ValueCase{"RectTrailingComma", "292,208,415,250,", {}, {}, {}},
+        ValueCase{"RectPlusSign", "+292,208,415,250", {}, {}, {}},
+        ValueCase{"RectDecimal", "292,208,415.5,250", {}, {}, {}},
+        ValueCase{"RectBlankInNumber", "29 2,208,415,250", {}, {}, {}},
+        ValueCase{"Columns", "128,137,142", {}, Columns{128, 137, 142}, {}},
+        ValueCase{"ColumnsZero", "0,137,142", {}, {}, {}},
+        ValueCase{"ColumnsNegative", "128,-1,142", {}, {}, {}},
+        ValueCase{"ColumnsHuge", "128,137,40000", {}, {}, {}}, ValueCase{"ColumnsTwo", "128,137", {}, {}, {}},
+        ValueCase{"Font", "12", {}, {}, 12}, ValueCase{"FontSmallest", "8", {}, {}, 8},
+        ValueCase{"FontLargest", "48", {}, {}, 48}, ValueCase{"FontTooSmall", "7", {}, {}, {}},
+        ValueCase{"FontTooLarge", "49", {}, {}, {}}, ValueCase{"FontNegative", "-12", {}, {}, {}},
+        ValueCase{"FontWithUnit", "12px", {}, {}, {}}, ValueCase{"Garbage", "abc", {}, {}, {}},
+        ValueCase{"Empty", "", {}, {}, {}}),
     [](const testing::TestParamInfo<ValueCase>& test) { return std::string(test.param.name); });
 
 TEST(WindowLayoutFlagTest, OnlyOneAndZeroAreFlags)
@@ -117,7 +113,8 @@ TEST_F(WindowLayoutStoreTest, AbsentAndMalformedValuesAreAbsentEachOnItsOwn)
 {
     writeBytes(file, "[Nikoriba]\r\nWindowRect=1,2,3\r\nColumnWidths=100,100,100\r\nFindBarOpen=on\r\n");
     LoadWindowLayout();
-    EXPECT_EQ(MainWindowLayout, (WindowLayout{std::nullopt, Columns{100, 100, 100}, std::nullopt, std::nullopt}));
+    EXPECT_EQ(MainWindowLayout,
+              (WindowLayout{std::nullopt, Columns{100, 100, 100}, std::nullopt, std::nullopt}));
     writeBytes(file, "[Other]\r\nFontSize=20\r\n");
     LoadWindowLayout();
     EXPECT_EQ(MainWindowLayout, WindowLayout{});

@@ -41,8 +41,8 @@
 #include <QSplitter>
 #include <QTreeView>
 #include <QUrl>
-#include <QWheelEvent>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -169,8 +169,8 @@ void TMainForm::buildZoom()
 void TMainForm::zoomBy(int steps)
 {
     constexpr int kStep = 2;
-    setFontPixelSize(std::clamp(
-        m_fontPixelSize + steps * kStep, WindowLayout::MinFontSize, WindowLayout::MaxFontSize));
+    setFontPixelSize(
+        std::clamp(m_fontPixelSize + steps * kStep, WindowLayout::MinFontSize, WindowLayout::MaxFontSize));
 }
 
 void TMainForm::setFontPixelSize(int pixels)
@@ -944,7 +944,6 @@ void TMainForm::closeEvent(QCloseEvent* event)
     if (canClose) {
         event->accept();
         saveLayout();
-    }
-    else
+    } else
         event->ignore();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QListWidget>
 #include <QFont>
+#include <QListWidget>
 #include <QPointer>
 #include <QTimer>
 #include <functional>
