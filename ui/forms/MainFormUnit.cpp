@@ -944,6 +944,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
     if (canClose) {
         event->accept();
         saveLayout();
-    } else
+    } else {
         event->ignore();
+    }
 }
