@@ -2,7 +2,8 @@
 
 #include <QStyledItemDelegate>
 
-// Gives every row of a list the same fixed height.
+// Gives every row of a list the same height, which the list sets to follow
+// its font.
 class ItemHeightDelegate : public QStyledItemDelegate
 {
 public:
