@@ -64,8 +64,8 @@ int main(int argc, char* argv[])
         MainForm->paster().rememberTarget();
         MainForm->show();
         MainForm->activateWindow();
-        // Nothing is written at exit: the settings are stored only from the
-        // file settings dialog.
+        // The files' settings are stored only from the file settings
+        // dialog; at exit the window stores only its own layout.
         result = application.exec();
         instance.close();
         check = ClipboardKeeper::handOver();

@@ -1,6 +1,7 @@
 #include "core/settings/Settings.h"
 
 #include "core/ini/RegIniFile.h"
+#include "core/io/NikoribaError.h"
 #include "core/settings/DefaultCollection.h"
 
 #include <filesystem>
@@ -11,6 +12,7 @@ std::string KaoFile;
 std::string FepKind;
 bool PasteAfterCopyOn = false;
 std::string PasteKeyTerminals;
+WindowLayout MainWindowLayout;
 
 namespace {
 const char kKey[] = "Kirinoha";
@@ -39,6 +41,7 @@ void LoadSettings()
     FepKind = store.ReadString(kSection, "FepKind", "IME");
     PasteAfterCopyOn = store.ReadString(kSection, "PasteAfterCopy", "0") == "1";
     PasteKeyTerminals = store.ReadString(kSection, "PasteKeyTerminals", "");
+    MainWindowLayout = WindowLayout::Load(store, kSection);
     const std::string data = ProgramDirectory() + "data/";
     const bool writable = ::access(data.c_str(), W_OK) == 0;
     if (BunruiFile.empty())
@@ -63,4 +66,25 @@ void SavePasteAfterCopy(bool on)
     TRegIniFile store(kKey);
     store.WriteString(kSection, "PasteAfterCopy", on ? "1" : "0");
     PasteAfterCopyOn = on;
+}
+
+void LoadWindowLayout()
+{
+    MainWindowLayout = WindowLayout::Load(TRegIniFile(kKey), kSection);
+}
+
+void SaveWindowLayout(const WindowLayout& layout)
+{
+    TRegIniFile store(kKey);
+    layout.Save(store, kSection);
+}
+
+bool RememberWindowLayout(const WindowLayout& layout)
+{
+    try {
+        SaveWindowLayout(layout);
+        return true;
+    } catch (const NikoribaError&) {
+        return false;
+    }
 }

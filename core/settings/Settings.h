@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/kaofile/FaceFormat.h"
+#include "core/settings/WindowLayout.h"
 
 #include <string>
 
@@ -13,6 +14,9 @@ extern std::string FepKind;    // format name of the face file
 extern bool PasteAfterCopyOn;
 // More terminals' window classes or app ids, comma separated, as stored.
 extern std::string PasteKeyTerminals;
+
+// The main window as it was left, as the store held it at start.
+extern WindowLayout MainWindowLayout;
 
 // The format FepKind names.
 FaceFormat KaoFormat();
@@ -30,3 +34,14 @@ void SaveSettings(const std::string& bunruiFile, const std::string& kaoFile, con
 // Turns paste after a copy on or off and stores it. Throws NikoribaError;
 // the setting in memory changes only once it is stored.
 void SavePasteAfterCopy(bool on);
+
+// Reads MainWindowLayout from the store; LoadSettings does it too.
+void LoadWindowLayout();
+
+// Stores the main window as it is left. Throws NikoribaError; the writes
+// after a failing one are skipped. MainWindowLayout stays as read.
+void SaveWindowLayout(const WindowLayout& layout);
+
+// SaveWindowLayout that reports nothing: false when the store could not be
+// written.
+bool RememberWindowLayout(const WindowLayout& layout);

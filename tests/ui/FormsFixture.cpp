@@ -22,6 +22,7 @@ void FormsFixture::SetUp()
     BunruiFile = bunruiPath;
     KaoFile = kaoPath;
     FepKind = "IME";
+    MainWindowLayout = {}; // the window as at a first start
 
     CreateForms();
 

@@ -43,8 +43,10 @@
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 TMainForm* MainForm = nullptr;
 
@@ -74,15 +76,8 @@ TMainForm::TMainForm(QWidget* parent)
     setWindowTitle(QStringLiteral("ニコリバ"));
     buildMenus();
     buildLists();
-    move(292, 208);
-    resize(415, 231 + menuBar()->sizeHint().height());
-    // A scaled or small screen may not hold the window where it belongs.
-    if (const QScreen* shown = screen()) {
-        const QRect fitted = FitOnScreen(geometry(), shown->availableGeometry());
-        if (fitted != geometry())
-            setGeometry(fitted);
-    }
-    Splitter->setSizes({128, 137, 142});
+    buildZoom();
+    restoreLayout();
     m_paster = std::make_unique<PasteAfterCopy>(this);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive)
@@ -91,6 +86,118 @@ TMainForm::TMainForm(QWidget* parent)
 }
 
 TMainForm::~TMainForm() = default;
+
+void TMainForm::restoreLayout()
+{
+    const WindowLayout& layout = MainWindowLayout;
+    if (layout.rect) {
+        move(layout.rect->x, layout.rect->y);
+        resize(layout.rect->width, layout.rect->height);
+    } else {
+        move(292, 208);
+        resize(415, 231 + menuBar()->sizeHint().height());
+    }
+    // A scaled or small screen may not hold the window where it belongs,
+    // nor one left on a screen that is gone.
+    if (const QScreen* shown = screen()) {
+        const QRect fitted = FitOnScreen(geometry(), shown->availableGeometry());
+        if (fitted != geometry())
+            setGeometry(fitted);
+    }
+    if (layout.columnWidths)
+        Splitter->setSizes({(*layout.columnWidths)[0], (*layout.columnWidths)[1], (*layout.columnWidths)[2]});
+    else
+        Splitter->setSizes({128, 137, 142});
+    setFontPixelSize(layout.fontSize.value_or(WindowLayout::DefaultFontSize));
+    m_findBarToRestore = layout.findBarOpen.value_or(false);
+}
+
+void TMainForm::saveLayout()
+{
+    WindowLayout layout;
+    // A maximised window keeps the place it had before; the bar's own room
+    // comes again when the bar opens at the next start.
+    if (!isMaximized() && !isFullScreen())
+        layout.rect = WindowLayout::Rect{x(), y(), width(), height() - m_findBarHeight};
+    const QList<int> columns = Splitter->sizes();
+    if (columns.size() == 3)
+        layout.columnWidths = WindowLayout::Columns{columns[0], columns[1], columns[2]};
+    layout.findBarOpen = !FindBar->isHidden();
+    layout.fontSize = m_fontPixelSize;
+    // Best effort: the window is closing because the user said so, and a
+    // store that cannot be written (a full disk, a read-only home) is no
+    // reason to keep it open or to stop the user with a box about it; the
+    // next start opens as the store last held it.
+    RememberWindowLayout(layout);
+}
+
+void TMainForm::restoreFindBar()
+{
+    if (!m_findBarToRestore)
+        return;
+    m_findBarToRestore = false;
+    N7Click(N7);
+}
+
+void TMainForm::buildZoom()
+{
+    const auto addShortcut = [this](const QList<QKeySequence>& keys, std::function<void()> act) {
+        auto* shortcut = new QShortcut(this);
+        shortcut->setKeys(keys);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, act);
+        // A keyboard may report Ctrl+Shift+= as Ctrl++ too: two of our own
+        // keys, one action.
+        connect(shortcut, &QShortcut::activatedAmbiguously, this, act);
+    };
+    // The keypad's + - 0 match these as well (Qt drops the keypad
+    // modifier when nothing asks for it).
+    addShortcut({QKeySequence(Qt::CTRL | Qt::Key_Plus),
+                 QKeySequence(Qt::CTRL | Qt::Key_Equal),
+                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Equal),
+                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Plus)},
+                [this] { zoomBy(1); });
+    addShortcut({QKeySequence(Qt::CTRL | Qt::Key_Minus)}, [this] { zoomBy(-1); });
+    addShortcut({QKeySequence(Qt::CTRL | Qt::Key_0)},
+                [this] { setFontPixelSize(WindowLayout::DefaultFontSize); });
+    for (QAbstractScrollArea* view : {static_cast<QAbstractScrollArea*>(BunruiLB),
+                                      static_cast<QAbstractScrollArea*>(YomiLB),
+                                      static_cast<QAbstractScrollArea*>(KaoLB),
+                                      static_cast<QAbstractScrollArea*>(FindBar->ResultLV)})
+        view->viewport()->installEventFilter(this);
+}
+
+void TMainForm::zoomBy(int steps)
+{
+    constexpr int kStep = 2;
+    setFontPixelSize(
+        std::clamp(m_fontPixelSize + steps * kStep, WindowLayout::MinFontSize, WindowLayout::MaxFontSize));
+}
+
+void TMainForm::setFontPixelSize(int pixels)
+{
+    m_fontPixelSize = std::clamp(pixels, WindowLayout::MinFontSize, WindowLayout::MaxFontSize);
+    for (TListBox* list : {BunruiLB, YomiLB, KaoLB})
+        list->setFontPixelSize(m_fontPixelSize);
+    QTreeView* results = FindBar->ResultLV;
+    results->setFont(TListBox::fontOfPixelSize(m_fontPixelSize));
+    // The face and reading columns fit their rows, as the bar fits them.
+    for (int column = 0; column < 2; ++column)
+        results->resizeColumnToContents(column);
+}
+
+bool TMainForm::zoomByWheel(const QWheelEvent* wheel)
+{
+    if (!(wheel->modifiers() & Qt::ControlModifier))
+        return false;
+    // A notch is 120; finer wheels add up to one.
+    m_zoomWheelDelta += wheel->angleDelta().y();
+    const int steps = m_zoomWheelDelta / 120;
+    m_zoomWheelDelta -= steps * 120;
+    if (steps != 0)
+        zoomBy(steps);
+    return true;
+}
 
 void TMainForm::buildMenus()
 {
@@ -842,6 +949,7 @@ void TMainForm::FormActivate(QObject*)
         return;
     LoadBunruiList(BunruiFile);
     m_firstActivation = false;
+    restoreFindBar();
 }
 
 void TMainForm::FormCloseQuery(QObject*, bool& canClose)
@@ -911,6 +1019,8 @@ void TMainForm::commitData(QSessionManager& manager)
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Wheel && zoomByWheel(static_cast<QWheelEvent*>(event)))
+        return true;
     if (event->type() != QEvent::KeyPress)
         return QMainWindow::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
@@ -964,8 +1074,10 @@ void TMainForm::closeEvent(QCloseEvent* event)
     if (!canClose)
         Application::guard([&] { FormCloseQuery(this, canClose); });
     m_closeConfirmed = false;
-    if (canClose)
+    if (canClose) {
         event->accept();
-    else
+        saveLayout();
+    } else {
         event->ignore();
+    }
 }

@@ -3,6 +3,7 @@
 #include "core/bunrui/BunruiCollection.h"
 #include "core/search/FaceSearch.h"
 #include "core/settings/FavoriteFaces.h"
+#include "core/settings/WindowLayout.h"
 #include "ui/widgets/FileDialog.h"
 
 #include <QMainWindow>
@@ -19,6 +20,7 @@ class QKeyEvent;
 class QMenu;
 class QSessionManager;
 class QSplitter;
+class QWheelEvent;
 class TFindBar;
 class TListBox;
 
@@ -124,6 +126,13 @@ public:
     // one of the program's dialogs.
     void ApplicationDeactivated();
 
+    // The lists' and the find results' font, in pixels, and the rows with
+    // it (WindowLayout's range; Ctrl+wheel, Ctrl++, Ctrl+- and Ctrl+0).
+    int fontPixelSize() const { return m_fontPixelSize; }
+    void setFontPixelSize(int pixels);
+    // Steps of two pixels, up or down, kept in the range.
+    void zoomBy(int steps);
+
     // Paste after a copy, told of each summons before the window comes up.
     PasteAfterCopy& paster() { return *m_paster; }
 
@@ -155,6 +164,16 @@ private:
     void moveSelectedYomi(int target);
     // The items of 分類へ移動: every category but the selected one.
     void fillMoveMenu();
+    // The window as the store keeps it (MainWindowLayout): put back at
+    // start, stored when a close is accepted.
+    void restoreLayout();
+    void saveLayout();
+    // Opens the find bar the window was left with, once, at the first load
+    // of the lists: it searches the files the lists show.
+    void restoreFindBar();
+    void buildZoom();
+    // A Ctrl+wheel over a list: zooms, and the list does not scroll.
+    bool zoomByWheel(const QWheelEvent* wheel);
 
     void buildMenus();
     void buildLists();
@@ -208,6 +227,10 @@ private:
     CopiedTip* m_copiedTip = nullptr; // made at the first copy, a child
 
     std::unique_ptr<PasteAfterCopy> m_paster;
+
+    int m_fontPixelSize = WindowLayout::DefaultFontSize;
+    int m_zoomWheelDelta = 0;
+    bool m_findBarToRestore = false;
 };
 
 extern TMainForm* MainForm;

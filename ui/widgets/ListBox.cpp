@@ -1,5 +1,6 @@
 #include "ui/widgets/ListBox.h"
 
+#include "core/settings/WindowLayout.h"
 #include "ui/platform/SjisCodec.h"
 #include "ui/widgets/ItemHeightDelegate.h"
 
@@ -18,6 +19,7 @@
 #include <numeric>
 
 namespace {
+// At the program's 12-pixel font; rows grow and shrink with the font.
 constexpr int kItemHeight = 12;
 // Auto-scroll during a drag: a step every interval, one row more per step
 // after every few steps, up to a page.
@@ -27,8 +29,9 @@ constexpr int kTicksPerSpeedUp = 5;
 
 TListBox::TListBox(QWidget* parent)
     : QListWidget(parent)
+    , m_rowHeight(new ItemHeightDelegate(kItemHeight, this))
 {
-    setItemDelegate(new ItemHeightDelegate(kItemHeight, this));
+    setItemDelegate(m_rowHeight);
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -47,6 +50,23 @@ QListWidgetItem* TListBox::makeItem(const QString& text, const std::string& byte
     auto* entry = new QListWidgetItem;
     setEntry(*entry, text, bytes);
     return entry;
+}
+
+QFont TListBox::fontOfPixelSize(int pixels)
+{
+    if (pixels == WindowLayout::DefaultFontSize)
+        return QFont(); // resolves nothing: the widget inherits again
+    QFont font = QApplication::font();
+    font.setPixelSize(pixels);
+    return font;
+}
+
+void TListBox::setFontPixelSize(int pixels)
+{
+    setFont(fontOfPixelSize(pixels));
+    m_rowHeight->setHeight(kItemHeight * pixels / WindowLayout::DefaultFontSize);
+    // Uniform rows keep the size measured before until laid out again.
+    doItemsLayout();
 }
 
 std::string TListBox::bytesAt(int row) const

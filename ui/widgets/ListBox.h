@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QListWidget>
 #include <QPointer>
 #include <QTimer>
@@ -11,6 +12,8 @@
 // came from beside the text it shows, Click is raised once for each change
 // the user makes with the mouse or the keys (never for one the program makes),
 // and a right-button press leaves the selection alone.
+class ItemHeightDelegate;
+
 class TListBox : public QListWidget
 {
     Q_OBJECT
@@ -42,6 +45,14 @@ public:
     void setItemIndex(int row);
     bool isSelected(int row) const;
     void setSelected(int row, bool selected);
+
+    // The rows' font in pixels, each row as high as the font; at
+    // WindowLayout::DefaultFontSize the list takes the program's font and
+    // its first row height again.
+    void setFontPixelSize(int pixels);
+    // The program's font at that size, or the program's font itself at
+    // the default size (a widget given it follows the program's font).
+    static QFont fontOfPixelSize(int pixels);
 
     // The row whose rectangle holds the point, or -1.
     int itemAtPos(const QPoint& pos) const;
@@ -131,6 +142,7 @@ private:
     // Scrolls by rows during a drag; false when the list could not move.
     bool scrollDuringDrag(int rows);
 
+    ItemHeightDelegate* m_rowHeight;
     QPoint m_pressPos;
     bool m_dragArmed = false;
     // A press on a selected reading waits for the release to act as a click.
