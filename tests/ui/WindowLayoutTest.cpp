@@ -182,6 +182,24 @@ TEST_F(WindowLayoutTest, AnOpenFindBarOpensAgainOnTheFilesAndTheWindowIsAsTall)
     EXPECT_EQ(MainForm->height(), withoutBar);
 }
 
+// However tall the window was left, the bar adds its own room below the
+// lists and leaves theirs as it was.
+TEST_F(WindowLayoutTest, TheBarLeavesATallWindowsListsAsTheyWere)
+{
+    store("WindowRect=40,30,520,420\r\n");
+    writeBytes(bunruiPath, sjis(kBunrui));
+    writeBytes(kaoPath, sjis(kKao));
+    restart();
+    QTest::qWait(0);
+    const int lists = MainForm->Splitter->height();
+    ASSERT_GT(lists, 300);
+    QTest::keyClick(MainForm, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(MainForm->FindBar->isVisible());
+    QTest::qWait(0);
+    EXPECT_EQ(MainForm->Splitter->height(), lists);
+    EXPECT_GT(MainForm->height(), 420);
+}
+
 struct ZoomKey {
     const char* name;
     friend void PrintTo(const ZoomKey& c, std::ostream* os) { *os << c.name; }

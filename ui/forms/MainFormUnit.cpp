@@ -292,7 +292,9 @@ void TMainForm::buildLists()
     Splitter->setStretchFactor(2, 0);
     Splitter->handle(1)->setObjectName(QStringLiteral("Splitter1"));
     Splitter->handle(2)->setObjectName(QStringLiteral("Splitter2"));
-    layout->addWidget(Splitter);
+    // Room the window gains goes to the lists; the bar keeps the height it
+    // came with, which the window grew by.
+    layout->addWidget(Splitter, 1);
     FindBar = new TFindBar(Panel1);
     layout->addWidget(FindBar);
 
@@ -611,7 +613,7 @@ void TMainForm::N7Click(QObject*)
             = std::make_unique<FaceSearch>(KaoFile, KaoFormat(), BunruiFile, QLocale().name().toStdString());
         // The bar takes room of its own instead of squeezing the lists.
         if (!isMaximized() && !isFullScreen()) {
-            m_findBarHeight = FindBar->sizeHint().height();
+            m_findBarHeight = FindBar->sizeHint().height() + Panel1->layout()->spacing();
             resize(width(), height() + m_findBarHeight);
         }
     }
