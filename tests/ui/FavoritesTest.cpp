@@ -108,8 +108,9 @@ TEST_F(FavoritesTest, FaceListPopupAddsAndRemovesTheSelectedFace)
                       MainForm->KaoLB, QContextMenuEvent::Keyboard, MainForm->KaoLB->itemRect(1).center());
               }},
              {"right button", [] {
-                  contextMenu(
-                      MainForm->KaoLB, QContextMenuEvent::Mouse, MainForm->KaoLB->itemRect(0).center());
+                  const QPoint at = MainForm->KaoLB->itemRect(1).center();
+                  QTest::mousePress(MainForm->KaoLB->viewport(), Qt::RightButton, Qt::NoModifier, at);
+                  contextMenu(MainForm->KaoLB, QContextMenuEvent::Mouse, at);
               }}}) {
         EXPECT_EQ(popupItem(MainForm->KaoPopup, open, true), QString::fromStdString(kAdd)) << name;
         EXPECT_EQ(favorites(), Entries{nyaa}) << name;
@@ -123,6 +124,24 @@ TEST_F(FavoritesTest, FaceListPopupAddsAndRemovesTheSelectedFace)
               QString::fromStdString(kAdd));
     EXPECT_EQ(readBytes(FavoriteFaces::DefaultPath()), before);
     EXPECT_TRUE(messages.empty());
+}
+
+// The right button on a face not selected picks that face for the popup.
+TEST_F(FavoritesTest, TheRightButtonPicksTheFaceUnderIt)
+{
+    start(kBunrui, kKao);
+    selectNyaa();
+    const QPoint first = MainForm->KaoLB->itemRect(0).center();
+    EXPECT_EQ(popupItem(
+                  MainForm->KaoPopup,
+                  [&] {
+                      QTest::mousePress(MainForm->KaoLB->viewport(), Qt::RightButton, Qt::NoModifier, first);
+                      contextMenu(MainForm->KaoLB, QContextMenuEvent::Mouse, first);
+                  },
+                  true),
+              QString::fromStdString(kAdd));
+    EXPECT_EQ(favorites(), Entries{entry("(=^・^=)", "ねこ")});
+    EXPECT_EQ(MainForm->KaoLB->itemIndex(), 0);
 }
 
 // Under another reading the same face is another favourite.

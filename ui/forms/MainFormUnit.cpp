@@ -359,6 +359,8 @@ void TMainForm::buildFavoritePopups()
     KaoPopup->addAction(FavoriteBtn);
     ResultPopup->addAction(FavoriteBtn);
     on(FavoriteBtn, &QAction::triggered, this, [this] { FavoriteBtnClick(FavoriteBtn); });
+    // A face is picked where it is pointed at: its selection starts nothing.
+    KaoLB->RightButtonSelects = true;
     KaoLB->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(KaoLB, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         Application::guard([&] { KaoLBContextPopup(pos); });

@@ -271,6 +271,8 @@ void TListBox::mousePressEvent(QMouseEvent* event)
 {
     // The right button opens the popup menu on the entry selected now.
     if (event->button() != Qt::LeftButton) {
+        if (event->button() == Qt::RightButton && RightButtonSelects)
+            setItemIndex(itemAtPos(event->position().toPoint()));
         event->accept();
         return;
     }

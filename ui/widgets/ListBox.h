@@ -96,6 +96,11 @@ public:
     // A click without Shift or Ctrl at a point of the list.
     void plainClickAt(const QPoint& pos);
 
+    // The right button makes the row under it current first, so that the
+    // popup it opens is about that row. Off: the popup is about the entry
+    // selected already, as the category list's is.
+    bool RightButtonSelects = false;
+
 signals:
     void Click();
     void DblClick();
