@@ -7,9 +7,6 @@
 // the face file it is made from: the user's collection would be lost.
 void CheckExportTarget(const std::string& outFile, const std::string& bunruiFile, const std::string& kaoFile);
 
-// Replaces the file with the text as a whole (AtomicFile), or leaves it as
-// it was. Throws FileError.
-void ReplaceFileWith(const std::string& path, std::string_view text);
-
-// The same for an export's file: throws ExportError, which names the file.
+// Replaces an export's file with the text as a whole, or leaves it as it
+// was. Throws ExportError, which names the file.
 void ReplaceExportFile(const std::string& path, std::string_view text);

@@ -1,9 +1,9 @@
 #include "core/settings/FaceListFile.h"
 
-#include "core/export/ExportFile.h"
 #include "core/io/AtomicFile.h"
 #include "core/io/FileError.h"
 #include "core/io/FileLock.h"
+#include "core/io/ReplaceFile.h"
 #include "core/io/XdgFolders.h"
 
 #include <algorithm>

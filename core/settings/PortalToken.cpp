@@ -1,8 +1,8 @@
 #include "core/settings/PortalToken.h"
 
-#include "core/export/ExportFile.h"
 #include "core/io/AtomicFile.h"
 #include "core/io/FileError.h"
+#include "core/io/ReplaceFile.h"
 #include "core/io/XdgFolders.h"
 
 #include <cstdio>
