@@ -46,6 +46,19 @@ inline bool waitExit(pid_t pid, std::chrono::milliseconds limit, int* status = n
     return false;
 }
 
+// Polls a condition; false when the time is up first.
+template<typename Condition>
+bool waitFor(std::chrono::milliseconds limit, Condition condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
 // Reads what a started process prints until it ends; empty when it failed
 // or did not end within 10 s (then it is killed).
 inline std::string outputOf(Process process)

@@ -1,9 +1,7 @@
 #pragma once
 
-#include <chrono>
 #include <string>
 #include <sys/types.h>
-#include <thread>
 #include <vector>
 
 // A headless sway of a test's own, in a folder of the test's own with a
@@ -60,16 +58,3 @@ private:
 };
 
 std::string readFile(const std::string& path);
-
-// Polls a condition; false when the time is up first.
-template<typename Condition>
-bool waitFor(std::chrono::milliseconds limit, Condition condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}

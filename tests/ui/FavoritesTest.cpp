@@ -189,16 +189,13 @@ TEST_F(FavoritesTest, AnEmptyQueryListsTheFavouritesFirstThenTheOtherRecentFaces
     EXPECT_TRUE(first->favorite);
     EXPECT_FALSE(MainForm->FindBar->result(2)->favorite);
 
-    QTest::keyClick(MainForm->FindBar->FindEdt, Qt::Key_Down);
     QTest::keyClick(MainForm->FindBar->FindEdt, Qt::Key_Return);
-    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "(=^・^=)");
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "ﾆｬｰ");
 
-    // The copy put it first among the recent faces; the favourites keep
-    // their order and mark.
+    // The copy put the favourite first among the recent faces, in place of
+    // ﾆｬｰ under こねこ; it shows once, as the favourite it is.
     MainForm->FindBarQueryChanged(QString());
-    EXPECT_EQ(
-        results(),
-        (Strings{"★ ﾆｬｰ|ねこ|ねこ科", "★ (=^・^=)|ねこ|ねこ科", "(・ω・)|かお|その他", "ﾆｬｰ|こねこ|ねこ科"}));
+    EXPECT_EQ(results(), (Strings{"★ ﾆｬｰ|ねこ|ねこ科", "★ (=^・^=)|ねこ|ねこ科", "(・ω・)|かお|その他"}));
 
     QTreeView* list = MainForm->FindBar->ResultLV;
     QTest::mouseClick(list->viewport(),

@@ -2,6 +2,7 @@
 
 #include "core/settings/PasteKeyRule.h"
 #include "core/settings/Settings.h"
+#include "ui/platform/ClipboardKeeper.h"
 #include "ui/platform/PortalPasteSender.h"
 #include "ui/platform/SwayPasteSender.h"
 #include "ui/platform/X11PasteSender.h"
@@ -9,7 +10,6 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QStandardPaths>
 #include <QWidget>
 #include <algorithm>
 
@@ -61,7 +61,7 @@ PasteAfterCopy::Session PasteAfterCopy::currentSession()
     return {QGuiApplication::platformName(),
             qEnvironmentVariable("SWAYSOCK"),
             qEnvironmentVariable("XDG_CURRENT_DESKTOP"),
-            !QStandardPaths::findExecutable(QStringLiteral("wtype")).isEmpty()};
+            !ClipboardKeeper::findOnPath("wtype").empty()};
 }
 
 PasteKey PasteAfterCopy::keyFor(const QString& targetClass, const std::string& extraTerminals)

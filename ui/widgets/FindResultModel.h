@@ -11,10 +11,9 @@
 class BunruiOfYomi;
 
 // The find bar's rows: the faces found, or the favourite and recent ones.
-// Each row keeps
-// the bytes it stands for beside the text shown, so that a copy and a
-// look-up in the lists use exactly what the files hold. Columns: face (a
-// favourite's marked "★ "), reading, category.
+// Each row keeps the bytes it stands for beside the text shown, so that a
+// copy and a look-up in the lists use exactly what the files hold. Columns:
+// face (a favourite's marked "★ "), reading, category.
 class FindResultModel : public QAbstractTableModel
 {
     Q_OBJECT
