@@ -4,8 +4,6 @@
 #include "core/io/FileUpdate.h"
 #include "core/kaofile/CommonUtil.h"
 
-#include <mutex>
-
 BunruiOfYomi::~BunruiOfYomi() = default;
 
 BunruiOfYomi::BunruiOfYomi(const std::string& bunruiFile)
@@ -25,19 +23,9 @@ BunruiOfYomi::BunruiOfYomi(const std::string& bunruiFile)
     }
 }
 
-std::shared_ptr<const BunruiOfYomi> BunruiOfYomi::Current(const std::string& bunruiFile)
+bool BunruiOfYomi::StillFor(const std::string& bunruiFile) const
 {
-    static std::mutex lock;
-    static std::shared_ptr<const BunruiOfYomi> last;
-    {
-        const std::lock_guard held(lock);
-        if (last && last->m_path == bunruiFile && last->m_identity.StillHolds(bunruiFile))
-            return last;
-    }
-    auto made = std::make_shared<const BunruiOfYomi>(bunruiFile);
-    const std::lock_guard held(lock);
-    last = made;
-    return made;
+    return m_path == bunruiFile && m_identity.StillHolds(bunruiFile);
 }
 
 std::string_view BunruiOfYomi::BunruiOf(std::string_view yomi) const

@@ -23,10 +23,9 @@ public:
     BunruiOfYomi(const BunruiOfYomi&) = delete;
     BunruiOfYomi& operator=(const BunruiOfYomi&) = delete;
 
-    // The categories of the file as it is now: the ones read last while the
-    // file is unchanged (FileIdentity), else read again. Safe to call from
-    // several threads.
-    static std::shared_ptr<const BunruiOfYomi> Current(const std::string& bunruiFile);
+    // Whether these still stand for the file: the same file, unchanged
+    // since it was read (FileIdentity::StillHolds).
+    bool StillFor(const std::string& bunruiFile) const;
 
     // The category (its bytes) the reading is filed under, or empty.
     std::string_view BunruiOf(std::string_view yomi) const;

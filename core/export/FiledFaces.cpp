@@ -53,20 +53,21 @@ void visitFavoredFirst(const std::vector<std::string_view>& kaos,
 
 void ForEachExportedFace(const std::string& bunruiFile, const std::string& kaoFile, FaceFormat format,
                          const FiledFaceVisitor& visit, const UnfileableFaceVisitor& visitUnfileable,
-                         const std::vector<FavoriteFaces::Entry>& favorites)
+                         const std::vector<Face>& favorites)
 {
     std::string text;
     if (const int err = ReadWholeFile(bunruiFile, text))
         throw FileError::fromErrno(err, bunruiFile);
     IniDocument document(text);
-    const std::shared_ptr<const FaceIndex> faces = FaceIndex::Current(kaoFile, format);
+    const FaceIndex index(kaoFile, format);
+    const FaceIndex* const faces = &index;
     FavoriteTexts filedFavorites;
     FavoriteTexts unfileableFavorites;
-    for (const FavoriteFaces::Entry& favorite : favorites) {
+    for (const Face& favorite : favorites) {
         if (!favorite.yomi.empty())
-            filedFavorites[favorite.yomi].push_back(favorite.face);
+            filedFavorites[favorite.yomi].push_back(favorite.kao);
         else if (!favorite.yomiText.empty())
-            unfileableFavorites[favorite.yomiText].push_back(favorite.face);
+            unfileableFavorites[favorite.yomiText].push_back(favorite.kao);
     }
     std::vector<std::string_view> kaos;
     for (const std::string_view bunrui : document.ReadSection(BunruiListSection)) {

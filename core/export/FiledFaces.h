@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/kaofile/Face.h"
 #include "core/kaofile/FaceFormat.h"
-#include "core/settings/FavoriteFaces.h"
 
 #include <functional>
 #include <string>
@@ -15,7 +15,7 @@ using UnfileableFaceVisitor = std::function<void(std::string_view yomiText, std:
 // The faces the exports write. First visit with every face of every reading
 // the category file files: the categories in the order its category list
 // names them, each category's readings in its section's key order, each
-// reading's faces as FindKaoList gives them (face file order). Bytes as the
+// reading's faces as the face index gives them (face file order). Bytes as the
 // files hold them; a reading filed under two categories comes under each.
 // Then visitUnfileable with every face of the readings no category file can
 // file (a "Mozc" reading without a code page 932 form), the reading as the
@@ -31,7 +31,7 @@ using UnfileableFaceVisitor = std::function<void(std::string_view yomiText, std:
 // file's.
 void ForEachExportedFace(const std::string& bunruiFile, const std::string& kaoFile, FaceFormat format,
                          const FiledFaceVisitor& visit, const UnfileableFaceVisitor& visitUnfileable,
-                         const std::vector<FavoriteFaces::Entry>& favorites = {});
+                         const std::vector<Face>& favorites = {});
 
 // The face as UTF-8 text: a UTF-8 format's face as it stands, a Shift_JIS
 // one converted. False for bytes that are not text in the format's

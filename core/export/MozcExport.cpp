@@ -103,7 +103,7 @@ MozcRowProblem MozcRow(std::string_view yomiText, std::string_view kaoText, std:
 
 MozcExportResult ExportMozcDictionary(const std::string& bunruiFile, const std::string& kaoFile,
                                       FaceFormat format, const std::string& outFile,
-                                      const std::vector<FavoriteFaces::Entry>& favorites)
+                                      const std::vector<Face>& favorites)
 {
     CheckExportTarget(outFile, bunruiFile, kaoFile);
     MozcExportResult result;

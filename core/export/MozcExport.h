@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/kaofile/Face.h"
 #include "core/kaofile/FaceFormat.h"
-#include "core/settings/FavoriteFaces.h"
 
 #include <cstddef>
 #include <string>
@@ -51,4 +51,4 @@ MozcRowProblem MozcRow(std::string_view yomiText, std::string_view kaoText, std:
 // file itself.
 MozcExportResult ExportMozcDictionary(const std::string& bunruiFile, const std::string& kaoFile,
                                       FaceFormat format, const std::string& outFile,
-                                      const std::vector<FavoriteFaces::Entry>& favorites = {});
+                                      const std::vector<Face>& favorites = {});

@@ -95,7 +95,7 @@ std::string QuickPhraseHeader(const std::string& bunruiFile)
 
 QuickPhraseResult ExportQuickPhrase(const std::string& bunruiFile, const std::string& kaoFile,
                                     FaceFormat format, const std::string& outFile,
-                                    const std::vector<FavoriteFaces::Entry>& favorites)
+                                    const std::vector<Face>& favorites)
 {
     CheckExportTarget(outFile, bunruiFile, kaoFile);
     QuickPhraseResult result;

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/kaofile/Face.h"
 #include "core/kaofile/FaceFormat.h"
-#include "core/settings/FavoriteFaces.h"
 
 #include <cstddef>
 #include <string>
@@ -51,4 +51,4 @@ std::string QuickPhraseHeader(const std::string& bunruiFile);
 // or face file itself.
 QuickPhraseResult ExportQuickPhrase(const std::string& bunruiFile, const std::string& kaoFile,
                                     FaceFormat format, const std::string& outFile,
-                                    const std::vector<FavoriteFaces::Entry>& favorites = {});
+                                    const std::vector<Face>& favorites = {});

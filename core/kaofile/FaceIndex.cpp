@@ -8,7 +8,6 @@
 #include <cstring>
 #include <functional>
 #include <limits>
-#include <mutex>
 
 namespace {
 
@@ -54,22 +53,9 @@ FaceIndex::FaceIndex(const std::string& kaoFile, FaceFormat format)
     tableKeys();
 }
 
-std::shared_ptr<const FaceIndex> FaceIndex::Current(const std::string& kaoFile, FaceFormat format)
+bool FaceIndex::StillFor(const std::string& kaoFile, FaceFormat format) const
 {
-    static std::mutex lock;
-    static std::shared_ptr<const FaceIndex> last;
-    {
-        const std::lock_guard held(lock);
-        if (last && last->m_path == kaoFile && last->m_format == format
-            && last->m_identity.StillHolds(kaoFile))
-            return last;
-        // Let go of the old one first: its memory may serve the new one.
-        last.reset();
-    }
-    auto made = std::make_shared<const FaceIndex>(kaoFile, format);
-    const std::lock_guard held(lock);
-    last = made;
-    return made;
+    return m_path == kaoFile && m_format == format && m_identity.StillHolds(kaoFile);
 }
 
 // Lines of one reading in a row make one run.

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,10 +23,9 @@ public:
     FaceIndex(const FaceIndex&) = delete;
     FaceIndex& operator=(const FaceIndex&) = delete;
 
-    // The index of the file as it is now: the one made last while the file
-    // is the same file, unchanged (FileIdentity), else a new one. Safe to
-    // call from several threads. Throws FileError.
-    static std::shared_ptr<const FaceIndex> Current(const std::string& kaoFile, FaceFormat format);
+    // Whether this index still stands for the file in that format: the
+    // same file, unchanged since it was read (FileIdentity::StillHolds).
+    bool StillFor(const std::string& kaoFile, FaceFormat format) const;
 
     // Calls addKao with each face of the reading as category files hold it,
     // in file order ("Mozc": the entries whose reading is filed as those

@@ -1,6 +1,7 @@
 #include "core/search/FaceSearch.h"
 
 #include "core/bunrui/BunruiOfYomi.h"
+#include "core/collection/LiveCollection.h"
 #include "core/kaofile/FaceIndex.h"
 #include "core/search/RankedReadings.h"
 #include "core/text/Cp932.h"
@@ -225,18 +226,19 @@ std::vector<FoundKao> results(const FaceIndex& index,
     for (std::size_t i = 0; i < picked.size(); ++i) {
         const auto [run, at] = picked[i];
         FoundKao& kao = found[i];
-        kao.kao = index.FaceAt(at);
+        kao.face.kao = index.FaceAt(at);
+        kao.face.utf8 = index.Utf8();
         if (i > 0 && picked[i - 1].first == run) {
-            kao.yomiText = found[i - 1].yomiText;
-            kao.yomi = found[i - 1].yomi;
+            kao.face.yomiText = found[i - 1].face.yomiText;
+            kao.face.yomi = found[i - 1].face.yomi;
             kao.bunrui = found[i - 1].bunrui;
             continue;
         }
-        kao.yomiText = index.Utf8() ? std::string(index.Reading(run)) : Cp932ToUtf8(index.Reading(run));
+        kao.face.yomiText = index.Utf8() ? std::string(index.Reading(run)) : Cp932ToUtf8(index.Reading(run));
         std::string filed;
         if (!index.Filed(run, filed))
             continue; // filed nowhere
-        kao.yomi = filed;
+        kao.face.yomi = filed;
         kao.bunrui = bunruis.BunruiOf(filed);
     }
     return found;
@@ -244,14 +246,15 @@ std::vector<FoundKao> results(const FaceIndex& index,
 
 } // namespace
 
-FaceSearch::FaceSearch(const std::string& kaoFile, FaceFormat format, const std::string& bunruiFile,
-                       const std::string& localeName)
-    : m_kaoFile(kaoFile)
-    , m_format(format)
-    , m_bunruiFile(bunruiFile)
-    , m_locale(localeName)
+FaceSearch::FaceSearch(LiveCollection& collection)
+    : m_collection(collection)
 {
-    FaceIndex::Current(m_kaoFile, m_format);
+    m_collection.Index();
+}
+
+bool FaceSearch::Utf8() const
+{
+    return m_collection.Index()->Utf8();
 }
 
 std::vector<FoundKao> FaceSearch::Find(std::string_view query, std::size_t limit) const
@@ -259,17 +262,14 @@ std::vector<FoundKao> FaceSearch::Find(std::string_view query, std::size_t limit
     std::string folded = FoldForSearch(query);
     if (folded.empty() || limit == 0)
         return {};
-    const std::shared_ptr<const RankedReadings> ranked
-        = RankedReadings::Of(FaceIndex::Current(m_kaoFile, m_format), m_locale);
+    const std::shared_ptr<const RankedReadings> ranked = m_collection.Ranked();
     Query search(*ranked, query, std::move(folded), limit);
     search.run();
-    return results(ranked->Index(), search.picked(), *BunruiOfYomi::Current(m_bunruiFile));
+    return results(ranked->Index(), search.picked(), *m_collection.Bunruis());
 }
 
 std::size_t FaceSearch::MemoryBytes() const
 {
-    const std::shared_ptr<const RankedReadings> ranked
-        = RankedReadings::Of(FaceIndex::Current(m_kaoFile, m_format), m_locale);
-    return ranked->Index().MemoryBytes() + ranked->MemoryBytes()
-           + BunruiOfYomi::Current(m_bunruiFile)->MemoryBytes();
+    const std::shared_ptr<const RankedReadings> ranked = m_collection.Ranked();
+    return ranked->Index().MemoryBytes() + ranked->MemoryBytes() + m_collection.Bunruis()->MemoryBytes();
 }

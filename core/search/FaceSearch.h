@@ -1,33 +1,34 @@
 #pragma once
 
-#include "core/kaofile/FaceFormat.h"
+#include "core/kaofile/Face.h"
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// One face the search found.
+class LiveCollection;
+
+// One face the search found, with the category its reading is filed under
+// (empty when filed nowhere).
 struct FoundKao {
-    std::string kao;      // the face's bytes as the file holds them (UTF-8 where KaoIsUtf8)
-    std::string yomiText; // the reading in UTF-8, for showing
-    std::string yomi;     // the reading as category files hold it; empty when it cannot be filed
-    std::string bunrui;   // its category from the category file; empty when filed nowhere
+    Face face;
+    std::string bunrui;
 };
 
 // The find bar's search over every entry of a face file, answered from the
-// file's FaceIndex, its RankedReadings and the category file's
-// BunruiOfYomi, each as its file is at the query. Find may run on several
-// threads at once.
+// collection's FaceIndex, RankedReadings and BunruiOfYomi, each as its file
+// is at the query. Find may run on several threads at once.
 class FaceSearch
 {
 public:
-    // localeName is the locale the reading list sorts in ("ja_JP"; "C"
-    // sorts as Japanese, as the list does). A missing category file files
-    // nothing. Reads the face file now, so that the first query finds it
-    // read. Throws FileError for the face file.
-    FaceSearch(const std::string& kaoFile, FaceFormat format, const std::string& bunruiFile,
-               const std::string& localeName);
+    // A missing category file files nothing. Reads the face file now, so
+    // that the first query finds it read. Throws FileError for the face
+    // file.
+    explicit FaceSearch(LiveCollection& collection);
+
+    // Whether the faces it finds are UTF-8 text, as the face file is now.
+    bool Utf8() const;
 
     // At most limit faces for the query (UTF-8), best first: readings equal
     // to it, then readings starting with it, then readings holding it, all
@@ -43,8 +44,5 @@ public:
     std::size_t MemoryBytes() const;
 
 private:
-    std::string m_kaoFile;
-    FaceFormat m_format;
-    std::string m_bunruiFile;
-    std::string m_locale;
+    LiveCollection& m_collection;
 };

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <mutex>
 #include <unicode/ucol.h>
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
@@ -142,22 +141,6 @@ RankedReadings::RankedReadings(std::shared_ptr<const FaceIndex> index, const std
     m_rank.resize(runs);
     for (std::uint32_t rank = 0; rank < runs; ++rank)
         m_rank[m_byRank[rank]] = rank;
-}
-
-std::shared_ptr<const RankedReadings> RankedReadings::Of(std::shared_ptr<const FaceIndex> index,
-                                                         const std::string& localeName)
-{
-    static std::mutex lock;
-    static std::shared_ptr<const RankedReadings> last;
-    {
-        const std::lock_guard held(lock);
-        if (last && last->m_index == index && last->m_locale == localeName)
-            return last;
-    }
-    auto made = std::make_shared<const RankedReadings>(std::move(index), localeName);
-    const std::lock_guard held(lock);
-    last = made;
-    return made;
 }
 
 std::string_view RankedReadings::Folded(std::uint32_t run) const

@@ -25,10 +25,11 @@ public:
     RankedReadings(const RankedReadings&) = delete;
     RankedReadings& operator=(const RankedReadings&) = delete;
 
-    // The ones made last while they are for the same index and locale, else
-    // new ones. Safe to call from several threads.
-    static std::shared_ptr<const RankedReadings> Of(std::shared_ptr<const FaceIndex> index,
-                                                    const std::string& localeName);
+    // Whether these are the ones of that index in that locale.
+    bool For(const FaceIndex& index, const std::string& localeName) const
+    {
+        return m_index.get() == &index && m_locale == localeName;
+    }
 
     const FaceIndex& Index() const { return *m_index; }
 

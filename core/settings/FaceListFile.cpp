@@ -16,7 +16,6 @@
 
 namespace {
 
-using Entry = FaceListFile::Entry;
 using Entries = FaceListFile::Entries;
 using Format = FaceListFile::Format;
 
@@ -108,10 +107,10 @@ void escape(std::string& text, std::string_view field, bool bytes)
 std::string serialize(const Entries& entries, const Format& format)
 {
     const bool withReadings = std::any_of(
-        entries.begin(), entries.end(), [](const Entry& entry) { return !entry.yomiText.empty(); });
+        entries.begin(), entries.end(), [](const Face& entry) { return !entry.yomiText.empty(); });
     std::string text(withReadings ? format.headerWithReadings : format.header);
-    for (const Entry& entry : entries) {
-        escape(text, entry.face, false);
+    for (const Face& entry : entries) {
+        escape(text, entry.kao, false);
         if (!entry.yomiText.empty()) {
             text += '\t';
             escape(text, entry.yomiText, false);
@@ -204,11 +203,12 @@ std::optional<Entries> parse(std::string_view text, const Format& format)
         }
         if (count == 2 || (count == 3 && !withReadings))
             return std::nullopt;
-        Entry entry;
+        Face entry;
+        entry.utf8 = true;
         std::optional<std::string> face = unescape(fields[0], false);
         if (!face || !FaceListFile::Keepable(*face))
             return std::nullopt;
-        entry.face = std::move(*face);
+        entry.kao = std::move(*face);
         if (count == 3) {
             std::optional<std::string> yomiText = unescape(fields[1], false);
             std::optional<std::string> yomi = unescape(fields[2], true);
@@ -219,7 +219,7 @@ std::optional<Entries> parse(std::string_view text, const Format& format)
             if (!FaceListFile::KeepableYomi(entry))
                 return std::nullopt;
         }
-        const auto same = [&](const Entry& listed) { return format.same(listed, entry); };
+        const auto same = [&](const Face& listed) { return format.same(listed, entry); };
         if (entries.size() < format.limit && std::none_of(entries.begin(), entries.end(), same))
             entries.push_back(std::move(entry));
     }
@@ -328,7 +328,7 @@ bool FaceListFile::Keepable(std::string_view face)
     return !face.empty() && face.size() <= MaxFaceBytes && isUtf8(face);
 }
 
-bool FaceListFile::KeepableYomi(const Entry& entry)
+bool FaceListFile::KeepableYomi(const Face& entry)
 {
     return !entry.yomiText.empty() && entry.yomiText.size() <= MaxYomiBytes
            && entry.yomi.size() <= MaxYomiBytes && isUtf8(entry.yomiText);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/kaofile/Face.h"
+
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -26,13 +28,9 @@ public:
     static constexpr std::size_t MaxFaceBytes = 4096;
     static constexpr std::size_t MaxYomiBytes = 1024;
 
-    struct Entry {
-        std::string face;          // UTF-8 text
-        std::string yomiText = {}; // the reading it was kept under, UTF-8; empty when not known
-        std::string yomi = {};     // that reading as category files hold it; empty when it cannot be filed
-        bool operator==(const Entry&) const = default;
-    };
-    using Entries = std::vector<Entry>;
+    // Faces are kept as UTF-8 text (Face::utf8), each with the reading it
+    // was kept under where known.
+    using Entries = std::vector<Face>;
 
     struct Format {
         // Written for a list where no face has a reading, and for one where
@@ -43,7 +41,7 @@ public:
         std::size_t limit;
         // Two entries the list holds only once; a repeat is dropped as the
         // file is read.
-        bool (*same)(const Entry&, const Entry&);
+        bool (*same)(const Face&, const Face&);
     };
 
     FaceListFile(std::string path, const Format& format);
@@ -63,7 +61,7 @@ public:
     static bool Keepable(std::string_view face);
     // A reading the file can hold beside a face: its text not empty, strict
     // UTF-8, and both forms at most MaxYomiBytes.
-    static bool KeepableYomi(const Entry& entry);
+    static bool KeepableYomi(const Face& entry);
 
 private:
     std::string m_path;

@@ -7,8 +7,7 @@
 
 namespace {
 
-using Entry = FavoriteFaces::Entry;
-using Entries = std::vector<Entry>;
+using Entries = std::vector<Face>;
 
 // One header whether or not any face has a reading: no older copy of the
 // program reads this file.
@@ -24,16 +23,16 @@ std::string FavoriteFaces::DefaultPath()
     return XdgBaseFolder("XDG_STATE_HOME", ".local/state") + "/nikoriba/favorites";
 }
 
-bool FavoriteFaces::Same(const Entry& one, const Entry& other)
+bool FavoriteFaces::Same(const Face& one, const Face& other)
 {
-    return one.face == other.face && one.yomi == other.yomi
+    return one.kao == other.kao && one.yomi == other.yomi
            && (!one.yomi.empty() || one.yomiText == other.yomiText);
 }
 
-bool FavoriteFaces::Contains(const std::vector<Entry>& favorites, const Entry& entry)
+bool FavoriteFaces::Contains(const std::vector<Face>& favorites, const Face& entry)
 {
     return std::any_of(
-        favorites.begin(), favorites.end(), [&entry](const Entry& listed) { return Same(listed, entry); });
+        favorites.begin(), favorites.end(), [&entry](const Face& listed) { return Same(listed, entry); });
 }
 
 FavoriteFaces::FavoriteFaces(std::string path)
@@ -41,22 +40,23 @@ FavoriteFaces::FavoriteFaces(std::string path)
 {
 }
 
-std::vector<FavoriteFaces::Entry> FavoriteFaces::Load() const
+std::vector<Face> FavoriteFaces::Load() const
 {
     return FaceListFile(m_path, kFormat).Load();
 }
 
-bool FavoriteFaces::Contains(const Entry& entry) const
+bool FavoriteFaces::Contains(const Face& entry) const
 {
-    return Contains(Load(), entry);
+    return Contains(Load(), entry.AsText());
 }
 
-std::vector<FavoriteFaces::Entry> FavoriteFaces::Add(const Entry& entry)
+std::vector<Face> FavoriteFaces::Add(const Face& face)
 {
+    const Face entry = face.AsText();
     // Kept as given or not at all: a face kept without its reading would be
     // another favourite than the one chosen.
     const bool withReading = !entry.yomiText.empty() || !entry.yomi.empty();
-    if (!FaceListFile::Keepable(entry.face) || (withReading && !FaceListFile::KeepableYomi(entry)))
+    if (!FaceListFile::Keepable(entry.kao) || (withReading && !FaceListFile::KeepableYomi(entry)))
         throw NikoribaError("この顔文字はお気に入りに追加できません");
     return FaceListFile(m_path, kFormat).Update([&entry](Entries& entries) {
         if (Contains(entries, entry))
@@ -67,9 +67,10 @@ std::vector<FavoriteFaces::Entry> FavoriteFaces::Add(const Entry& entry)
     });
 }
 
-std::vector<FavoriteFaces::Entry> FavoriteFaces::Remove(const Entry& entry)
+std::vector<Face> FavoriteFaces::Remove(const Face& face)
 {
+    const Face entry = face.AsText();
     return FaceListFile(m_path, kFormat).Update([&entry](Entries& entries) {
-        std::erase_if(entries, [&entry](const Entry& listed) { return Same(listed, entry); });
+        std::erase_if(entries, [&entry](const Face& listed) { return Same(listed, entry); });
     });
 }

@@ -21,8 +21,6 @@ public:
     // (about 14 MiB at the longest faces and readings).
     static constexpr std::size_t Limit = 1000;
 
-    using Entry = FaceListFile::Entry;
-
     // $XDG_STATE_HOME/nikoriba/favorites, or ~/.local/state/nikoriba/favorites
     // when XDG_STATE_HOME is not an absolute path.
     static std::string DefaultPath();
@@ -31,25 +29,25 @@ public:
     // for a reading that cannot be filed (or none), the same reading text.
     // A reading's text is not compared where the filed form is known: a
     // Mozc reading and its look-alike spelling file alike.
-    static bool Same(const Entry& one, const Entry& other);
-    static bool Contains(const std::vector<Entry>& favorites, const Entry& entry);
+    static bool Same(const Face& one, const Face& other);
+    static bool Contains(const std::vector<Face>& favorites, const Face& entry);
 
     explicit FavoriteFaces(std::string path);
 
     const std::string& FileName() const { return m_path; }
 
     // The list as the file holds it now; empty for a missing or damaged file.
-    std::vector<Entry> Load() const;
-    bool Contains(const Entry& entry) const;
+    std::vector<Face> Load() const;
+    bool Contains(const Face& entry) const;
 
     // Puts the face with its reading at the end, unless it is listed
     // already, and returns the list. Throws NikoribaError for a face
     // FaceListFile cannot keep (or a reading, when one is given), or when
     // the list holds Limit faces; FileError when the file cannot be written.
-    std::vector<Entry> Add(const Entry& entry);
+    std::vector<Face> Add(const Face& entry);
     // Takes the face with that reading out and returns the list; nothing is
     // written when it is not listed. Throws FileError.
-    std::vector<Entry> Remove(const Entry& entry);
+    std::vector<Face> Remove(const Face& entry);
 
 private:
     std::string m_path;

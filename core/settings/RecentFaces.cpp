@@ -7,11 +7,11 @@
 
 namespace {
 
-using Entries = std::vector<RecentFaces::Entry>;
+using Entries = std::vector<Face>;
 
-bool sameFace(const RecentFaces::Entry& one, const RecentFaces::Entry& other)
+bool sameFace(const Face& one, const Face& other)
 {
-    return one.face == other.face;
+    return one.kao == other.kao;
 }
 
 // Name the format, so that a file holding something else reads as damaged.
@@ -36,23 +36,24 @@ FaceListFile RecentFaces::file() const
     return FaceListFile(m_path, kFormat);
 }
 
-std::vector<RecentFaces::Entry> RecentFaces::Load() const
+std::vector<Face> RecentFaces::Load() const
 {
     return file().Load();
 }
 
-std::vector<RecentFaces::Entry> RecentFaces::Add(const Entry& entry)
+std::vector<Face> RecentFaces::Add(const Face& face)
 {
-    if (!FaceListFile::Keepable(entry.face))
+    const Face entry = face.AsText();
+    if (!FaceListFile::Keepable(entry.kao))
         return Load();
-    Entry kept{entry.face, {}, {}};
+    Face kept = Face::OfText(entry.kao);
     if (FaceListFile::KeepableYomi(entry)) {
         kept.yomiText = entry.yomiText;
         kept.yomi = entry.yomi;
     }
     return file().Update([&kept](Entries& entries) {
         const auto listed = std::find_if(
-            entries.begin(), entries.end(), [&kept](const Entry& other) { return sameFace(other, kept); });
+            entries.begin(), entries.end(), [&kept](const Face& other) { return sameFace(other, kept); });
         if (listed != entries.end())
             entries.erase(listed);
         entries.insert(entries.begin(), kept);
@@ -61,11 +62,11 @@ std::vector<RecentFaces::Entry> RecentFaces::Add(const Entry& entry)
     });
 }
 
-bool RecentFaces::Remember(const Entry& entry)
+bool RecentFaces::Remember(const Face& face)
 {
     try {
-        const Entries entries = Add(entry);
-        return !entries.empty() && entries.front().face == entry.face;
+        const Entries entries = Add(face);
+        return !entries.empty() && entries.front().kao == face.Text();
     } catch (const FileError&) {
         return false;
     }

@@ -19,8 +19,6 @@ public:
     static constexpr std::size_t MaxFaceBytes = FaceListFile::MaxFaceBytes;
     static constexpr std::size_t MaxYomiBytes = FaceListFile::MaxYomiBytes;
 
-    using Entry = FaceListFile::Entry;
-
     // $XDG_STATE_HOME/nikoriba/recent, or ~/.local/state/nikoriba/recent when
     // XDG_STATE_HOME is not an absolute path.
     static std::string DefaultPath();
@@ -30,7 +28,7 @@ public:
     const std::string& FileName() const { return m_path; }
 
     // The list as the file holds it now; empty for a missing or damaged file.
-    std::vector<Entry> Load() const;
+    std::vector<Face> Load() const;
 
     // Puts the face first with the reading given (moving it if listed,
     // dropping the oldest beyond Limit) and returns the new list. The file
@@ -38,11 +36,11 @@ public:
     // that is empty, not valid UTF-8 or longer than MaxFaceBytes is not
     // added; the list is returned as it is. A reading whose text is not
     // valid UTF-8 or either form longer than MaxYomiBytes is not kept.
-    std::vector<Entry> Add(const Entry& entry);
+    std::vector<Face> Add(const Face& entry);
 
     // Add for a copy, where the list is only a convenience: a failed write
     // is not reported. Whether the face now heads the list.
-    bool Remember(const Entry& entry);
+    bool Remember(const Face& entry);
 
     // Empties the list: writes a file with no faces. A missing file stays
     // missing.

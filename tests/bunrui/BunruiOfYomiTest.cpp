@@ -1,5 +1,6 @@
 #include "core/bunrui/BunruiOfYomi.h"
 
+#include "core/collection/LiveCollection.h"
 #include "core/ini/IniDocument.h"
 #include "core/text/Cp932.h"
 #include "tests/support/CollectionFiles.h"
@@ -124,7 +125,8 @@ TEST(BunruiOfYomi, TakesTheFileAsItIsAtEachLookUp)
     };
     const std::string path = files.write("kao.bnr", write("動物"));
     const std::string neko = sjis("ねこ");
-    const auto categoryNow = [&] { return Cp932ToUtf8(BunruiOfYomi::Current(path)->BunruiOf(neko)); };
+    LiveCollection live(LiveCollection::Files{{}, FaceFormat::Ime, path}, "C");
+    const auto categoryNow = [&] { return Cp932ToUtf8(live.Bunruis()->BunruiOf(neko)); };
     EXPECT_EQ(categoryNow(), "動物");
 
     struct Step {

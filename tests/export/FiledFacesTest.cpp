@@ -1,8 +1,9 @@
 #include "core/export/FiledFaces.h"
 
 #include "core/io/FileError.h"
-#include "core/kaofile/FindKaoList.h"
+#include "core/kaofile/Face.h"
 #include "tests/support/CollectionFiles.h"
+#include "tests/support/FaceLookup.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -94,7 +95,7 @@ class FiledFacesLookupTest : public testing::TestWithParam<SameAsLookupCase>
 
 // The one pass over the face file gives each reading exactly the faces the
 // reading list's lookup shows for it.
-TEST_P(FiledFacesLookupTest, GivesWhatFindKaoListGives)
+TEST_P(FiledFacesLookupTest, GivesWhatTheIndexGives)
 {
     TempDir dir;
     const std::string bnr = dir.file("k.bnr");
@@ -106,7 +107,7 @@ TEST_P(FiledFacesLookupTest, GivesWhatFindKaoListGives)
     for (const auto& [bunrui, yomis] : std::vector<std::pair<std::string, std::vector<std::string>>>{
              {"A", {"kao", "", "x"}}, {"B", {"kao ", "KAO", "kao", "none"}}}) {
         for (const std::string& yomi : yomis)
-            FindKaoList(kao, FaceFormatOf(GetParam().fepKind), yomi, [&](const std::string& face) {
+            ForEachFaceOf(kao, FaceFormatOf(GetParam().fepKind), yomi, [&](const std::string& face) {
                 expected.emplace_back(bunrui, yomi, face);
             });
     }
@@ -205,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The visits with favourites, filed and unfileable alike, as
 // "bunrui|yomi|kao" (an unfileable face's bunrui empty).
 std::vector<std::string> favoredVisits(const TempDir& dir, FaceFormat format,
-                                       const std::vector<FavoriteFaces::Entry>& favorites)
+                                       const std::vector<Face>& favorites)
 {
     std::vector<std::string> seen;
     ForEachExportedFace(
@@ -240,7 +241,7 @@ TEST(FiledFaces, FavoritesComeFirstWithinTheirReadingOnly)
     const std::string neko = sjis("ねこ");
     const std::string inu = sjis("いぬ");
     const std::string face = sjis("(=^・^=)");
-    const std::vector<FavoriteFaces::Entry> favorites{
+    const std::vector<Face> favorites{
         {"f4", "ねこ", neko}, {"(=^・^=)", "ねこ", neko}, {"g1", "かお", sjis("かお")}, {"f1", "", ""}};
     EXPECT_EQ(favoredVisits(dir, FaceFormat::Ime, favorites),
               (std::vector<std::string>{"A|" + neko + "|" + face,

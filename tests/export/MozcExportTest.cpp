@@ -1,6 +1,7 @@
 #include "core/export/MozcExport.h"
 
 #include "core/io/FileError.h"
+#include "core/kaofile/Face.h"
 #include "tests/support/CollectionFiles.h"
 #include "tests/support/TempDir.h"
 
@@ -149,15 +150,14 @@ TEST(MozcExport, FavoritesFirstWithinTheirReading)
     writeBytes(dir.file("k.bnr"), bunruiText({{"笑い", {"わらい", "にこ"}}}));
     writeBytes(dir.file("k.txt"),
                imeText({{"わらい", "(＾ω＾)"}, {"にこ", "(^^)"}, {"わらい", "ｗ"}, {"にこ", "(^_^)"}}));
-    const std::vector<FavoriteFaces::Entry> elsewhere{{"(^_^)", "わらい", sjis("わらい")},
-                                                      {"(^^)", "ねこ", sjis("ねこ")}};
+    const std::vector<Face> elsewhere{{"(^_^)", "わらい", sjis("わらい")}, {"(^^)", "ねこ", sjis("ねこ")}};
     exportIn(dir);
     const std::string plain = readBytes(dir.file("out.txt"));
     ExportMozcDictionary(
         dir.file("k.bnr"), dir.file("k.txt"), FaceFormat::Ime, dir.file("out.txt"), elsewhere);
     EXPECT_EQ(readBytes(dir.file("out.txt")), plain);
 
-    std::vector<FavoriteFaces::Entry> favorites = elsewhere;
+    std::vector<Face> favorites = elsewhere;
     favorites.push_back({"(^_^)", "にこ", sjis("にこ")});
     const MozcExportResult result = ExportMozcDictionary(
         dir.file("k.bnr"), dir.file("k.txt"), FaceFormat::Ime, dir.file("out.txt"), favorites);

@@ -2,6 +2,7 @@
 // every face found is an entry of the file, a smaller limit gives the first
 // faces of a larger one, and every entry whose reading is the query, folded
 // alike, comes first.
+#include "core/collection/LiveCollection.h"
 #include "core/kaofile/FaceEntries.h"
 #include "core/search/FaceSearch.h"
 #include "core/text/Cp932.h"
@@ -41,18 +42,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::sort(sorted.begin(), sorted.end());
 
     const std::uint64_t choice = fuzz::hashOf(input);
-    const FaceSearch finder(file.path, FaceFormat::Ime, "/nonexistent/nikoriba-fuzz.bnr", "ja_JP");
+    LiveCollection collection(
+        LiveCollection::Files{file.path, FaceFormat::Ime, "/nonexistent/nikoriba-fuzz.bnr"}, "ja_JP");
+    const FaceSearch finder(collection);
     for (int i = 0; i < 3; ++i) {
         const std::string query = kQueries[(choice >> (8 * i)) % kQueries.size()];
         const std::vector<FoundKao> all = finder.Find(query, entries.size() + 1);
         for (const FoundKao& found : all) {
-            FUZZ_CHECK(std::binary_search(sorted.begin(), sorted.end(), Entry(found.yomi, found.kao)));
+            FUZZ_CHECK(
+                std::binary_search(sorted.begin(), sorted.end(), Entry(found.face.yomi, found.face.kao)));
         }
         const std::size_t limit = 1 + (choice >> (24 + 4 * i)) % 8;
         const std::vector<FoundKao> few = finder.Find(query, limit);
         FUZZ_CHECK(few.size() == std::min(limit, all.size()));
         for (std::size_t at = 0; at < few.size(); ++at)
-            FUZZ_CHECK(few[at].kao == all[at].kao && few[at].yomi == all[at].yomi);
+            FUZZ_CHECK(few[at].face == all[at].face);
 
         // The entries whose reading folds to the query, all of them, first.
         const std::string folded = FoldForSearch(query);
@@ -61,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             equal += !folded.empty() && FoldForSearch(Cp932ToUtf8(entry.first)) == folded;
         FUZZ_CHECK(all.size() >= equal);
         for (std::size_t at = 0; at < equal; ++at)
-            FUZZ_CHECK(FoldForSearch(Cp932ToUtf8(all[at].yomi)) == folded);
+            FUZZ_CHECK(FoldForSearch(Cp932ToUtf8(all[at].face.yomi)) == folded);
     }
     return 0;
 }

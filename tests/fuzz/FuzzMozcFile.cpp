@@ -1,9 +1,9 @@
 // Reads the input as a "Mozc" face file with MozcFileReader, line by line and
 // in chunks, and holds both against the line rules applied to the text as
 // ICU's own converter decodes it; then looks up a few readings with
-// FindKaoList and holds the faces against filing every line's reading.
+// the face index and holds the faces against filing every line's reading.
 #include "core/kaofile/CommonUtil.h"
-#include "core/kaofile/FindKaoList.h"
+#include "core/kaofile/FaceIndex.h"
 #include "core/kaofile/MozcFileReader.h"
 #include "core/text/Cp932.h"
 #include "tests/fuzz/FuzzCheck.h"
@@ -198,6 +198,7 @@ void checkLookups(const std::string& path, const std::vector<std::string_view>& 
             entry.kao = kao;
         }
     }
+    const FaceIndex index(path, FaceFormat::Mozc);
     for (const std::string& wanted : readings) {
         std::vector<std::string> expected;
         for (const Entry& entry : entries) {
@@ -205,7 +206,7 @@ void checkLookups(const std::string& path, const std::vector<std::string_view>& 
                 expected.push_back(entry.kao);
         }
         std::vector<std::string> found;
-        FindKaoList(path, FaceFormat::Mozc, wanted, [&](const std::string& face) { found.push_back(face); });
+        index.ForEachKaoOf(wanted, [&](std::string_view face) { found.emplace_back(face); });
         FUZZ_CHECK(found == expected);
     }
 }

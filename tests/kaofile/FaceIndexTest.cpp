@@ -1,7 +1,7 @@
 #include "core/kaofile/FaceIndex.h"
 
+#include "core/collection/LiveCollection.h"
 #include "core/io/FileError.h"
-#include "core/kaofile/FindKaoList.h"
 #include "tests/support/TempDir.h"
 
 #include <chrono>
@@ -13,10 +13,10 @@
 
 namespace {
 
-std::vector<std::string> lookup(const std::string& path, const std::string& yomi)
+std::vector<std::string> lookup(LiveCollection& live, const std::string& yomi)
 {
     std::vector<std::string> faces;
-    FindKaoList(path, FaceFormat::Ime, yomi, [&](const std::string& kao) { faces.push_back(kao); });
+    live.ForEachKaoOf(yomi, [&](std::string_view kao) { faces.emplace_back(kao); });
     return faces;
 }
 
@@ -32,10 +32,13 @@ TEST(FaceIndex, KeptWhileTheFileIsUnchanged)
     const std::string path = dir.file("kao.txt");
     writeBytes(path, "kao\tA\tn\r\n");
     waitForTheClock();
-    const auto first = FaceIndex::Current(path, FaceFormat::Ime);
-    EXPECT_EQ(FaceIndex::Current(path, FaceFormat::Ime), first);
+    LiveCollection::Files files{path, FaceFormat::Ime, {}};
+    LiveCollection live([&] { return files; }, "C");
+    const auto first = live.Index();
+    EXPECT_EQ(live.Index(), first);
     // Another format is another reading of the file.
-    EXPECT_NE(FaceIndex::Current(path, FaceFormat::Wxg), first);
+    files.format = FaceFormat::Wxg;
+    EXPECT_NE(live.Index(), first);
 }
 
 struct Change {
@@ -54,14 +57,15 @@ TEST_P(FaceIndexChange, NextLookUpSeesTheChange)
 {
     TempDir dir;
     const std::string path = dir.file("kao.txt");
+    LiveCollection live(LiveCollection::Files{path, FaceFormat::Ime, {}}, "C");
     writeBytes(path, "kao\tA\tn\r\n");
     waitForTheClock();
-    ASSERT_EQ(lookup(path, "kao"), std::vector<std::string>{"A"});
+    ASSERT_EQ(lookup(live, "kao"), std::vector<std::string>{"A"});
     struct stat before {};
     ASSERT_EQ(::stat(path.c_str(), &before), 0);
     waitForTheClock();
     GetParam().apply(path, before);
-    EXPECT_EQ(lookup(path, "kao"), std::vector<std::string>{"B"});
+    EXPECT_EQ(lookup(live, "kao"), std::vector<std::string>{"B"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -90,9 +94,10 @@ TEST(FaceIndex, ChangesWithinOneClockTickAreSeen)
 {
     TempDir dir;
     const std::string path = dir.file("kao.txt");
+    LiveCollection live(LiveCollection::Files{path, FaceFormat::Ime, {}}, "C");
     for (char face = 'A'; face <= 'Z'; ++face) {
         writeBytes(path, std::string("kao\t") + face + "\tn\r\n");
-        ASSERT_EQ(lookup(path, "kao"), std::vector<std::string>{std::string(1, face)});
+        ASSERT_EQ(lookup(live, "kao"), std::vector<std::string>{std::string(1, face)});
     }
 }
 
@@ -100,10 +105,11 @@ TEST(FaceIndex, AFileThatWentAwayFails)
 {
     TempDir dir;
     const std::string path = dir.file("kao.txt");
+    LiveCollection live(LiveCollection::Files{path, FaceFormat::Ime, {}}, "C");
     writeBytes(path, "kao\tA\tn\r\n");
-    ASSERT_EQ(lookup(path, "kao"), std::vector<std::string>{"A"});
+    ASSERT_EQ(lookup(live, "kao"), std::vector<std::string>{"A"});
     ASSERT_EQ(std::remove(path.c_str()), 0);
-    EXPECT_THROW(lookup(path, "kao"), FileError);
+    EXPECT_THROW(lookup(live, "kao"), FileError);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "core/io/FileError.h"
-#include "core/kaofile/FindKaoList.h"
 #include "core/text/Cp932.h"
+#include "tests/support/FaceLookup.h"
 #include "tests/support/PlainFaceFile.h"
 #include "tests/support/RandomFaceFile.h"
 #include "tests/support/TempDir.h"
@@ -16,7 +16,7 @@ namespace {
 std::vector<std::string> lookup(const std::string& path, const std::string& fepKind, const std::string& yomi)
 {
     std::vector<std::string> faces;
-    FindKaoList(path, FaceFormatOf(fepKind), yomi, [&](const std::string& kao) { faces.push_back(kao); });
+    ForEachFaceOf(path, FaceFormatOf(fepKind), yomi, [&](const std::string& kao) { faces.push_back(kao); });
     return faces;
 }
 

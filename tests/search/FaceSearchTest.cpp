@@ -1,10 +1,11 @@
 #include "core/search/FaceSearch.h"
 
+#include "core/collection/LiveCollection.h"
 #include "core/io/FileError.h"
-#include "core/kaofile/FindKaoList.h"
 #include "core/text/Cp932.h"
 #include "core/text/SearchFold.h"
 #include "tests/support/CollectionFiles.h"
+#include "tests/support/FaceLookup.h"
 #include "tests/support/PlainFaceFile.h"
 #include "tests/support/RandomFaceFile.h"
 #include "tests/support/TempDir.h"
@@ -25,6 +26,24 @@
 
 namespace {
 
+// A search over fixed files, with a collection of its own.
+struct Search {
+    Search(const std::string& kaoFile, FaceFormat format, const std::string& bunruiFile,
+           const std::string& localeName)
+        : collection(LiveCollection::Files{kaoFile, format, bunruiFile}, localeName)
+        , finder(collection)
+    {
+    }
+    std::vector<FoundKao> Find(std::string_view query, std::size_t limit) const
+    {
+        return finder.Find(query, limit);
+    }
+    std::size_t MemoryBytes() const { return finder.MemoryBytes(); }
+
+    LiveCollection collection;
+    FaceSearch finder;
+};
+
 std::string imeLine(std::string_view yomi, std::string_view kao)
 {
     return sjis(yomi) + "\t" + sjis(kao) + "\t" + sjis("顔文字") + "\r\n";
@@ -38,11 +57,11 @@ struct Hit {
     friend void PrintTo(const Hit& hit, std::ostream* os) { *os << hit.yomi << " " << hit.kao; }
 };
 
-std::vector<Hit> hits(const FaceSearch& finder, std::string_view query, std::size_t limit = 1000)
+std::vector<Hit> hits(const Search& finder, std::string_view query, std::size_t limit = 1000)
 {
     std::vector<Hit> result;
     for (const FoundKao& found : finder.Find(query, limit))
-        result.push_back({found.yomiText, Cp932ToUtf8(found.kao)});
+        result.push_back({found.face.yomiText, Cp932ToUtf8(found.face.kao)});
     return result;
 }
 
@@ -93,7 +112,7 @@ TEST(FaceSearch, MatchesReadingsAfterFoldingBoth)
     FaceFiles files;
     for (const Case& c : cases) {
         const std::string path = files.write("kao.txt", imeLine(c.yomi, "(=^.^=)"));
-        const FaceSearch finder(path, FaceFormat::Ime, files.missing(), "ja_JP");
+        const Search finder(path, FaceFormat::Ime, files.missing(), "ja_JP");
         const std::vector<Hit> expected
             = c.found ? std::vector<Hit>{{c.yomi, "(=^.^=)"}} : std::vector<Hit>{};
         EXPECT_EQ(hits(finder, c.query), expected) << c.yomi << " / " << c.query;
@@ -112,7 +131,7 @@ TEST(FaceSearch, OrdersByGroupThenReadingListThenFile)
                              + imeLine("こねこ", "(ねこ)") + imeLine("nekoa", "a2") + imeLine("いぬ", "w")
                              + imeLine("ねこ", "n3") + imeLine("あひる", "ねこ") + imeLine("ねこじた", "j2");
     FaceFiles files;
-    const FaceSearch finder(files.write("kao.txt", file), FaceFormat::Ime, files.missing(), "ja_JP");
+    const Search finder(files.write("kao.txt", file), FaceFormat::Ime, files.missing(), "ja_JP");
 
     const std::vector<Hit> neko{
         {"ねこ", "n1"},
@@ -140,7 +159,7 @@ TEST(FaceSearch, OrdersByGroupThenReadingListThenFile)
     EXPECT_EQ(hits(finder, "NeKo"), latin);
 
     // A bare C locale sorts as Japanese, as the reading list does.
-    const FaceSearch inC(files.write("kao.txt", file), FaceFormat::Ime, files.missing(), "C");
+    const Search inC(files.write("kao.txt", file), FaceFormat::Ime, files.missing(), "C");
     EXPECT_EQ(hits(inC, "ねこ"), neko);
 
     // Fewer wanted: the best ones, in the same order.
@@ -158,7 +177,7 @@ TEST(FaceSearch, MatchesFacesAsTyped)
                              + imeLine("e", "(＾＿＾)") + imeLine("f", "Ω") + imeLine("g", "(∵)")
                              + "h\t(\x87\x9A)\tx\r\n"; // ∵ in the NEC row
     FaceFiles files;
-    const FaceSearch finder(files.write("kao.txt", file), FaceFormat::Ime, files.missing(), "ja_JP");
+    const Search finder(files.write("kao.txt", file), FaceFormat::Ime, files.missing(), "ja_JP");
     EXPECT_EQ(hits(finder, "ω"), (std::vector<Hit>{{"a", "(・ω・)"}}));
     EXPECT_EQ(hits(finder, "▽"), (std::vector<Hit>{{"b", "(*´▽｀*)"}}));
     EXPECT_EQ(hits(finder, "^"), (std::vector<Hit>{{"c", "(^_^)"}}));
@@ -190,7 +209,7 @@ TEST(FaceSearch, GivesEachFaceItsReadingAndCategory)
             at = stop + 2;
         }
         const std::string bunrui = files.write("kao.bnr", lines);
-        const auto found = FaceSearch(kao, FaceFormat::Ime, bunrui, "ja_JP").Find("ねこ", 10);
+        const auto found = Search(kao, FaceFormat::Ime, bunrui, "ja_JP").Find("ねこ", 10);
         struct Expected {
             const char* kao;
             const char* yomi;
@@ -200,20 +219,20 @@ TEST(FaceSearch, GivesEachFaceItsReadingAndCategory)
             {"n1", "ねこ", "動物"}, {"n2", "ねこ", "動物"}, {"z", "ねこぜ", ""}, {"m", "ねこまた", "その他"}};
         ASSERT_EQ(found.size(), std::size(expected));
         for (std::size_t i = 0; i < found.size(); ++i) {
-            EXPECT_EQ(found[i].kao, expected[i].kao) << i;
-            EXPECT_EQ(found[i].yomiText, expected[i].yomi) << i;
-            EXPECT_EQ(found[i].yomi, sjis(expected[i].yomi)) << i;
+            EXPECT_EQ(found[i].face.kao, expected[i].kao) << i;
+            EXPECT_EQ(found[i].face.yomiText, expected[i].yomi) << i;
+            EXPECT_EQ(found[i].face.yomi, sjis(expected[i].yomi)) << i;
             EXPECT_EQ(found[i].bunrui, sjis(expected[i].bunrui)) << i;
         }
     }
 
     // Without the category file, or with an empty one, nothing is filed.
     for (const std::string& none : {files.missing(), files.write("empty.bnr", "")}) {
-        const auto unfiled = FaceSearch(kao, FaceFormat::Ime, none, "ja_JP").Find("ねこ", 10);
+        const auto unfiled = Search(kao, FaceFormat::Ime, none, "ja_JP").Find("ねこ", 10);
         ASSERT_EQ(unfiled.size(), 4u);
         for (const FoundKao& each : unfiled) {
             EXPECT_EQ(each.bunrui, "");
-            EXPECT_FALSE(each.yomi.empty());
+            EXPECT_FALSE(each.face.yomi.empty());
         }
     }
 }
@@ -221,14 +240,14 @@ TEST(FaceSearch, GivesEachFaceItsReadingAndCategory)
 TEST(FaceSearch, MissingFaceFileThrowsFileError)
 {
     FaceFiles files;
-    EXPECT_THROW(FaceSearch(files.missing(), FaceFormat::Ime, files.missing(), "ja_JP"), FileError);
+    EXPECT_THROW(Search(files.missing(), FaceFormat::Ime, files.missing(), "ja_JP"), FileError);
 }
 
-// The entries of random files against FindKaoList: comments, escapes, line
-// ends, Ctrl-Z and long lines as it takes them. Every face FindKaoList gives
+// The entries of random files against the face index: comments, escapes, line
+// ends, Ctrl-Z and long lines as it takes them. Every face the face index gives
 // for a reading is found for that reading in file order, and every face
-// found is one FindKaoList gives for its reading.
-TEST(FaceSearch, TakesTheEntriesFindKaoListTakes)
+// found is one the face index gives for its reading.
+TEST(FaceSearch, TakesTheEntriesTheIndexTakes)
 {
     const std::vector<std::string> readings{
         sjis("ねこ"), sjis("ネコ"), sjis("ﾈｺ"), "neko", "NEKO", ";neko", "ne\nko", "\x82"};
@@ -258,19 +277,19 @@ TEST(FaceSearch, TakesTheEntriesFindKaoListTakes)
             const auto listOf = [&](const std::string& yomi) -> const std::vector<std::string>& {
                 auto [it, added] = lists.try_emplace(yomi);
                 if (added)
-                    FindKaoList(path, FaceFormatOf(fepKind), yomi, [&](const std::string& kao) {
+                    ForEachFaceOf(path, FaceFormatOf(fepKind), yomi, [&](const std::string& kao) {
                         it->second.push_back(kao);
                     });
                 return it->second;
             };
-            const FaceSearch finder(path, FaceFormatOf(fepKind), files.missing(), "ja_JP");
+            const Search finder(path, FaceFormatOf(fepKind), files.missing(), "ja_JP");
             for (const std::string& yomi : readings) {
                 std::vector<std::string> sameReading;
                 for (const FoundKao& found : finder.Find(Cp932ToUtf8(yomi), 100000)) {
-                    if (found.yomi == yomi)
-                        sameReading.push_back(found.kao);
-                    const std::vector<std::string>& ofItsReading = listOf(found.yomi);
-                    ASSERT_NE(std::find(ofItsReading.begin(), ofItsReading.end(), found.kao),
+                    if (found.face.yomi == yomi)
+                        sameReading.push_back(found.face.kao);
+                    const std::vector<std::string>& ofItsReading = listOf(found.face.yomi);
+                    ASSERT_NE(std::find(ofItsReading.begin(), ofItsReading.end(), found.face.kao),
                               ofItsReading.end())
                         << "round " << round << " " << fepKind;
                 }
@@ -296,7 +315,7 @@ TEST(FaceSearch, MozcFacesAreUtf8AndReadingsAreFiledAsTheyMap)
                                         "くま\tʕ•ᴥ•ʔ\n");
     const std::string bunrui
         = files.write("kao.bnr", sjis("[Sections]\r\n動物=\r\n\r\n[動物]\r\nねこ～=\r\nくま=\r\n"));
-    const FaceSearch finder(kao, FaceFormat::Mozc, bunrui, "ja_JP");
+    const Search finder(kao, FaceFormat::Mozc, bunrui, "ja_JP");
     struct Expected {
         const char* kao;
         const char* yomiText;
@@ -307,9 +326,9 @@ TEST(FaceSearch, MozcFacesAreUtf8AndReadingsAreFiledAsTheyMap)
         const auto found = finder.Find(query, 10);
         ASSERT_EQ(found.size(), expected.size()) << query;
         for (std::size_t i = 0; i < found.size(); ++i) {
-            EXPECT_EQ(found[i].kao, expected[i].kao) << query << " " << i;
-            EXPECT_EQ(found[i].yomiText, expected[i].yomiText) << query << " " << i;
-            EXPECT_EQ(found[i].yomi, sjis(expected[i].yomi)) << query << " " << i;
+            EXPECT_EQ(found[i].face.kao, expected[i].kao) << query << " " << i;
+            EXPECT_EQ(found[i].face.yomiText, expected[i].yomiText) << query << " " << i;
+            EXPECT_EQ(found[i].face.yomi, sjis(expected[i].yomi)) << query << " " << i;
             EXPECT_EQ(found[i].bunrui, sjis(expected[i].bunrui)) << query << " " << i;
         }
     };
@@ -322,11 +341,11 @@ TEST(FaceSearch, MozcFacesAreUtf8AndReadingsAreFiledAsTheyMap)
     check("ΦωΦ", {{"(ΦωΦ)", "ねこ〜", "ねこ～", "動物"}});
 }
 
-// Mozc entries against FindKaoList, which takes the reading as it is filed:
-// for each filed reading, the faces found under it are those FindKaoList
+// Mozc entries against the face index, which takes the reading as it is filed:
+// for each filed reading, the faces found under it are those the face index
 // gives for it (readings that file alike come as separate readings, so
 // their faces are compared as a whole).
-TEST(FaceSearch, TakesTheMozcEntriesFindKaoListTakes)
+TEST(FaceSearch, TakesTheMozcEntriesTheIndexTakes)
 {
     const std::vector<std::string> readings{
         "ねこ", "ねこ〜", "ねこ～", "ネコ", "neko", "NEKO", "ʕ•ᴥ•ʔ", "#ねこ", "!ねこ", ""};
@@ -339,18 +358,18 @@ TEST(FaceSearch, TakesTheMozcEntriesFindKaoListTakes)
         std::string bytes = random.chance(4) ? "\xEF\xBB\xBF" : "";
         bytes += random.lines(shape, random.below(30));
         const std::string path = files.write("kao.txt", bytes);
-        const FaceSearch finder(path, FaceFormat::Mozc, files.missing(), "ja_JP");
+        const Search finder(path, FaceFormat::Mozc, files.missing(), "ja_JP");
         for (const std::string& reading : readings) {
             std::string filed;
             if (reading.empty() || !Utf8ToCp932Mapped(reading, filed))
                 continue;
             std::vector<std::string> expected;
-            FindKaoList(
+            ForEachFaceOf(
                 path, FaceFormat::Mozc, filed, [&](const std::string& kao) { expected.push_back(kao); });
             std::vector<std::string> found;
             for (const FoundKao& each : finder.Find(reading, 100000)) {
-                if (each.yomi == filed)
-                    found.push_back(each.kao);
+                if (each.face.yomi == filed)
+                    found.push_back(each.face.kao);
             }
             std::sort(expected.begin(), expected.end());
             std::sort(found.begin(), found.end());
@@ -451,7 +470,7 @@ TEST(FaceSearch, AgreesWithPlainSearchOnRandomFiles)
         }
         const std::string path = files.write("kao.txt", bytes);
         const PlainSearch plain(path);
-        const FaceSearch finder(path, FaceFormat::Ime, files.missing(), "ja_JP");
+        const Search finder(path, FaceFormat::Ime, files.missing(), "ja_JP");
         for (int query = 0; query < 30; ++query) {
             const std::string text = random.word(query % 3 == 0 ? face : query % 3 == 1 ? kana : latin, 2);
             ASSERT_EQ(hits(finder, text), plain.find(text)) << "round " << round << " query " << text;
@@ -512,7 +531,7 @@ TEST(FaceSearch, AgreesWithPlainSearchOnRawBytes)
             random.insertCtrlZ(bytes); // the file ends there
         const std::string path = files.write("kao.txt", bytes);
         const PlainSearch plain(path);
-        const FaceSearch finder(path, FaceFormat::Ime, files.missing(), "ja_JP");
+        const Search finder(path, FaceFormat::Ime, files.missing(), "ja_JP");
         for (const std::string& query : kRawQueries) {
             const std::vector<Hit> expected = plain.find(query);
             ASSERT_EQ(hits(finder, query), expected) << "round " << round << " query " << query;
@@ -547,7 +566,7 @@ TEST(FaceSearch, AgreesWithPlainSearchAcrossBlocks)
     FaceFiles files;
     const std::string path = files.write("kao.txt", bytes);
     const PlainSearch plain(path);
-    const FaceSearch finder(path, FaceFormat::Ime, files.missing(), "ja_JP");
+    const Search finder(path, FaceFormat::Ime, files.missing(), "ja_JP");
     for (const std::string query : {"か", "ｶ", "が", "㌍", "文", "ゐ"}) {
         const std::vector<Hit> expected = plain.find(query);
         ASSERT_EQ(hits(finder, query, 100000), expected) << query;
@@ -574,6 +593,6 @@ TEST(FaceSearch, SortsManyReadingsAsOneCollatorDoes)
     FaceFiles files;
     const std::string path = files.write("kao.txt", bytes);
     const PlainSearch plain(path);
-    const FaceSearch finder(path, FaceFormat::Ime, files.missing(), "ja_JP");
+    const Search finder(path, FaceFormat::Ime, files.missing(), "ja_JP");
     ASSERT_EQ(hits(finder, "か", 100000), plain.find("か"));
 }

@@ -2,6 +2,7 @@
 
 #include "core/io/FileError.h"
 #include "core/io/NikoribaError.h"
+#include "core/kaofile/Face.h"
 #include "core/settings/RecentFaces.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/StateFileFailures.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-using Entry = FavoriteFaces::Entry;
+using Entry = Face;
 using Entries = std::vector<Entry>;
 
 const std::string kHeader = "# nikoriba favorite faces 1\n";
@@ -52,18 +53,18 @@ TEST_P(FavoriteFacesOrderTest, OldestFirstAndSurvivesARestart)
     FavoriteFaces favorites(path);
     for (const Step& step : GetParam().steps) {
         const Entries returned = step.add ? favorites.Add(step.entry) : favorites.Remove(step.entry);
-        EXPECT_EQ(returned, FavoriteFaces(path).Load()) << "after " << step.entry.face;
-        EXPECT_EQ(FavoriteFaces(path).Contains(step.entry), step.add) << step.entry.face;
+        EXPECT_EQ(returned, FavoriteFaces(path).Load()) << "after " << step.entry.kao;
+        EXPECT_EQ(FavoriteFaces(path).Contains(step.entry), step.add) << step.entry.kao;
     }
     EXPECT_EQ(FavoriteFaces(path).Load(), GetParam().expected);
     for (const Entry& entry : GetParam().expected)
-        EXPECT_TRUE(FavoriteFaces(path).Contains(entry)) << entry.face;
+        EXPECT_TRUE(FavoriteFaces(path).Contains(entry)) << entry.kao;
 }
 
 const Entry kA{"(=^・^=)", "ねこ", kNeko};
 const Entry kB{"ﾆｬｰ", "ねこ", kNeko};
 const Entry kC{"(U^ω^)", "いぬ", kInu};
-const Entry kAUnderInu{kA.face, "いぬ", kInu};
+const Entry kAUnderInu{kA.kao, "いぬ", kInu};
 
 INSTANTIATE_TEST_SUITE_P(
     Favorites, FavoriteFacesOrderTest,

@@ -1,6 +1,7 @@
 #include "core/settings/RecentFaces.h"
 
 #include "core/io/FileError.h"
+#include "core/kaofile/Face.h"
 #include "tests/support/ProcessState.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/StateFileFailures.h"
@@ -21,14 +22,14 @@
 namespace {
 
 using Faces = std::vector<std::string>;
-using Entry = RecentFaces::Entry;
+using Entry = Face;
 using Entries = std::vector<Entry>;
 
 Faces facesOf(const Entries& entries)
 {
     Faces faces;
     for (const Entry& entry : entries)
-        faces.push_back(entry.face);
+        faces.push_back(entry.kao);
     return faces;
 }
 
@@ -269,10 +270,10 @@ TEST_P(RecentFacesLargestTest, ReadsTheLargestFileItWrites)
     for (std::size_t n = 0; n < RecentFaces::Limit; ++n) {
         Entry entry{std::string(RecentFaces::MaxFaceBytes, '\\'), {}, {}};
         // Tell the faces apart with characters that are escaped as well.
-        entry.face[0] = "\t\r\n"[n % 3];
-        entry.face[1] = "\t\r\n"[n / 3 % 3];
-        entry.face[2] = "\t\r\n"[n / 9 % 3];
-        entry.face[3] = "\t\r\n"[n / 27 % 3];
+        entry.kao[0] = "\t\r\n"[n % 3];
+        entry.kao[1] = "\t\r\n"[n / 3 % 3];
+        entry.kao[2] = "\t\r\n"[n / 9 % 3];
+        entry.kao[3] = "\t\r\n"[n / 27 % 3];
         if (GetParam()) {
             entry.yomiText.assign(RecentFaces::MaxYomiBytes, '\t');
             entry.yomi.assign(RecentFaces::MaxYomiBytes, '\x81');
@@ -354,8 +355,8 @@ TEST_P(RecentFacesUnkeptReadingTest, FaceKeptWithoutIt)
 {
     TempDir dir;
     const std::string path = dir.file("recent");
-    EXPECT_EQ(RecentFaces(path).Add(GetParam().entry), (Entries{{GetParam().entry.face, "", ""}}));
-    EXPECT_EQ(readBytes(path), plainFile({GetParam().entry.face}));
+    EXPECT_EQ(RecentFaces(path).Add(GetParam().entry), (Entries{{GetParam().entry.kao, "", ""}}));
+    EXPECT_EQ(readBytes(path), plainFile({GetParam().entry.kao}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

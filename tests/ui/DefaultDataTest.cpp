@@ -1,7 +1,7 @@
 #include "core/ini/IniFile.h"
 #include "core/kaofile/CommonUtil.h"
-#include "core/kaofile/FindKaoList.h"
 #include "core/kaofile/TextFileReader.h"
+#include "tests/support/FaceLookup.h"
 #include "ui/platform/SjisCodec.h"
 
 #include <QFile>
@@ -78,7 +78,7 @@ TEST(DefaultData, EveryReadingIsFiledOnceAndHasFaces)
         for (const std::string& reading : readings) {
             filed.insert(reading);
             int found = 0;
-            FindKaoList(kData + "Kao.txt", FaceFormat::Ime, reading, [&](const std::string&) { ++found; });
+            ForEachFaceOf(kData + "Kao.txt", FaceFormat::Ime, reading, [&](const std::string&) { ++found; });
             EXPECT_GT(found, 0) << reading;
         }
     }

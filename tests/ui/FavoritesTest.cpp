@@ -1,6 +1,7 @@
 // The favourite faces: the popups of the face list and the find bar's
 // results, the marked rows of an empty query, and the exports' order.
 #include "core/export/QuickPhraseExport.h"
+#include "core/kaofile/Face.h"
 #include "core/settings/FavoriteFaces.h"
 #include "core/settings/RecentFaces.h"
 #include "tests/ui/FormsFixture.h"
@@ -25,7 +26,7 @@
 namespace {
 
 using Strings = std::vector<std::string>;
-using Entry = FavoriteFaces::Entry;
+using Entry = Face;
 using Entries = std::vector<Entry>;
 
 const std::string kBunrui = "[Sections]\r\nねこ科=\r\nその他=\r\n\r\n"

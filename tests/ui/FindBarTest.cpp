@@ -2,6 +2,7 @@
 // showing a result in the three lists, and the recent faces.
 #include "ui/widgets/FindBar.h"
 
+#include "core/kaofile/Face.h"
 #include "core/settings/RecentFaces.h"
 #include "core/settings/Settings.h"
 #include "tests/ui/FormsFixture.h"
@@ -64,8 +65,8 @@ protected:
     static Strings recentFaces()
     {
         Strings faces;
-        for (const RecentFaces::Entry& entry : RecentFaces(RecentFaces::DefaultPath()).Load())
-            faces.push_back(entry.face);
+        for (const Face& entry : RecentFaces(RecentFaces::DefaultPath()).Load())
+            faces.push_back(entry.kao);
         return faces;
     }
 };
