@@ -2,8 +2,8 @@
 
 #include "core/collection/KeptValue.h"
 #include "core/kaofile/FaceFormat.h"
-#include "core/settings/FavoriteFaces.h"
-#include "core/settings/RecentFaces.h"
+#include "core/state/FavoriteFaces.h"
+#include "core/state/RecentFaces.h"
 
 #include <functional>
 #include <memory>

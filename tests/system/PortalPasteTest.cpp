@@ -1,4 +1,4 @@
-#include "core/settings/PortalToken.h"
+#include "core/state/PortalToken.h"
 #include "tests/support/TempDir.h"
 #include "ui/platform/PortalPasteSender.h"
 

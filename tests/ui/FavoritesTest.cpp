@@ -2,8 +2,8 @@
 // results, the marked rows of an empty query, and the exports' order.
 #include "core/export/QuickPhraseExport.h"
 #include "core/kaofile/Face.h"
-#include "core/settings/FavoriteFaces.h"
-#include "core/settings/RecentFaces.h"
+#include "core/state/FavoriteFaces.h"
+#include "core/state/RecentFaces.h"
 #include "tests/ui/FormsFixture.h"
 #include "ui/forms/MainFormUnit.h"
 #include "ui/widgets/FindBar.h"

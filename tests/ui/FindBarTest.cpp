@@ -3,7 +3,7 @@
 #include "ui/widgets/FindBar.h"
 
 #include "core/kaofile/Face.h"
-#include "core/settings/RecentFaces.h"
+#include "core/state/RecentFaces.h"
 #include "core/settings/Settings.h"
 #include "tests/ui/FormsFixture.h"
 #include "ui/forms/Forms.h"

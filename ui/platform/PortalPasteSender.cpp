@@ -1,7 +1,7 @@
 #include "ui/platform/PortalPasteSender.h"
 
 #include "core/io/FileError.h"
-#include "core/settings/PortalToken.h"
+#include "core/state/PortalToken.h"
 #include "ui/platform/PortalSignals.h"
 
 #include <QDBusMessage>

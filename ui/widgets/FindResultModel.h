@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/search/FaceSearch.h"
-#include "core/settings/FavoriteFaces.h"
-#include "core/settings/RecentFaces.h"
+#include "core/state/FavoriteFaces.h"
+#include "core/state/RecentFaces.h"
 
 #include <QAbstractTableModel>
 #include <string>

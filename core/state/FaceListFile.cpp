@@ -1,4 +1,4 @@
-#include "core/settings/FaceListFile.h"
+#include "core/state/FaceListFile.h"
 
 #include "core/io/AtomicFile.h"
 #include "core/io/FileError.h"

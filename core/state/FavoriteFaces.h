@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/settings/FaceListFile.h"
+#include "core/state/FaceListFile.h"
 
 #include <cstddef>
 #include <string>

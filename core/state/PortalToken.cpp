@@ -1,4 +1,4 @@
-#include "core/settings/PortalToken.h"
+#include "core/state/PortalToken.h"
 
 #include "core/io/AtomicFile.h"
 #include "core/io/FileError.h"

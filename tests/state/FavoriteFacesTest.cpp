@@ -1,9 +1,9 @@
-#include "core/settings/FavoriteFaces.h"
+#include "core/state/FavoriteFaces.h"
 
 #include "core/io/FileError.h"
 #include "core/io/NikoribaError.h"
 #include "core/kaofile/Face.h"
-#include "core/settings/RecentFaces.h"
+#include "core/state/RecentFaces.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/StateFileFailures.h"
 #include "tests/support/TempDir.h"

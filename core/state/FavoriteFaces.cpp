@@ -1,4 +1,4 @@
-#include "core/settings/FavoriteFaces.h"
+#include "core/state/FavoriteFaces.h"
 
 #include "core/io/NikoribaError.h"
 #include "core/io/XdgFolders.h"

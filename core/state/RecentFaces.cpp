@@ -1,4 +1,4 @@
-#include "core/settings/RecentFaces.h"
+#include "core/state/RecentFaces.h"
 
 #include "core/io/FileError.h"
 #include "core/io/XdgFolders.h"

@@ -1,4 +1,4 @@
-#include "core/settings/PortalToken.h"
+#include "core/state/PortalToken.h"
 
 #include "core/io/FileError.h"
 #include "tests/support/ScopedEnvironment.h"
