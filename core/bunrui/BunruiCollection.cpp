@@ -7,6 +7,7 @@
 #include "core/ini/ViewSet.h"
 #include "core/io/FileError.h"
 #include "core/io/FileUpdate.h"
+#include "core/io/ReadFile.h"
 #include "core/kaofile/CommonUtil.h"
 #include "core/text/CaseFold.h"
 #include "core/text/Cp932.h"

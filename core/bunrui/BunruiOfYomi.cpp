@@ -1,7 +1,7 @@
 #include "core/bunrui/BunruiOfYomi.h"
 
 #include "core/ini/IniDocument.h"
-#include "core/io/FileUpdate.h"
+#include "core/io/ReadFile.h"
 #include "core/kaofile/CommonUtil.h"
 
 BunruiOfYomi::~BunruiOfYomi() = default;

@@ -2,28 +2,18 @@
 
 #include "core/ini/IniDocument.h"
 #include "core/io/FileError.h"
-#include "core/io/FileUpdate.h"
+#include "core/io/ReadFile.h"
 #include "core/kaofile/CommonUtil.h"
 #include "core/kaofile/FaceIndex.h"
 #include "core/text/Cp932.h"
+#include "core/text/Utf8.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <unicode/ustring.h>
 #include <unordered_map>
 #include <vector>
 
 namespace {
-
-bool isUtf8(std::string_view bytes)
-{
-    // Preflighting still checks every byte; ICU refuses any ill-formed
-    // sequence when it is given no substitute.
-    UErrorCode error = U_ZERO_ERROR;
-    int32_t length = 0;
-    u_strFromUTF8(nullptr, 0, &length, bytes.data(), static_cast<int32_t>(bytes.size()), &error);
-    return error == U_BUFFER_OVERFLOW_ERROR || U_SUCCESS(error);
-}
 
 // The favourite faces' texts by reading: the filed form, or the text of one
 // that has none.
@@ -109,7 +99,7 @@ void ForEachExportedFace(const std::string& bunruiFile, const std::string& kaoFi
 bool KaoText(std::string_view kao, FaceFormat format, std::string& text)
 {
     if (KaoIsUtf8(format)) {
-        if (!isUtf8(kao))
+        if (!IsUtf8(kao))
             return false;
         text.assign(kao);
         return true;

@@ -4,6 +4,7 @@
 #include "core/ini/IniWriteError.h"
 #include "core/ini/ViewSet.h"
 #include "core/io/FileUpdate.h"
+#include "core/io/ReadFile.h"
 
 #include <cerrno>
 #include <cstring>

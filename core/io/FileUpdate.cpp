@@ -2,66 +2,66 @@
 
 #include "core/io/AtomicFile.h"
 #include "core/io/FileLock.h"
+#include "core/io/XdgFolders.h"
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <filesystem>
 #include <unistd.h>
 
-int ReadWholeFile(const std::string& path, std::string& out)
+namespace {
+
+// One read and change: 0 with whether to write, or the errno that ends the
+// update.
+int look(const std::string& target, const FileUpdateSteps& steps, const FileContentChange& change,
+         std::string& changed, bool& write)
 {
-    out.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0)
-        out.reserve(static_cast<std::size_t>(st.st_size));
-    char block[65536];
-    int result = 0;
-    for (;;) {
-        const ssize_t n = ::read(fd, block, sizeof block);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            result = errno;
-            break;
-        }
-        if (n == 0)
-            break;
-        out.append(block, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return result;
+    FileContent current;
+    current.error = steps.read(target, current.bytes);
+    if (current.error != 0 && current.error != ENOENT && !steps.changeFailedReads)
+        return current.error;
+    changed.clear();
+    write = change(current, changed);
+    return 0;
 }
 
-int UpdateFile(const std::string& path, const FileChange& change)
+} // namespace
+
+int UpdateFile(const std::string& path, const FileUpdateSteps& steps, const FileContentChange& change)
 {
     AtomicFile file(path);
     const std::string& target = file.targetPath();
     FileLock lock(target);
-    std::string current;
     std::string changed;
+    bool write = false;
 
     // Without a lock file yet, make sure there is something to write before
     // creating one: an operation that changes nothing creates no file.
-    if (::access(FileLock::lockPathFor(target).c_str(), F_OK) != 0) {
-        const int err = ReadWholeFile(target, current);
-        if (err != 0 && err != ENOENT)
+    if (steps.alwaysLookFirst || ::access(FileLock::lockPathFor(target).c_str(), F_OK) != 0) {
+        if (const int err = look(target, steps, change, changed, write))
             return err;
-        if (!change(current, changed))
+        if (!write)
             return 0;
+        if (steps.folderMode != 0) {
+            if (const int err = MakeFolders(std::filesystem::path(target).parent_path(), steps.folderMode))
+                return err;
+        }
     }
     if (const int err = lock.lock())
         return err;
-    if (const int err = ReadWholeFile(target, current); err != 0 && err != ENOENT)
+    if (const int err = look(target, steps, change, changed, write))
         return err;
-    changed.clear();
-    if (!change(current, changed))
+    if (!write)
         return 0;
     if (const int err = file.open())
         return err;
     if (const int err = file.write(changed))
         return err;
     return file.commit();
+}
+
+int UpdateFile(const std::string& path, const FileChange& change)
+{
+    return UpdateFile(path, FileUpdateSteps{}, [&change](const FileContent& current, std::string& changed) {
+        return change(current.bytes, changed);
+    });
 }

@@ -1,7 +1,7 @@
 #include "core/settings/DefaultCollection.h"
 
-#include "core/io/AtomicFile.h"
-#include "core/io/FileUpdate.h"
+#include "core/io/ReadFile.h"
+#include "core/io/ReplaceFile.h"
 #include "core/io/XdgFolders.h"
 
 #include <filesystem>
@@ -13,10 +13,7 @@ namespace {
 bool copyWhole(const std::string& from, const std::string& to)
 {
     std::string bytes;
-    if (ReadWholeFile(from, bytes) != 0)
-        return false;
-    AtomicFile out(to);
-    return out.open() == 0 && out.write(bytes) == 0 && out.commit() == 0;
+    return ReadWholeFile(from, bytes) == 0 && ReplaceFileContents(to, bytes) == 0;
 }
 
 } // namespace

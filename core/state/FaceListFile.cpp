@@ -1,18 +1,10 @@
 #include "core/state/FaceListFile.h"
 
-#include "core/io/AtomicFile.h"
-#include "core/io/FileError.h"
-#include "core/io/FileLock.h"
-#include "core/io/ReplaceFile.h"
-#include "core/io/XdgFolders.h"
+#include "core/text/Utf8.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
-#include <filesystem>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -30,45 +22,6 @@ constexpr std::size_t kMaxLineBytes
 std::size_t maxFileBytes(const Format& format)
 {
     return std::max(format.header.size(), format.headerWithReadings.size()) + format.limit * kMaxLineBytes;
-}
-
-// Strict UTF-8: no overlong forms, surrogates or code points past U+10FFFF,
-// which another program would decode differently or not at all.
-bool isUtf8(std::string_view text)
-{
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[at]);
-        if (lead < 0x80) {
-            ++at;
-            continue;
-        }
-        std::size_t length = 0;
-        unsigned char low = 0x80; // the range of the second byte
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        } else {
-            return false;
-        }
-        if (text.size() - at < length)
-            return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto byte = static_cast<unsigned char>(text[at + k]);
-            if (byte < (k == 1 ? low : 0x80) || byte > (k == 1 ? high : 0xBF))
-                return false;
-        }
-        at += length;
-    }
-    return true;
 }
 
 constexpr std::string_view kHexDigits = "0123456789ABCDEF";
@@ -226,110 +179,58 @@ std::optional<Entries> parse(std::string_view text, const Format& format)
     return entries;
 }
 
-enum class FileState { Missing, Unusable, Read };
-
-FileState readFile(const std::string& path, std::size_t maxBytes, std::string& out)
+// The entries of what a read found: none for a missing, unreadable or
+// damaged file.
+Entries entriesOf(const FileContent& content, const Format& format)
 {
-    out.clear();
-    // Without O_NONBLOCK a FIFO standing in the file's place would hang.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return errno == ENOENT ? FileState::Missing : FileState::Unusable;
-    FileState state = FileState::Unusable;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) <= maxBytes) {
-        char block[65536];
-        for (;;) {
-            const ssize_t n = ::read(fd, block, sizeof block);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                break;
-            if (n == 0) {
-                state = FileState::Read;
-                break;
-            }
-            out.append(block, static_cast<std::size_t>(n));
-            if (out.size() > maxBytes)
-                break; // grew while being read
-        }
+    if (content.error == 0) {
+        if (std::optional<Entries> entries = parse(content.bytes, format))
+            return std::move(*entries);
     }
-    ::close(fd);
-    return state;
-}
-
-struct Reading {
-    FileState state;
-    std::string bytes;
-    Entries entries;
-};
-
-Reading readEntries(const std::string& path, const Format& format)
-{
-    Reading reading;
-    reading.state = readFile(path, maxFileBytes(format), reading.bytes);
-    if (reading.state == FileState::Read) {
-        if (std::optional<Entries> entries = parse(reading.bytes, format))
-            reading.entries = std::move(*entries);
-    }
-    return reading;
+    return {};
 }
 
 // A missing file is an empty list, so only a list with faces is written
 // there; a damaged file is replaced by whatever the list is.
-bool needsWrite(const Reading& reading, const std::string& text, const Format& format)
+bool needsWrite(const FileContent& content, const std::string& text, const Format& format)
 {
-    if (reading.state == FileState::Missing)
+    if (content.error == ENOENT)
         return text != format.header;
-    return reading.state == FileState::Unusable || reading.bytes != text;
+    return content.error != 0 || content.bytes != text;
 }
 
 } // namespace
 
 FaceListFile::FaceListFile(std::string path, const Format& format)
-    : m_path(std::move(path))
+    : m_file(std::move(path), maxFileBytes(format))
     , m_format(format)
 {
 }
 
 FaceListFile::Entries FaceListFile::Load() const
 {
-    return readEntries(m_path, m_format).entries;
+    return entriesOf(m_file.Read(), m_format);
 }
 
-// Nothing is created (no folder, no lock file) when there is nothing to
-// write.
 FaceListFile::Entries FaceListFile::Update(const std::function<void(Entries&)>& change) const
 {
-    const std::string target = AtomicFile(m_path).targetPath();
-    Reading reading = readEntries(target, m_format);
-    change(reading.entries);
-    if (!needsWrite(reading, serialize(reading.entries, m_format), m_format))
-        return reading.entries;
-
-    // Folders made here are for this user alone: the lists tell what the
-    // user copied and likes.
-    if (const int err = MakeFolders(std::filesystem::path(target).parent_path(), 0700))
-        throw FileError::fromErrno(err, target);
-    FileLock lock(target);
-    if (const int err = lock.lock())
-        throw FileError::fromErrno(err, target);
-    reading = readEntries(target, m_format);
-    change(reading.entries);
-    const std::string text = serialize(reading.entries, m_format);
-    if (!needsWrite(reading, text, m_format))
-        return reading.entries;
-    ReplaceFileWith(target, text);
-    return reading.entries;
+    Entries entries;
+    m_file.Update([&](const FileContent& current, std::string& changed) {
+        entries = entriesOf(current, m_format);
+        change(entries);
+        changed = serialize(entries, m_format);
+        return needsWrite(current, changed, m_format);
+    });
+    return entries;
 }
 
 bool FaceListFile::Keepable(std::string_view face)
 {
-    return !face.empty() && face.size() <= MaxFaceBytes && isUtf8(face);
+    return !face.empty() && face.size() <= MaxFaceBytes && IsUtf8(face);
 }
 
 bool FaceListFile::KeepableYomi(const Face& entry)
 {
     return !entry.yomiText.empty() && entry.yomiText.size() <= MaxYomiBytes
-           && entry.yomi.size() <= MaxYomiBytes && isUtf8(entry.yomiText);
+           && entry.yomi.size() <= MaxYomiBytes && IsUtf8(entry.yomiText);
 }

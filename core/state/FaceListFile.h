@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/kaofile/Face.h"
+#include "core/state/StateFile.h"
 
 #include <cstddef>
 #include <functional>
@@ -9,7 +10,7 @@
 #include <vector>
 
 // A small UTF-8 text file of faces kept in the state folder (the recent and
-// the favourite faces): a header line naming the format, then one face per
+// the favourite faces), a StateFile: a header line naming the format, then one face per
 // line, followed where its reading is known by TAB, the reading's text, TAB
 // and the reading as category files hold it. Backslash, TAB, CR and LF are
 // written as \\ \t \r \n, and in the filed reading each byte from 0x80 up as
@@ -64,6 +65,6 @@ public:
     static bool KeepableYomi(const Face& entry);
 
 private:
-    std::string m_path;
+    StateFile m_file;
     Format m_format;
 };

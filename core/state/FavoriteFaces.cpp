@@ -1,7 +1,7 @@
 #include "core/state/FavoriteFaces.h"
 
+#include "core/state/StateFolder.h"
 #include "core/io/NikoribaError.h"
-#include "core/io/XdgFolders.h"
 
 #include <algorithm>
 
@@ -20,7 +20,7 @@ constexpr FaceListFile::Format kFormat{"# nikoriba favorite faces 1\n",
 
 std::string FavoriteFaces::DefaultPath()
 {
-    return XdgBaseFolder("XDG_STATE_HOME", ".local/state") + "/nikoriba/favorites";
+    return StateFolder() + "/favorites";
 }
 
 bool FavoriteFaces::Same(const Face& one, const Face& other)

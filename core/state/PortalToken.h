@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/state/StateFile.h"
+
 #include <cstddef>
 #include <string>
 
@@ -33,5 +35,7 @@ public:
     static bool IsValid(const std::string& token);
 
 private:
+    StateFile file() const;
+
     std::string m_path;
 };

@@ -1,7 +1,7 @@
 #include "core/state/RecentFaces.h"
 
+#include "core/state/StateFolder.h"
 #include "core/io/FileError.h"
-#include "core/io/XdgFolders.h"
 
 #include <algorithm>
 
@@ -23,7 +23,7 @@ constexpr FaceListFile::Format kFormat{
 
 std::string RecentFaces::DefaultPath()
 {
-    return XdgBaseFolder("XDG_STATE_HOME", ".local/state") + "/nikoriba/recent";
+    return StateFolder() + "/recent";
 }
 
 RecentFaces::RecentFaces(std::string path)

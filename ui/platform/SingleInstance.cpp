@@ -1,5 +1,7 @@
 #include "ui/platform/SingleInstance.h"
 
+#include "core/io/XdgFolders.h"
+
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -158,7 +160,7 @@ SingleInstance::Claim SingleInstance::claim(const QByteArray& activationToken)
     if (state == Folder::Private && ask(request) == Reply::Answered)
         return Claim::Running;
     if (state == Folder::Missing) {
-        ::mkdir(QFile::encodeName(folder).constData(), 0700);
+        MakeFolders(QFile::encodeName(folder).toStdString(), 0700);
         state = folderState(folder);
     }
     if (state != Folder::Private)
