@@ -10,13 +10,13 @@
 #include <vector>
 
 // A small UTF-8 text file of faces kept in the state folder (the recent and
-// the favourite faces), a StateFile: a header line naming the format, then one face per
-// line, followed where its reading is known by TAB, the reading's text, TAB
-// and the reading as category files hold it. Backslash, TAB, CR and LF are
-// written as \\ \t \r \n, and in the filed reading each byte from 0x80 up as
-// \xHH (upper-case hex). Each change is one read-change-replace under the
-// file's lock (as the category file's), so what another copy of the program
-// wrote meanwhile is kept.
+// the favourite faces) as a StateFile: a header line naming the format, then
+// one face per line, followed where its reading is known by TAB, the
+// reading's text, TAB and the reading as category files hold it. Backslash,
+// TAB, CR and LF are written as \\ \t \r \n, and in the filed reading each
+// byte from 0x80 up as \xHH (upper-case hex). Each change is one
+// read-change-replace under the file's lock (as the category file's), so what
+// another copy of the program wrote meanwhile is kept.
 //
 // A file that cannot be read or is not in its format counts as an empty
 // list and is replaced at the next change; reading reports nothing. A failed

@@ -1,7 +1,7 @@
 #include "core/state/FavoriteFaces.h"
 
-#include "core/state/StateFolder.h"
 #include "core/io/NikoribaError.h"
+#include "core/state/StateFolder.h"
 
 #include <algorithm>
 

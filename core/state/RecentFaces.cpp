@@ -1,7 +1,7 @@
 #include "core/state/RecentFaces.h"
 
-#include "core/state/StateFolder.h"
 #include "core/io/FileError.h"
+#include "core/state/StateFolder.h"
 
 #include <algorithm>
 

@@ -31,9 +31,8 @@ void StateFile::Update(const FileContentChange& change) const
     const std::string target = AtomicFile(m_path).targetPath();
     FileUpdateSteps steps;
     const std::size_t maxBytes = m_maxBytes;
-    steps.read = [maxBytes](const std::string& path, std::string& out) {
-        return ReadFileUpTo(path, maxBytes, out);
-    };
+    steps.read
+        = [maxBytes](const std::string& path, std::string& out) { return ReadFileUpTo(path, maxBytes, out); };
     steps.changeFailedReads = true;
     steps.alwaysLookFirst = true;
     steps.folderMode = kFolderMode;

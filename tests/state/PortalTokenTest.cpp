@@ -68,6 +68,13 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"Empty", kHeader + "\n", ""}, FileCase{"EmptyFile", "", ""}),
     [](const testing::TestParamInfo<FileCase>& test) { return std::string(test.param.name); });
 
+TEST(PortalTokenTest, FifoInItsPlaceIsNoToken)
+{
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.file("t").c_str(), 0600), 0);
+    EXPECT_EQ(PortalToken(dir.file("t")).Load(), "");
+}
+
 TEST(PortalTokenTest, TokenItCouldNotReadBackIsNotWritten)
 {
     TempDir dir;

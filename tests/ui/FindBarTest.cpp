@@ -3,8 +3,8 @@
 #include "ui/widgets/FindBar.h"
 
 #include "core/kaofile/Face.h"
-#include "core/state/RecentFaces.h"
 #include "core/settings/Settings.h"
+#include "core/state/RecentFaces.h"
 #include "tests/ui/FormsFixture.h"
 #include "ui/forms/Forms.h"
 #include "ui/forms/MainFormUnit.h"
