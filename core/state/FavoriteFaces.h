@@ -21,8 +21,7 @@ public:
     // (about 14 MiB at the longest faces and readings).
     static constexpr std::size_t Limit = 1000;
 
-    // $XDG_STATE_HOME/nikoriba/favorites, or ~/.local/state/nikoriba/favorites
-    // when XDG_STATE_HOME is not an absolute path.
+    // "favorites" in the StateFolder().
     static std::string DefaultPath();
 
     // The same favourite: the same face text under the same filed reading;

@@ -6,7 +6,7 @@
 #include <string>
 
 // The restore token the RemoteDesktop portal (version 2 on) gives for a
-// session it may start again without asking, kept in a tiny text file: a
+// session it may start again without asking, kept in a tiny StateFile: a
 // header line, then the token and LF. A token is printable ASCII without
 // spaces and at most MaxBytes long; anything else is not ours and reads as
 // no token. The folder is made private (0700): the token stands for the
@@ -16,8 +16,7 @@ class PortalToken
 public:
     static constexpr std::size_t MaxBytes = 1024;
 
-    // $XDG_STATE_HOME/nikoriba/portal-token, or under ~/.local/state when
-    // XDG_STATE_HOME is not an absolute path.
+    // "portal-token" in the StateFolder().
     static std::string DefaultPath();
 
     explicit PortalToken(std::string path);

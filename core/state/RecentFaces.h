@@ -19,8 +19,7 @@ public:
     static constexpr std::size_t MaxFaceBytes = FaceListFile::MaxFaceBytes;
     static constexpr std::size_t MaxYomiBytes = FaceListFile::MaxYomiBytes;
 
-    // $XDG_STATE_HOME/nikoriba/recent, or ~/.local/state/nikoriba/recent when
-    // XDG_STATE_HOME is not an absolute path.
+    // "recent" in the StateFolder().
     static std::string DefaultPath();
 
     explicit RecentFaces(std::string path);
