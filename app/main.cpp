@@ -1,3 +1,4 @@
+#include "core/collection/LiveCollection.h"
 #include "core/settings/Settings.h"
 #include "ui/forms/Forms.h"
 #include "ui/forms/MainFormUnit.h"
@@ -6,6 +7,7 @@
 #include "ui/platform/PasteAfterCopy.h"
 #include "ui/platform/SingleInstance.h"
 
+#include <QLocale>
 #include <QSessionManager>
 
 int main(int argc, char* argv[])
@@ -47,8 +49,11 @@ int main(int argc, char* argv[])
         Application::InstallFont();
         application.InstallTranslations();
 
+        // What the files hold, kept for every view of it; it outlives the
+        // forms.
+        LiveCollection collection(&LiveCollection::FromSettings, QLocale().name().toStdString());
         // The forms, main window first; each lives until the end.
-        CreateForms();
+        CreateForms(collection);
 
         QObject::connect(&application,
                          &QGuiApplication::commitDataRequest,

@@ -186,7 +186,7 @@ TEST_F(FavoritesTest, AnEmptyQueryListsTheFavouritesFirstThenTheOtherRecentFaces
         (Strings{"★ ﾆｬｰ|ねこ|ねこ科", "★ (=^・^=)|ねこ|ねこ科", "(・ω・)|かお|その他", "ﾆｬｰ|こねこ|ねこ科"}));
     const FindResultModel::Row* first = MainForm->FindBar->result(0);
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->kao, "ﾆｬｰ");
+    EXPECT_EQ(first->face.kao, "ﾆｬｰ");
     EXPECT_TRUE(first->favorite);
     EXPECT_FALSE(MainForm->FindBar->result(2)->favorite);
 

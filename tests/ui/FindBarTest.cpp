@@ -294,7 +294,7 @@ TEST_F(FindBarTest, AnEmptyQueryListsTheRecentFacesWhichSurviveARestart)
     click(MainForm->YomiLB, 1);
     doubleClick(MainForm->KaoLB, 1);
     DestroyForms();
-    CreateForms();
+    createForms();
     showMain();
     openBar();
     EXPECT_EQ(results(), (Strings{"ﾆｬｰ|ねこ|ねこ科", "(=ﾟωﾟ=)|こねこ|ねこ科"}));
@@ -384,9 +384,9 @@ TEST_F(FindBarTest, RowsKeepTheFilesBytesAndGoWhenTheBarCloses)
     ASSERT_EQ(results(), (Strings{"\uFFFD(x)|ねこ|ねこ科", "(=^・^=)|ねこ|ねこ科"}));
     const FindResultModel::Row* first = MainForm->FindBar->result(0);
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->kao, "\xFF(x)");
-    EXPECT_TRUE(first->utf8);
-    EXPECT_EQ(first->yomi, sjis("ねこ"));
+    EXPECT_EQ(first->face.kao, "\xFF(x)");
+    EXPECT_TRUE(first->face.utf8);
+    EXPECT_EQ(first->face.yomi, sjis("ねこ"));
     EXPECT_EQ(first->bunrui, sjis("ねこ科"));
     EXPECT_EQ(MainForm->FindBar->result(2), nullptr);
     EXPECT_EQ(MainForm->FindBar->result(-1), nullptr);

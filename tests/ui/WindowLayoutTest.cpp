@@ -59,7 +59,7 @@ protected:
     {
         DestroyForms();
         LoadWindowLayout();
-        CreateForms();
+        createForms();
         showMain();
     }
     static int rowHeight(const TListBox* list) { return list->visualItemRect(list->item(0)).height(); }

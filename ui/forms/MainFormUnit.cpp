@@ -2,15 +2,17 @@
 
 #include "core/bunrui/BunruiCollection.h"
 #include "core/bunrui/BunruiOfYomi.h"
+#include "core/collection/LiveCollection.h"
 #include "core/export/MozcExport.h"
 #include "core/export/QuickPhraseExport.h"
 #include "core/ini/IniFile.h"
 #include "core/io/XdgFolders.h"
 #include "core/kaofile/CommonUtil.h"
-#include "core/kaofile/FindKaoList.h"
+#include "core/kaofile/FaceIndex.h"
 #include "core/settings/FavoriteFaces.h"
 #include "core/settings/RecentFaces.h"
 #include "core/settings/Settings.h"
+#include "core/text/Cp932.h"
 #include "ui/forms/BunruiMakeUnit.h"
 #include "ui/forms/BunruiNameUnit.h"
 #include "ui/forms/CloseConfirmUnit.h"
@@ -69,8 +71,9 @@ void on(Sender* sender, Signal signal, QObject* context, Handler handler)
 
 } // namespace
 
-TMainForm::TMainForm(QWidget* parent)
+TMainForm::TMainForm(LiveCollection& collection, QWidget* parent)
     : QMainWindow(parent)
+    , m_collection(collection)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("ニコリバ"));
@@ -377,13 +380,7 @@ void TMainForm::KaoLBContextPopup(const QPoint& pos)
     const int selected = KaoLB->itemIndex();
     if (selected < 0)
         return;
-    const std::string kao = KaoLB->bytesAt(selected);
-    showFavoritePopup(KaoPopup,
-                      KaoLB->viewport(),
-                      pos,
-                      {m_kaoUtf8 ? kao : SjisCodec::decode(kao).toStdString(),
-                       SjisCodec::decode(m_kaoYomi).toStdString(),
-                       m_kaoYomi});
+    showFavoritePopup(KaoPopup, KaoLB->viewport(), pos, kaoAt(selected));
 }
 
 void TMainForm::ResultLVContextPopup(const QPoint& pos)
@@ -391,18 +388,14 @@ void TMainForm::ResultLVContextPopup(const QPoint& pos)
     const FindResultModel::Row* row = FindBar->result(FindBar->currentResult());
     if (!row)
         return;
-    showFavoritePopup(
-        ResultPopup,
-        FindBar->ResultLV->viewport(),
-        pos,
-        {row->utf8 ? row->kao : SjisCodec::decode(row->kao).toStdString(), row->yomiText, row->yomi});
+    showFavoritePopup(ResultPopup, FindBar->ResultLV->viewport(), pos, row->face);
 }
 
-void TMainForm::showFavoritePopup(QMenu* popup, QWidget* view, const QPoint& pos, FavoriteFaces::Entry face)
+void TMainForm::showFavoritePopup(QMenu* popup, QWidget* view, const QPoint& pos, Face face)
 {
     // The item does what it said when the popup opened, whatever another
     // copy of the program does meanwhile.
-    m_popupFaceListed = FavoriteFaces(FavoriteFaces::DefaultPath()).Contains(face);
+    m_popupFaceListed = m_collection.Favorites().Contains(face);
     m_popupFace = std::move(face);
     FavoriteBtn->setText(m_popupFaceListed ? QStringLiteral("お気に入りから外す(&A)")
                                            : QStringLiteral("お気に入りに追加(&A)"));
@@ -411,7 +404,7 @@ void TMainForm::showFavoritePopup(QMenu* popup, QWidget* view, const QPoint& pos
 
 void TMainForm::FavoriteBtnClick(QObject*)
 {
-    FavoriteFaces favorites(FavoriteFaces::DefaultPath());
+    FavoriteFaces& favorites = m_collection.Favorites();
     if (m_popupFaceListed)
         favorites.Remove(m_popupFace);
     else
@@ -468,17 +461,14 @@ void TMainForm::N10Click(QObject*)
                                                          KaoFile,
                                                          KaoFormat(),
                                                          PathText::encode(MozcSaveDialog.FileName),
-                                                         FavoriteFaces(FavoriteFaces::DefaultPath()).Load());
+                                                         m_collection.Favorites().Load());
     MessageBox::show(this, MessageBox::Information, ExportReport::text(result), QStringLiteral("情報"));
 }
 
 void TMainForm::N11Click(QObject*)
 {
-    const QuickPhraseResult result = ExportQuickPhrase(BunruiFile,
-                                                       KaoFile,
-                                                       KaoFormat(),
-                                                       QuickPhraseDefaultPath(),
-                                                       FavoriteFaces(FavoriteFaces::DefaultPath()).Load());
+    const QuickPhraseResult result = ExportQuickPhrase(
+        BunruiFile, KaoFile, KaoFormat(), QuickPhraseDefaultPath(), m_collection.Favorites().Load());
     MessageBox::show(this, MessageBox::Information, ExportReport::text(result), QStringLiteral("情報"));
 }
 
@@ -560,9 +550,12 @@ void TMainForm::LoadKaoList(const std::string& path, const std::string& yomi)
     if (path.empty())
         return;
     KaoLB->clearItems();
-    m_kaoUtf8 = KaoIsUtf8(KaoFormat());
+    const std::shared_ptr<const FaceIndex> faces = m_collection.Index();
+    m_kaoUtf8 = faces->Utf8();
     m_kaoYomi = yomi;
-    FindKaoList(path, KaoFormat(), yomi, [this](const std::string& kao) {
+    std::string kao;
+    faces->ForEachKaoOf(yomi, [&](std::string_view face) {
+        kao.assign(face);
         if (m_kaoUtf8)
             KaoLB->addUtf8Bytes(kao);
         else
@@ -576,19 +569,23 @@ void TMainForm::KaoLBDblClick(QObject*)
     const int selected = KaoLB->itemIndex();
     if (selected < 0)
         return;
-    if (copyFace(KaoLB->bytesAt(selected), m_kaoUtf8, SjisCodec::decode(m_kaoYomi).toStdString(), m_kaoYomi))
+    if (copyFace(kaoAt(selected)))
         showCopied(KaoLB->viewport(), KaoLB->itemRect(selected));
 }
 
-bool TMainForm::copyFace(const std::string& face, bool utf8, const std::string& yomiText,
-                         const std::string& yomi)
+Face TMainForm::kaoAt(int row) const
 {
-    if (face.empty())
+    return {KaoLB->bytesAt(row), Cp932ToUtf8(m_kaoYomi), m_kaoYomi, m_kaoUtf8};
+}
+
+bool TMainForm::copyFace(const Face& face)
+{
+    if (face.kao.empty())
         return false; // copying nothing would only empty the user's clipboard
-    ClipboardKeeper::putFace(face, utf8);
+    ClipboardKeeper::putFace(face.kao, face.utf8);
     // The copy is made: a list that cannot be written does not undo it.
-    const std::string text = utf8 ? face : SjisCodec::decode(face).toStdString();
-    RecentFaces(RecentFaces::DefaultPath()).Remember({text, yomiText, yomi});
+    const std::string text = face.Text();
+    m_collection.Recent().Remember(face);
     if (PasteAfterCopyOn)
         m_paster->paste(QString::fromStdString(text));
     return true;
@@ -611,8 +608,7 @@ void TMainForm::N7Click(QObject*)
 {
     if (!FindBar->isVisible()) {
         m_finder.reset();
-        m_finder
-            = std::make_unique<FaceSearch>(KaoFile, KaoFormat(), BunruiFile, QLocale().name().toStdString());
+        m_finder = std::make_unique<FaceSearch>(m_collection);
         // The bar takes room of its own instead of squeezing the lists.
         if (!isMaximized() && !isFullScreen()) {
             m_findBarHeight = FindBar->sizeHint().height() + Panel1->layout()->spacing();
@@ -625,7 +621,7 @@ void TMainForm::N7Click(QObject*)
 
 void TMainForm::N8Click(QObject*)
 {
-    RecentFaces(RecentFaces::DefaultPath()).Clear();
+    m_collection.Recent().Clear();
     if (FindBar->isVisible() && FindBar->FindEdt->text().isEmpty())
         FindBarQueryChanged(QString());
 }
@@ -633,17 +629,16 @@ void TMainForm::N8Click(QObject*)
 void TMainForm::FindBarQueryChanged(const QString& query)
 {
     if (query.isEmpty() || !m_finder)
-        FindBar->showRecent(FavoriteFaces(FavoriteFaces::DefaultPath()).Load(),
-                            RecentFaces(RecentFaces::DefaultPath()).Load(),
-                            *BunruiOfYomi::Current(BunruiFile));
+        FindBar->showRecent(
+            m_collection.Favorites().Load(), m_collection.Recent().Load(), *m_collection.Bunruis());
     else
-        FindBar->showFound(m_finder->Find(query.toStdString(), kFindLimit), KaoIsUtf8(KaoFormat()));
+        FindBar->showFound(m_finder->Find(query.toStdString(), kFindLimit));
 }
 
 void TMainForm::FindBarResultActivated(int row)
 {
     if (const FindResultModel::Row* found = FindBar->result(row)) {
-        if (!copyFace(found->kao, found->utf8, found->yomiText, found->yomi))
+        if (!copyFace(found->face))
             return;
         QTreeView* view = FindBar->ResultLV;
         showCopied(view->viewport(), view->visualRect(view->model()->index(row, 0)));
@@ -656,14 +651,14 @@ void TMainForm::FindBarResultClicked(int row)
     if (!found || found->bunrui.empty())
         return; // filed nowhere: the lists have no place for it
     const FindResultModel::Row shown = *found;
-    if (!selectByBytes(BunruiLB, shown.bunrui) || !selectByBytes(YomiLB, shown.yomi))
+    if (!selectByBytes(BunruiLB, shown.bunrui) || !selectByBytes(YomiLB, shown.face.yomi))
         return;
     // A recent face is kept as text: a list of Shift_JIS faces is searched
     // for what it shows.
-    if (shown.utf8 == m_kaoUtf8)
-        selectByBytes(KaoLB, shown.kao);
+    if (shown.face.utf8 == m_kaoUtf8)
+        selectByBytes(KaoLB, shown.face.kao);
     else
-        selectByText(KaoLB, shown.utf8 ? QString::fromStdString(shown.kao) : SjisCodec::decode(shown.kao));
+        selectByText(KaoLB, QString::fromStdString(shown.face.Text()));
 }
 
 bool TMainForm::selectByBytes(TListBox* list, const std::string& bytes)
@@ -705,6 +700,7 @@ void TMainForm::selectRow(TListBox* list, int row)
 void TMainForm::FindBarClosed()
 {
     m_finder.reset();
+    m_collection.ReleaseSearch();
     if (m_findBarHeight > 0 && !isMaximized() && !isFullScreen())
         resize(width(), height() - m_findBarHeight);
     m_findBarHeight = 0;
@@ -989,8 +985,7 @@ void TMainForm::N1Click(QObject*)
     LoadBunruiList(BunruiFile);
     // The bar searches the files now set, not the ones it opened with.
     if (FindBar->isVisible()) {
-        m_finder
-            = std::make_unique<FaceSearch>(KaoFile, KaoFormat(), BunruiFile, QLocale().name().toStdString());
+        m_finder = std::make_unique<FaceSearch>(m_collection);
         FindBarQueryChanged(FindBar->FindEdt->text());
     }
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/bunrui/BunruiCollection.h"
+#include "core/kaofile/Face.h"
 #include "core/search/FaceSearch.h"
-#include "core/settings/FavoriteFaces.h"
 #include "core/settings/WindowLayout.h"
 #include "ui/widgets/FileDialog.h"
 
@@ -13,6 +13,7 @@
 #include <vector>
 
 class CopiedTip;
+class LiveCollection;
 class PasteAfterCopy;
 class QAction;
 class QFrame;
@@ -30,7 +31,7 @@ class TMainForm : public QMainWindow
     Q_OBJECT
 
 public:
-    explicit TMainForm(QWidget* parent = nullptr);
+    explicit TMainForm(LiveCollection& collection, QWidget* parent = nullptr);
     ~TMainForm() override;
 
     // Menus.
@@ -185,10 +186,12 @@ private:
     bool popupKey(QObject* watched, const QKeyEvent* key);
     // Opens popup at pos (in view's viewport) for the face, FavoriteBtn
     // saying whether it adds the face or takes it out.
-    void showFavoritePopup(QMenu* popup, QWidget* view, const QPoint& pos, FavoriteFaces::Entry face);
+    void showFavoritePopup(QMenu* popup, QWidget* view, const QPoint& pos, Face face);
     // The face the popup was opened for, and whether it was a favourite then.
-    FavoriteFaces::Entry m_popupFace;
+    Face m_popupFace;
     bool m_popupFaceListed = false;
+
+    LiveCollection& m_collection;
 
     // Set until the first load of the lists succeeded.
     bool m_firstActivation = true;
@@ -203,10 +206,11 @@ private:
     std::string m_kaoYomi;
 
     // Puts a face on the clipboard and at the front of the recent faces,
-    // with the reading it was found under (yomiText empty when not known;
-    // yomi the filed form, empty when it has none).
-    // False when there was nothing to copy.
-    bool copyFace(const std::string& face, bool utf8, const std::string& yomiText, const std::string& yomi);
+    // with the reading it was found under. False when there was nothing to
+    // copy.
+    bool copyFace(const Face& face);
+    // The face in that row of the face list.
+    Face kaoAt(int row) const;
     // "コピーしました" for a moment beside the copied row (in view's coordinates).
     void showCopied(QWidget* view, const QRect& row);
     // Selects the row holding these bytes, or showing this text, and runs
