@@ -2,6 +2,7 @@
 #include "core/settings/Settings.h"
 #include "ui/forms/Forms.h"
 #include "ui/forms/MainFormUnit.h"
+#include "ui/forms/main/FaceCopy.h"
 #include "ui/platform/Application.h"
 #include "ui/platform/ClipboardKeeper.h"
 #include "ui/platform/PasteAfterCopy.h"
@@ -37,7 +38,7 @@ int main(int argc, char* argv[])
                     QWidget* window = MainForm ? MainForm : QApplication::activeModalWidget();
                     // The window the user summoned us from, before ours takes the focus.
                     if (MainForm)
-                        MainForm->paster().rememberTarget();
+                        MainForm->copy().paster().rememberTarget();
                     if (window)
                         instance.bringToFront(window, token);
                 });
@@ -66,7 +67,7 @@ int main(int argc, char* argv[])
                 instance.close();
         });
 
-        MainForm->paster().rememberTarget();
+        MainForm->copy().paster().rememberTarget();
         MainForm->show();
         MainForm->activateWindow();
         // The files' settings are stored only from the file settings
