@@ -1,11 +1,14 @@
+#include "core/collection/LiveCollection.h"
 #include "core/settings/Settings.h"
 #include "ui/forms/Forms.h"
 #include "ui/forms/MainFormUnit.h"
+#include "ui/forms/main/FaceCopy.h"
 #include "ui/platform/Application.h"
 #include "ui/platform/ClipboardKeeper.h"
 #include "ui/platform/PasteAfterCopy.h"
 #include "ui/platform/SingleInstance.h"
 
+#include <QLocale>
 #include <QSessionManager>
 
 int main(int argc, char* argv[])
@@ -35,7 +38,7 @@ int main(int argc, char* argv[])
                     QWidget* window = MainForm ? MainForm : QApplication::activeModalWidget();
                     // The window the user summoned us from, before ours takes the focus.
                     if (MainForm)
-                        MainForm->paster().rememberTarget();
+                        MainForm->copy().paster().rememberTarget();
                     if (window)
                         instance.bringToFront(window, token);
                 });
@@ -47,8 +50,11 @@ int main(int argc, char* argv[])
         Application::InstallFont();
         application.InstallTranslations();
 
+        // What the files hold, kept for every view of it; it outlives the
+        // forms.
+        LiveCollection collection(&LiveCollection::FromSettings, QLocale().name().toStdString());
         // The forms, main window first; each lives until the end.
-        CreateForms();
+        CreateForms(collection);
 
         QObject::connect(&application,
                          &QGuiApplication::commitDataRequest,
@@ -61,7 +67,7 @@ int main(int argc, char* argv[])
                 instance.close();
         });
 
-        MainForm->paster().rememberTarget();
+        MainForm->copy().paster().rememberTarget();
         MainForm->show();
         MainForm->activateWindow();
         // The files' settings are stored only from the file settings

@@ -4,10 +4,10 @@
 #include "bench/BenchData.h"
 #include "bench/RatioReporter.h"
 #include "core/bunrui/BunruiCollection.h"
+#include "core/collection/LiveCollection.h"
 #include "core/ini/IniFile.h"
 #include "core/kaofile/CommonUtil.h"
 #include "core/kaofile/FaceIndex.h"
-#include "core/kaofile/FindKaoList.h"
 #include "core/kaofile/TextFileReader.h"
 
 #include <algorithm>
@@ -76,16 +76,18 @@ void touch(const std::string& path)
 void runLookup(benchmark::State& state, const FaceFile& file, FaceFormat format, bool afterChange)
 {
     FaceCheck check(file);
-    const std::function<void(const std::string&)> addKao = [&](const std::string& kao) { check.add(kao); };
+    const std::function<void(std::string_view)> addKao
+        = [&](std::string_view kao) { check.add(std::string(kao)); };
     try {
-        const auto index = FaceIndex::Current(file.path, format);
+        LiveCollection collection(LiveCollection::Files{file.path, format, {}}, "ja_JP");
+        const auto index = collection.Index();
         state.counters["index_per_file"]
             = static_cast<double>(index->MemoryBytes()) / static_cast<double>(file.bytes);
         for (auto _ : state) {
             if (afterChange)
                 touch(file.path);
             check.reset();
-            FindKaoList(file.path, format, file.yomi, addKao);
+            collection.ForEachKaoOf(file.yomi, addKao);
             if (!check.ok()) {
                 failLookup(state);
                 break;
@@ -473,7 +475,9 @@ ListsRead readLists(const DefaultFiles& files, bool faces, bool count)
     TIniFile(files.bunrui).ReadSection(bunruis.front(), readings);
     read.readings = readings.size();
     if (faces && !readings.empty())
-        FindKaoList(files.kao, kFormat, readings.front(), [&read](const std::string&) { ++read.faces; });
+        FaceIndex(files.kao, kFormat).ForEachKaoOf(readings.front(), [&read](std::string_view) {
+            ++read.faces;
+        });
     if (count)
         read.unfiled = collection.CountUnfiledYomi(files.kao, FaceFormatOf(kFepKind));
     return read;

@@ -5,6 +5,7 @@
 #include "bench/BenchData.h"
 #include "bench/RatioReporter.h"
 #include "core/bunrui/BunruiCollection.h"
+#include "core/collection/LiveCollection.h"
 #include "core/ini/IniFile.h"
 #include "core/kaofile/CommonUtil.h"
 #include "core/settings/Settings.h"
@@ -24,6 +25,13 @@
 #include <vector>
 
 namespace {
+
+// The collection the forms show, as main makes it: it follows the settings.
+LiveCollection& benchCollection()
+{
+    static LiveCollection collection(&LiveCollection::FromSettings, "ja_JP");
+    return collection;
+}
 
 using Outcome = BunruiCollection::Outcome;
 
@@ -217,7 +225,7 @@ int main(int argc, char** argv)
     BunruiFile = editFile(20000).path;
     KaoFile = kao;
     FepKind = "IME";
-    CreateForms();
+    CreateForms(benchCollection());
     MainForm->resize(800, 600);
     MainForm->show();
 

@@ -4,8 +4,8 @@
 // same run.
 
 #include "bench/BenchData.h"
+#include "core/collection/LiveCollection.h"
 #include "core/kaofile/FaceIndex.h"
-#include "core/kaofile/FindKaoList.h"
 #include "core/kaofile/TextFileReader.h"
 #include "core/search/FaceSearch.h"
 #include "core/text/Cp932.h"
@@ -86,26 +86,27 @@ bool holds(const std::string& yomi, const std::string& part)
     return false;
 }
 
-// What a query must give, checked once against FindKaoList: limit faces,
+// What a query must give, checked once against the face index: limit faces,
 // every reading holding the query, each reading's faces exactly as
-// FindKaoList gives them.
+// the index gives them.
 bool plausible(const std::vector<FoundKao>& found, const FaceFile& file, const std::string& part,
                FaceFormat format = kFormat)
 {
+    const FaceIndex index(file.path, format);
     if (found.size() != kLimit)
         return false;
     std::size_t at = 0;
     while (at < found.size()) {
-        const std::string& yomi = found[at].yomi;
+        const std::string& yomi = found[at].face.yomi;
         if (!holds(yomi, part))
             return false;
         std::vector<std::string> faces;
-        FindKaoList(file.path, format, yomi, [&](const std::string& kao) { faces.push_back(kao); });
+        index.ForEachKaoOf(yomi, [&](std::string_view kao) { faces.emplace_back(kao); });
         for (std::size_t i = 0; i < faces.size() && at < found.size(); ++i, ++at) {
-            if (found[at].yomi != yomi || found[at].kao != faces[i])
+            if (found[at].face.yomi != yomi || found[at].face.kao != faces[i])
                 return false;
         }
-        if (at < found.size() && found[at].yomi == yomi)
+        if (at < found.size() && found[at].face.yomi == yomi)
             return false;
     }
     return true;
@@ -114,7 +115,7 @@ bool plausible(const std::vector<FoundKao>& found, const FaceFile& file, const s
 bool sameFound(const std::vector<FoundKao>& a, const std::vector<FoundKao>& b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const FoundKao& x, const FoundKao& y) {
-        return x.kao == y.kao && x.yomi == y.yomi && x.yomiText == y.yomiText && x.bunrui == y.bunrui;
+        return x.face == y.face && x.bunrui == y.bunrui;
     });
 }
 
@@ -128,7 +129,8 @@ void runFirstQuery(benchmark::State& state, const FaceFile& file, FaceFormat for
         const std::string& bunrui
             = categoryFileFor(BenchData::instance().faceFile(static_cast<int>(state.range(0))));
         const std::string query = "ｶ";
-        const FaceSearch first(file.path, format, bunrui, "ja_JP");
+        LiveCollection collection(LiveCollection::Files{file.path, format, bunrui}, "ja_JP");
+        const FaceSearch first(collection);
         const std::vector<FoundKao> expected = first.Find(query, kLimit);
         if (!plausible(expected, file, sjis("か"), format)) {
             state.SkipWithError("the search did not find the faces of the query");
@@ -137,7 +139,7 @@ void runFirstQuery(benchmark::State& state, const FaceFile& file, FaceFormat for
         state.counters["memory_per_file"]
             = static_cast<double>(first.MemoryBytes()) / static_cast<double>(file.bytes);
         for (auto _ : state) {
-            const FaceSearch finder(file.path, format, bunrui, "ja_JP");
+            const FaceSearch finder(collection);
             const std::vector<FoundKao> found = finder.Find(query, kLimit);
             if (!sameFound(found, expected)) {
                 state.SkipWithError("the search found other faces");
@@ -157,11 +159,12 @@ void FindFirstQueryAfterChange(benchmark::State& state)
     const FaceFile& file = BenchData::instance().faceFile(static_cast<int>(state.range(0)));
     try {
         const std::string& bunrui = categoryFileFor(file);
+        LiveCollection collection(LiveCollection::Files{file.path, kFormat, bunrui}, "ja_JP");
         for (auto _ : state) {
             timespec times[2] = {{0, UTIME_OMIT}, {}};
             ::clock_gettime(CLOCK_REALTIME, &times[1]);
             ::utimensat(AT_FDCWD, file.path.c_str(), times, 0);
-            const FaceSearch finder(file.path, kFormat, bunrui, "ja_JP");
+            const FaceSearch finder(collection);
             if (finder.Find("ｶ", kLimit).size() != kLimit) {
                 state.SkipWithError("the search did not find the faces of the query");
                 break;
@@ -190,7 +193,8 @@ void runQuery(benchmark::State& state, const char* before, const char* query, co
 {
     const FaceFile& file = BenchData::instance().faceFile(static_cast<int>(state.range(0)));
     try {
-        const FaceSearch finder(file.path, kFormat, categoryFileFor(file), "ja_JP");
+        LiveCollection collection(LiveCollection::Files{file.path, kFormat, categoryFileFor(file)}, "ja_JP");
+        const FaceSearch finder(collection);
         if (before)
             finder.Find(before, kLimit);
         // The first time, as a user types it; then again, timed.

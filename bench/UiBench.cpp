@@ -5,6 +5,7 @@
 #include "bench/BenchData.h"
 #include "bench/RatioReporter.h"
 #include "core/bunrui/BunruiCollection.h"
+#include "core/collection/LiveCollection.h"
 #include "core/settings/Settings.h"
 #include "ui/forms/Forms.h"
 #include "ui/forms/MainFormUnit.h"
@@ -28,6 +29,13 @@
 #include <vector>
 
 namespace {
+
+// The collection the forms show, as main makes it: it follows the settings.
+LiveCollection& benchCollection()
+{
+    static LiveCollection collection(&LiveCollection::FromSettings, "ja_JP");
+    return collection;
+}
 
 constexpr int kReadings = 100000;
 
@@ -114,7 +122,7 @@ void createForms()
     BunruiFile = g_expected.bunrui->path;
     KaoFile = g_expected.kaoPath;
     FepKind = "IME";
-    CreateForms();
+    CreateForms(benchCollection());
     MainForm->show();
     MainForm->activateWindow();
     QCoreApplication::processEvents();
@@ -409,7 +417,7 @@ void runDefaultStart(benchmark::State& state, bool count)
             const DefaultCollection collection;
             for (auto _ : state) {
                 DestroyForms();
-                CreateForms();
+                CreateForms(benchCollection());
                 MainForm->show();
                 MainForm->activateWindow();
                 QCoreApplication::processEvents();

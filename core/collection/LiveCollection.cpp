@@ -3,6 +3,7 @@
 #include "core/bunrui/BunruiOfYomi.h"
 #include "core/kaofile/FaceIndex.h"
 #include "core/search/RankedReadings.h"
+#include "core/settings/Settings.h"
 
 #include <utility>
 
@@ -23,6 +24,11 @@ LiveCollection::LiveCollection(Files files, std::string localeName, std::string 
 }
 
 LiveCollection::~LiveCollection() = default;
+
+LiveCollection::Files LiveCollection::FromSettings()
+{
+    return {KaoFile, KaoFormat(), BunruiFile};
+}
 
 std::shared_ptr<const FaceIndex> LiveCollection::Index()
 {

@@ -31,6 +31,8 @@ public:
     };
     // Asked at each use: the settings may have changed since.
     using FilesSource = std::function<Files()>;
+    // The files the three settings name now (BunruiFile, KaoFile, FepKind).
+    static Files FromSettings();
 
     // localeName is the locale the reading list sorts in ("ja_JP"; "C" sorts
     // as Japanese, as the list does).

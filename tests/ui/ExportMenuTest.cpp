@@ -55,19 +55,19 @@ TEST_F(ExportMenuTest, TheItemsComeLastAfterASeparator)
     const QList<QAction*> items = MainForm->ConfigMenu->actions();
     ASSERT_GE(items.size(), 5);
     EXPECT_TRUE(items[items.size() - 5]->isSeparator());
-    EXPECT_EQ(items[items.size() - 4], MainForm->N10);
-    EXPECT_EQ(items[items.size() - 3], MainForm->N11);
+    EXPECT_EQ(items[items.size() - 4], MainForm->MozcExportBtn);
+    EXPECT_EQ(items[items.size() - 3], MainForm->QuickPhraseExportBtn);
     EXPECT_TRUE(items[items.size() - 2]->isSeparator());
-    EXPECT_EQ(items.back(), MainForm->N12);
-    EXPECT_EQ(MainForm->N10->text(), QStringLiteral("Mozc 辞書に書き出し(&M)"));
-    EXPECT_EQ(MainForm->N11->text(), QStringLiteral("QuickPhrase に書き出し(&Q)"));
+    EXPECT_EQ(items.back(), MainForm->PasteAfterCopyBtn);
+    EXPECT_EQ(MainForm->MozcExportBtn->text(), QStringLiteral("Mozc 辞書に書き出し(&M)"));
+    EXPECT_EQ(MainForm->QuickPhraseExportBtn->text(), QStringLiteral("QuickPhrase に書き出し(&Q)"));
 }
 
 TEST_F(ExportMenuTest, MozcDictionaryIsWrittenWhereTheUserChose)
 {
     start(kBunrui, kKao);
     chooseFile(dir.file("out.txt"));
-    MainForm->N10->trigger();
+    MainForm->MozcExportBtn->trigger();
     EXPECT_EQ(offered, dir.file("nikoriba-mozc.txt"));
     std::string bytes = readBytes(dir.file("out.txt"));
     if (bytes.rfind("\xEF\xBB\xBF", 0) == 0)
@@ -89,7 +89,7 @@ TEST_F(ExportMenuTest, AFailedWriteLeavesTheEarlierFileAsItWas)
     chooseFile(dir.file("out.txt"));
     {
         const FileSizeLimit full(4);
-        MainForm->N10->trigger();
+        MainForm->MozcExportBtn->trigger();
     }
     EXPECT_EQ(readBytes(dir.file("out.txt")), "earlier");
     ASSERT_EQ(messages.size(), 1u);
@@ -100,11 +100,11 @@ TEST_F(ExportMenuTest, AFailedWriteLeavesTheEarlierFileAsItWas)
                   + QStringLiteral(" に書き込めません。\nファイルが大きすぎます."));
 
     const std::string quickPhrase = dir.file("data/fcitx5/data/quickphrase.d/nikoriba.mb");
-    MainForm->N11->trigger();
+    MainForm->QuickPhraseExportBtn->trigger();
     const std::string written = readBytes(quickPhrase);
     {
         const FileSizeLimit full(4);
-        MainForm->N11->trigger();
+        MainForm->QuickPhraseExportBtn->trigger();
     }
     EXPECT_EQ(readBytes(quickPhrase), written);
     EXPECT_EQ(messages.back().kind, MessageBox::Error);
@@ -116,7 +116,7 @@ TEST_F(ExportMenuTest, AFailedWriteLeavesTheEarlierFileAsItWas)
 TEST_F(ExportMenuTest, QuickPhraseFileGoesWhereFcitx5LooksAndSaysHowToUseIt)
 {
     start(kBunrui, kKao);
-    MainForm->N11->trigger();
+    MainForm->QuickPhraseExportBtn->trigger();
     const std::string path = dir.file("data/fcitx5/data/quickphrase.d/nikoriba.mb");
     const std::string bytes = readBytes(path);
     EXPECT_NE(bytes.find("\nneko (=^・^=)\n"), std::string::npos) << bytes;

@@ -6,6 +6,8 @@
 #include "core/state/RecentFaces.h"
 #include "tests/ui/FormsFixture.h"
 #include "ui/forms/MainFormUnit.h"
+#include "ui/forms/main/FavoritePopups.h"
+#include "ui/forms/main/FindBarController.h"
 #include "ui/widgets/FindBar.h"
 #include "ui/widgets/ListBox.h"
 
@@ -69,9 +71,9 @@ protected:
         QTimer::singleShot(0, popup, [&] {
             if (!popup->isVisible())
                 return;
-            text = MainForm->FavoriteBtn->text();
+            text = MainForm->favorites().FavoriteBtn->text();
             if (choose)
-                MainForm->FavoriteBtn->trigger();
+                MainForm->favorites().FavoriteBtn->trigger();
             popup->close();
         });
         open();
@@ -113,15 +115,17 @@ TEST_F(FavoritesTest, FaceListPopupAddsAndRemovesTheSelectedFace)
                   QTest::mousePress(MainForm->KaoLB->viewport(), Qt::RightButton, Qt::NoModifier, at);
                   contextMenu(MainForm->KaoLB, QContextMenuEvent::Mouse, at);
               }}}) {
-        EXPECT_EQ(popupItem(MainForm->KaoPopup, open, true), QString::fromStdString(kAdd)) << name;
+        EXPECT_EQ(popupItem(MainForm->favorites().KaoPopup, open, true), QString::fromStdString(kAdd))
+            << name;
         EXPECT_EQ(favorites(), Entries{nyaa}) << name;
-        EXPECT_EQ(popupItem(MainForm->KaoPopup, open, true), QString::fromStdString(kRemove)) << name;
+        EXPECT_EQ(popupItem(MainForm->favorites().KaoPopup, open, true), QString::fromStdString(kRemove))
+            << name;
         EXPECT_EQ(favorites(), Entries{}) << name;
     }
     // Closed without a choice, it changes nothing.
     const std::string before = readBytes(FavoriteFaces::DefaultPath());
     EXPECT_EQ(popupItem(
-                  MainForm->KaoPopup, [] { shiftF10(MainForm->KaoLB); }, false),
+                  MainForm->favorites().KaoPopup, [] { shiftF10(MainForm->KaoLB); }, false),
               QString::fromStdString(kAdd));
     EXPECT_EQ(readBytes(FavoriteFaces::DefaultPath()), before);
     EXPECT_TRUE(messages.empty());
@@ -134,7 +138,7 @@ TEST_F(FavoritesTest, TheRightButtonPicksTheFaceUnderIt)
     selectNyaa();
     const QPoint first = MainForm->KaoLB->itemRect(0).center();
     EXPECT_EQ(popupItem(
-                  MainForm->KaoPopup,
+                  MainForm->favorites().KaoPopup,
                   [&] {
                       QTest::mousePress(MainForm->KaoLB->viewport(), Qt::RightButton, Qt::NoModifier, first);
                       contextMenu(MainForm->KaoLB, QContextMenuEvent::Mouse, first);
@@ -154,7 +158,7 @@ TEST_F(FavoritesTest, AFaceIsAFavouriteUnderItsReading)
     click(MainForm->YomiLB, 1);
     click(MainForm->KaoLB, 0);
     EXPECT_EQ(popupItem(
-                  MainForm->KaoPopup, [] { shiftF10(MainForm->KaoLB); }, true),
+                  MainForm->favorites().KaoPopup, [] { shiftF10(MainForm->KaoLB); }, true),
               QString::fromStdString(kAdd));
     EXPECT_EQ(favorites(), (Entries{entry("(=^・^=)", "こねこ"), entry("(=^・^=)", "ねこ")}));
 }
@@ -163,7 +167,7 @@ TEST_F(FavoritesTest, NoPopupWithoutAFace)
 {
     start("[Sections]\r\nS=\r\n", "");
     EXPECT_EQ(popupItem(
-                  MainForm->KaoPopup, [] { shiftF10(MainForm->KaoLB); }, false),
+                  MainForm->favorites().KaoPopup, [] { shiftF10(MainForm->KaoLB); }, false),
               std::nullopt);
 }
 
@@ -186,7 +190,7 @@ TEST_F(FavoritesTest, AnEmptyQueryListsTheFavouritesFirstThenTheOtherRecentFaces
         (Strings{"★ ﾆｬｰ|ねこ|ねこ科", "★ (=^・^=)|ねこ|ねこ科", "(・ω・)|かお|その他", "ﾆｬｰ|こねこ|ねこ科"}));
     const FindResultModel::Row* first = MainForm->FindBar->result(0);
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->kao, "ﾆｬｰ");
+    EXPECT_EQ(first->face.kao, "ﾆｬｰ");
     EXPECT_TRUE(first->favorite);
     EXPECT_FALSE(MainForm->FindBar->result(2)->favorite);
 
@@ -195,7 +199,7 @@ TEST_F(FavoritesTest, AnEmptyQueryListsTheFavouritesFirstThenTheOtherRecentFaces
 
     // The copy put the favourite first among the recent faces, in place of
     // ﾆｬｰ under こねこ; it shows once, as the favourite it is.
-    MainForm->FindBarQueryChanged(QString());
+    MainForm->findBar().queryChanged(QString());
     EXPECT_EQ(results(), (Strings{"★ ﾆｬｰ|ねこ|ねこ科", "★ (=^・^=)|ねこ|ねこ科", "(・ω・)|かお|その他"}));
 
     QTreeView* list = MainForm->FindBar->ResultLV;
@@ -223,16 +227,17 @@ TEST_F(FavoritesTest, ResultPopupAddsAndRemovesAndTheRowsFollow)
     ASSERT_EQ(results(), (Strings{"(・ω・)|かお|その他"}));
     list->setFocus();
     EXPECT_EQ(popupItem(
-                  MainForm->ResultPopup, [list] { shiftF10(list); }, true),
+                  MainForm->favorites().ResultPopup, [list] { shiftF10(list); }, true),
               QString::fromStdString(kAdd));
     EXPECT_EQ(favorites(), Entries{entry("(・ω・)", "かお")});
     EXPECT_EQ(results(), (Strings{"★ (・ω・)|かお|その他"}));
 
     const QPoint row = list->visualRect(list->model()->index(0, 0)).center();
-    EXPECT_EQ(
-        popupItem(
-            MainForm->ResultPopup, [list, row] { contextMenu(list, QContextMenuEvent::Mouse, row); }, true),
-        QString::fromStdString(kRemove));
+    EXPECT_EQ(popupItem(
+                  MainForm->favorites().ResultPopup,
+                  [list, row] { contextMenu(list, QContextMenuEvent::Mouse, row); },
+                  true),
+              QString::fromStdString(kRemove));
     EXPECT_EQ(favorites(), Entries{});
     EXPECT_EQ(results(), (Strings{"(・ω・)|かお|その他"}));
 
@@ -240,7 +245,7 @@ TEST_F(FavoritesTest, ResultPopupAddsAndRemovesAndTheRowsFollow)
     MainForm->FindBar->FindEdt->setText(QStringLiteral("こねこ"));
     ASSERT_EQ(results().front(), "(=ﾟωﾟ=)|こねこ|ねこ科");
     EXPECT_EQ(popupItem(
-                  MainForm->ResultPopup, [list] { shiftF10(list); }, true),
+                  MainForm->favorites().ResultPopup, [list] { shiftF10(list); }, true),
               QString::fromStdString(kAdd));
     EXPECT_EQ(favorites(), Entries{entry("(=ﾟωﾟ=)", "こねこ")});
     EXPECT_EQ(results().front(), "(=ﾟωﾟ=)|こねこ|ねこ科") << "a query's rows were replaced";
@@ -257,7 +262,7 @@ TEST_F(FavoritesTest, AFailedWriteIsShown)
     const std::string path = FavoriteFaces::DefaultPath();
     std::filesystem::create_directories(path); // a folder in the file's place
     EXPECT_EQ(popupItem(
-                  MainForm->KaoPopup, [] { shiftF10(MainForm->KaoLB); }, true),
+                  MainForm->favorites().KaoPopup, [] { shiftF10(MainForm->KaoLB); }, true),
               QString::fromStdString(kAdd));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].kind, MessageBox::Error);
@@ -274,8 +279,8 @@ TEST_F(FavoritesTest, TheExportPutsTheFavouritesFirst)
     start(kBunrui, kKao);
     selectNyaa();
     popupItem(
-        MainForm->KaoPopup, [] { shiftF10(MainForm->KaoLB); }, true);
-    MainForm->N11->trigger();
+        MainForm->favorites().KaoPopup, [] { shiftF10(MainForm->KaoLB); }, true);
+    MainForm->QuickPhraseExportBtn->trigger();
     ::unsetenv("XDG_DATA_HOME");
     EXPECT_EQ(readBytes(dir.file("data/fcitx5/data/quickphrase.d/nikoriba.mb")),
               QuickPhraseHeader(bunruiPath) + "\nneko ﾆｬｰ\nneko (=^・^=)\nkoneko (=ﾟωﾟ=)\nkao (・ω・)\n");

@@ -8,6 +8,7 @@
 #include "tests/ui/FormsFixture.h"
 #include "ui/forms/Forms.h"
 #include "ui/forms/MainFormUnit.h"
+#include "ui/forms/main/FindBarController.h"
 #include "ui/widgets/ListBox.h"
 #include "ui/widgets/MessageBox.h"
 
@@ -80,9 +81,9 @@ TEST_F(FindBarTest, HiddenUntilAskedForAndTheMenuGainsItsItemsAtTheEnd)
     EXPECT_EQ(items[0], MainForm->N1);
     EXPECT_EQ(items[1], MainForm->N6);
     EXPECT_TRUE(items[2]->isSeparator());
-    EXPECT_EQ(MainForm->N7->text(), QStringLiteral("検索(&S)"));
-    EXPECT_EQ(MainForm->N7->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
-    EXPECT_EQ(MainForm->N8->text(), QStringLiteral("履歴を消去(&R)"));
+    EXPECT_EQ(MainForm->FindBtn->text(), QStringLiteral("検索(&S)"));
+    EXPECT_EQ(MainForm->FindBtn->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
+    EXPECT_EQ(MainForm->ClearRecentBtn->text(), QStringLiteral("履歴を消去(&R)"));
 
     MainForm->KaoLB->setFocus();
     const int height = MainForm->height();
@@ -294,14 +295,14 @@ TEST_F(FindBarTest, AnEmptyQueryListsTheRecentFacesWhichSurviveARestart)
     click(MainForm->YomiLB, 1);
     doubleClick(MainForm->KaoLB, 1);
     DestroyForms();
-    CreateForms();
+    createForms();
     showMain();
     openBar();
     EXPECT_EQ(results(), (Strings{"ﾆｬｰ|ねこ|ねこ科", "(=ﾟωﾟ=)|こねこ|ねこ科"}));
     QTest::keyClick(MainForm->FindBar->FindEdt, Qt::Key_Return);
     EXPECT_EQ(clipboardText(), "ﾆｬｰ");
 
-    MainForm->N8->trigger();
+    MainForm->ClearRecentBtn->trigger();
     EXPECT_TRUE(results().empty());
     EXPECT_TRUE(recentFaces().empty());
 }
@@ -384,9 +385,9 @@ TEST_F(FindBarTest, RowsKeepTheFilesBytesAndGoWhenTheBarCloses)
     ASSERT_EQ(results(), (Strings{"\uFFFD(x)|ねこ|ねこ科", "(=^・^=)|ねこ|ねこ科"}));
     const FindResultModel::Row* first = MainForm->FindBar->result(0);
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->kao, "\xFF(x)");
-    EXPECT_TRUE(first->utf8);
-    EXPECT_EQ(first->yomi, sjis("ねこ"));
+    EXPECT_EQ(first->face.kao, "\xFF(x)");
+    EXPECT_TRUE(first->face.utf8);
+    EXPECT_EQ(first->face.yomi, sjis("ねこ"));
     EXPECT_EQ(first->bunrui, sjis("ねこ科"));
     EXPECT_EQ(MainForm->FindBar->result(2), nullptr);
     EXPECT_EQ(MainForm->FindBar->result(-1), nullptr);
@@ -401,7 +402,7 @@ TEST_F(FindBarTest, RowsKeepTheFilesBytesAndGoWhenTheBarCloses)
     EXPECT_EQ(MainForm->FindBar->result(0), nullptr);
     EXPECT_EQ(MainForm->FindBar->currentResult(), -1);
     QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
-    MainForm->FindBarResultActivated(0);
+    MainForm->findBar().resultActivated(0);
     EXPECT_EQ(clipboardText(), "kept");
 }
 

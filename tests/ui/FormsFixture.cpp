@@ -1,5 +1,6 @@
 #include "tests/ui/FormsFixture.h"
 
+#include "core/collection/LiveCollection.h"
 #include "core/ini/IniFile.h"
 #include "core/settings/Settings.h"
 #include "ui/forms/Forms.h"
@@ -8,6 +9,7 @@
 #include "ui/widgets/FindBar.h"
 #include "ui/widgets/ListBox.h"
 
+#include <QLocale>
 #include <QTest>
 #include <QTreeView>
 #include <cstdlib>
@@ -24,7 +26,7 @@ void FormsFixture::SetUp()
     FepKind = "IME";
     MainWindowLayout = {}; // the window as at a first start
 
-    CreateForms();
+    createForms();
 
     TModalDialog::setTestHandler([this](TModalDialog& dialog) {
         ++dialogsShown;
@@ -46,12 +48,21 @@ void FormsFixture::SetUp()
     });
 }
 
+void FormsFixture::createForms()
+{
+    DestroyForms();
+    collection
+        = std::make_unique<LiveCollection>(&LiveCollection::FromSettings, QLocale().name().toStdString());
+    CreateForms(*collection);
+}
+
 void FormsFixture::TearDown()
 {
     EXPECT_TRUE(m_dialogAnswers.empty()) << "a dialog expected by the test was not shown";
     TModalDialog::setTestHandler({});
     MessageBox::setTestHandler({});
     DestroyForms();
+    collection.reset();
     ::unsetenv("XDG_CONFIG_HOME");
     ::unsetenv("XDG_STATE_HOME");
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/collection/LiveCollection.h"
 #include "tests/support/TempDir.h"
 #include "ui/widgets/MessageBox.h"
 #include "ui/widgets/ModalDialog.h"
@@ -7,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,9 @@ protected:
     // main window as at start.
     void start(const std::string& bunrui, const std::string& kao);
     void showMain();
+    // The forms made as at start, on a collection of their own; the one
+    // before goes with the forms it served.
+    void createForms();
 
     // The user's mouse and keys on a list.
     static void click(TListBox* list, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
@@ -49,6 +54,7 @@ protected:
     static void key(TListBox* list, Qt::Key key);
 
     TempDir dir;
+    std::unique_ptr<LiveCollection> collection;
     std::string bunruiPath;
     std::string kaoPath;
     std::vector<MessageBox::Request> messages;

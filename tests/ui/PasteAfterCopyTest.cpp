@@ -95,21 +95,21 @@ TEST_F(PasteAfterCopyTest, TheItemComesLastAfterASeparatorAndIsOff)
     const QList<QAction*> items = MainForm->ConfigMenu->actions();
     ASSERT_GE(items.size(), 2);
     EXPECT_TRUE(items[items.size() - 2]->isSeparator());
-    EXPECT_EQ(items.back(), MainForm->N12);
-    EXPECT_EQ(MainForm->N12->text(), QStringLiteral("コピー後に貼り付け(&P)"));
-    EXPECT_TRUE(MainForm->N12->isCheckable());
-    EXPECT_FALSE(MainForm->N12->isChecked());
+    EXPECT_EQ(items.back(), MainForm->PasteAfterCopyBtn);
+    EXPECT_EQ(MainForm->PasteAfterCopyBtn->text(), QStringLiteral("コピー後に貼り付け(&P)"));
+    EXPECT_TRUE(MainForm->PasteAfterCopyBtn->isCheckable());
+    EXPECT_FALSE(MainForm->PasteAfterCopyBtn->isChecked());
 }
 
 TEST_F(PasteAfterCopyTest, TogglingStoresTheSetting)
 {
     start(kBunrui, kKao);
-    MainForm->N12->trigger();
-    EXPECT_TRUE(MainForm->N12->isChecked());
+    MainForm->PasteAfterCopyBtn->trigger();
+    EXPECT_TRUE(MainForm->PasteAfterCopyBtn->isChecked());
     EXPECT_TRUE(PasteAfterCopyOn);
     EXPECT_EQ(readBytes(settingsFile()), "[Nikoriba]\r\nPasteAfterCopy=1\r\n");
-    MainForm->N12->trigger();
-    EXPECT_FALSE(MainForm->N12->isChecked());
+    MainForm->PasteAfterCopyBtn->trigger();
+    EXPECT_FALSE(MainForm->PasteAfterCopyBtn->isChecked());
     EXPECT_FALSE(PasteAfterCopyOn);
     EXPECT_EQ(readBytes(settingsFile()), "[Nikoriba]\r\nPasteAfterCopy=0\r\n");
 }
@@ -118,8 +118,8 @@ TEST_F(PasteAfterCopyTest, AStoreThatCannotBeWrittenLeavesTheItemAsItWas)
 {
     start(kBunrui, kKao);
     std::filesystem::create_directories(settingsFile()); // a folder where the file goes
-    MainForm->N12->trigger();
-    EXPECT_FALSE(MainForm->N12->isChecked());
+    MainForm->PasteAfterCopyBtn->trigger();
+    EXPECT_FALSE(MainForm->PasteAfterCopyBtn->isChecked());
     EXPECT_FALSE(PasteAfterCopyOn);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].kind, MessageBox::Error);
@@ -136,7 +136,7 @@ TEST_F(PasteAfterCopyTest, OffACopyIsAllThatHappens)
 TEST_F(PasteAfterCopyOnTest, WithNoWayToPasteTheCopyStaysAloneAndIsToldOnce)
 {
     start(kBunrui, kKao);
-    EXPECT_TRUE(MainForm->N12->isChecked());
+    EXPECT_TRUE(MainForm->PasteAfterCopyBtn->isChecked());
     copyRow(1);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("ﾆｬｰ"));
     ASSERT_EQ(messages.size(), 1u);

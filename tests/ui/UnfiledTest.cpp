@@ -23,22 +23,23 @@ TEST_F(UnfiledTest, TheMenuCountsTheReadingsFiledNowhereAndTheCommandFilesThem)
     start("[Sections]\r\nA=\r\nその他=\r\n\r\n[A]\r\nねこ=\r\n\r\n[その他]\r\nかお=\r\n",
           "ねこ\t(=^・^=)\tn\r\nいぬ\tU・ｪ・U\tn\r\nかお\t(・∀・)\tn\r\nうさぎ\t(/・x・)/"
           "\tn\r\nいぬ\t(∪´ω`)\tn\r\n");
-    EXPECT_EQ(MainForm->N9->text(), QStringLiteral("未分類の読みを「その他」へ (2)(&U)"));
+    EXPECT_EQ(MainForm->FileUnfiledBtn->text(), QStringLiteral("未分類の読みを「その他」へ (2)(&U)"));
     const QList<QAction*> items = MainForm->ConfigMenu->actions();
-    EXPECT_EQ(items.indexOf(MainForm->N9), items.indexOf(MainForm->N8) + 1); // among the other new items
+    EXPECT_EQ(items.indexOf(MainForm->FileUnfiledBtn),
+              items.indexOf(MainForm->ClearRecentBtn) + 1); // among the other new items
 
-    MainForm->N9->trigger();
+    MainForm->FileUnfiledBtn->trigger();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, QStringLiteral("2 件の読みを「その他」へ入れました。"));
     EXPECT_EQ(section("その他"), (Strings{"かお", "いぬ", "うさぎ"}));
     EXPECT_EQ(section("A"), (Strings{"ねこ"}));
     EXPECT_EQ(selectedRows(MainForm->BunruiLB), (std::vector<int>{1}));
     EXPECT_EQ(entries(MainForm->YomiLB), (Strings{"いぬ", "うさぎ", "かお"}));
-    EXPECT_EQ(MainForm->N9->text(), QStringLiteral("未分類の読みを「その他」へ(&U)"));
+    EXPECT_EQ(MainForm->FileUnfiledBtn->text(), QStringLiteral("未分類の読みを「その他」へ(&U)"));
 
     // Nothing left: said so, and the file is left alone.
     const std::string before = readBytes(bunruiPath);
-    MainForm->N9->trigger();
+    MainForm->FileUnfiledBtn->trigger();
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[1].text, QStringLiteral("「その他」へ入れる読みはありません。"));
     EXPECT_EQ(readBytes(bunruiPath), before);
@@ -62,7 +63,7 @@ TEST_P(UnfiledUnreadableTest, LeavesTheCountOutAndSaysNothing)
     start("[Sections]\r\n空=\r\n", "");
     EXPECT_TRUE(messages.empty()) << messages.front().text.toStdString();
     EXPECT_EQ(entries(MainForm->BunruiLB), Strings{"空"});
-    EXPECT_EQ(MainForm->N9->text(), QStringLiteral("未分類の読みを「その他」へ(&U)"));
+    EXPECT_EQ(MainForm->FileUnfiledBtn->text(), QStringLiteral("未分類の読みを「その他」へ(&U)"));
 
     // The load counted as done: a dialog does not bring it, or an error, back.
     writeBytes(bunruiPath, sjis("[Sections]\r\n別=\r\n"));
@@ -89,7 +90,7 @@ TEST_F(UnfiledTest, TheCountFollowsTheFaceFileWhenTheWindowComesBack)
 {
     const std::string kao = "ねこ\t(=^・^=)\tn\r\nいぬ\tU・ｪ・U\tn\r\n";
     start("[Sections]\r\nA=\r\n\r\n[A]\r\nねこ=\r\n", kao);
-    ASSERT_EQ(MainForm->N9->text(), QStringLiteral("未分類の読みを「その他」へ (1)(&U)"));
+    ASSERT_EQ(MainForm->FileUnfiledBtn->text(), QStringLiteral("未分類の読みを「その他」へ (1)(&U)"));
 
     writeBytes(kaoPath, sjis(kao + "うさぎ\t(/・x・)/\tn\r\n"));
     QWidget other;
@@ -99,7 +100,7 @@ TEST_F(UnfiledTest, TheCountFollowsTheFaceFileWhenTheWindowComesBack)
     MainForm->ApplicationDeactivated(); // the focus went on to another program
     MainForm->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm));
-    EXPECT_EQ(MainForm->N9->text(), QStringLiteral("未分類の読みを「その他」へ (2)(&U)"));
+    EXPECT_EQ(MainForm->FileUnfiledBtn->text(), QStringLiteral("未分類の読みを「その他」へ (2)(&U)"));
 
     // Gone meanwhile: no number, and nothing said.
     std::filesystem::remove(kaoPath);
@@ -107,7 +108,7 @@ TEST_F(UnfiledTest, TheCountFollowsTheFaceFileWhenTheWindowComesBack)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
     MainForm->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm));
-    EXPECT_EQ(MainForm->N9->text(), QStringLiteral("未分類の読みを「その他」へ(&U)"));
+    EXPECT_EQ(MainForm->FileUnfiledBtn->text(), QStringLiteral("未分類の読みを「その他」へ(&U)"));
     EXPECT_TRUE(messages.empty()) << messages.front().text.toStdString();
 }
 

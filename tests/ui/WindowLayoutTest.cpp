@@ -4,6 +4,7 @@
 #include "tests/ui/FormsFixture.h"
 #include "ui/forms/Forms.h"
 #include "ui/forms/MainFormUnit.h"
+#include "ui/forms/main/WindowLayoutSync.h"
 #include "ui/widgets/FindBar.h"
 #include "ui/widgets/ListBox.h"
 
@@ -59,7 +60,7 @@ protected:
     {
         DestroyForms();
         LoadWindowLayout();
-        CreateForms();
+        createForms();
         showMain();
     }
     static int rowHeight(const TListBox* list) { return list->visualItemRect(list->item(0)).height(); }
@@ -74,7 +75,7 @@ TEST_F(WindowLayoutTest, FirstStartLooksAsAlwaysAndAnUnchangedWindowComesBackThe
     const QList<int> columns = MainForm->Splitter->sizes();
     EXPECT_EQ(MainForm->pos(), QPoint(292, 208));
     EXPECT_EQ(first.width(), 415);
-    EXPECT_EQ(MainForm->fontPixelSize(), 12);
+    EXPECT_EQ(MainForm->layoutSync().fontPixelSize(), 12);
     EXPECT_EQ(rowHeight(MainForm->KaoLB), 12);
     EXPECT_FALSE(MainForm->KaoLB->testAttribute(Qt::WA_SetFont)) << "the lists follow the program's font";
     closeWindow();
@@ -145,7 +146,7 @@ TEST_F(WindowLayoutTest, MalformedValuesGiveTheFirstLook)
     EXPECT_EQ(MainForm->geometry(), first);
     EXPECT_EQ(MainForm->Splitter->sizes(), columns);
     EXPECT_FALSE(MainForm->FindBar->isVisible());
-    EXPECT_EQ(MainForm->fontPixelSize(), 12);
+    EXPECT_EQ(MainForm->layoutSync().fontPixelSize(), 12);
     EXPECT_EQ(rowHeight(MainForm->KaoLB), 12);
 }
 
@@ -218,10 +219,10 @@ TEST_P(ZoomKeyTest, ChangesTheListsAndResultsTogether)
     const QFont menuFont = MainForm->ConfigMenu->font();
     const QFont barFont = MainForm->menuBar()->font();
     const QFont fieldFont = MainForm->FindBar->FindEdt->font();
-    MainForm->setFontPixelSize(16); // so that Ctrl+0 and Ctrl+- show too
+    MainForm->layoutSync().setFontPixelSize(16); // so that Ctrl+0 and Ctrl+- show too
     QTest::keyClick(MainForm->KaoLB, GetParam().key, GetParam().modifiers);
     const int pixels = GetParam().pixels;
-    EXPECT_EQ(MainForm->fontPixelSize(), pixels);
+    EXPECT_EQ(MainForm->layoutSync().fontPixelSize(), pixels);
     for (const TListBox* list : {MainForm->BunruiLB, MainForm->YomiLB, MainForm->KaoLB}) {
         EXPECT_EQ(pixelSize(list), pixels) << list->objectName().toStdString();
         EXPECT_EQ(rowHeight(list), pixels) << list->objectName().toStdString();
@@ -260,11 +261,11 @@ TEST_F(WindowLayoutTest, ZoomGrowsTheRowsAndCtrlZeroGivesTheFirstLookBack)
 
     // The range's ends hold.
     for (int i = 0; i < 30; ++i)
-        MainForm->zoomBy(1);
-    EXPECT_EQ(MainForm->fontPixelSize(), 48);
+        MainForm->layoutSync().zoomBy(1);
+    EXPECT_EQ(MainForm->layoutSync().fontPixelSize(), 48);
     for (int i = 0; i < 30; ++i)
-        MainForm->zoomBy(-1);
-    EXPECT_EQ(MainForm->fontPixelSize(), 8);
+        MainForm->layoutSync().zoomBy(-1);
+    EXPECT_EQ(MainForm->layoutSync().fontPixelSize(), 8);
     EXPECT_EQ(rowHeight(MainForm->KaoLB), 8);
 }
 
@@ -292,28 +293,28 @@ TEST_F(WindowLayoutTest, CtrlWheelZoomsAndDoesNotScroll)
     ASSERT_GT(scrolled, 0) << "the wheel alone scrolls";
 
     wheel(list->viewport(), 120, Qt::ControlModifier);
-    EXPECT_EQ(MainForm->fontPixelSize(), 14);
+    EXPECT_EQ(MainForm->layoutSync().fontPixelSize(), 14);
     EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
     // A fine wheel's small steps add up to one notch.
     for (int i = 0; i < 3; ++i)
         wheel(list->viewport(), -40, Qt::ControlModifier);
-    EXPECT_EQ(MainForm->fontPixelSize(), 12);
+    EXPECT_EQ(MainForm->layoutSync().fontPixelSize(), 12);
     EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
 
     QTest::keyClick(MainForm, Qt::Key_F, Qt::ControlModifier);
     wheel(MainForm->FindBar->ResultLV->viewport(), 240, Qt::ControlModifier);
-    EXPECT_EQ(MainForm->fontPixelSize(), 16);
+    EXPECT_EQ(MainForm->layoutSync().fontPixelSize(), 16);
     EXPECT_EQ(pixelSize(MainForm->YomiLB), 16);
 }
 
 TEST_F(WindowLayoutTest, TheSizeIsStoredOnCloseAndBackAtTheNextStart)
 {
     start(kBunrui, kKao);
-    MainForm->zoomBy(2);
+    MainForm->layoutSync().zoomBy(2);
     closeWindow();
     EXPECT_NE(readBytes(settingsFile()).find("FontSize=16\r\n"), std::string::npos);
     restart();
-    EXPECT_EQ(MainForm->fontPixelSize(), 16);
+    EXPECT_EQ(MainForm->layoutSync().fontPixelSize(), 16);
     EXPECT_EQ(pixelSize(MainForm->KaoLB), 16);
     EXPECT_EQ(rowHeight(MainForm->KaoLB), 16);
     EXPECT_EQ(pixelSize(MainForm->FindBar->ResultLV), 16);
@@ -322,7 +323,7 @@ TEST_F(WindowLayoutTest, TheSizeIsStoredOnCloseAndBackAtTheNextStart)
 TEST_F(WindowLayoutTest, NothingIsStoredUntilTheCloseIsConfirmed)
 {
     start(kBunrui, kKao);
-    MainForm->zoomBy(2);
+    MainForm->layoutSync().zoomBy(2);
     answerDialog(TModalDialog::mrCancel);
     MainForm->Exit2->trigger();
     ASSERT_TRUE(MainForm->isVisible());

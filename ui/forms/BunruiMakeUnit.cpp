@@ -2,6 +2,7 @@
 
 #include "core/bunrui/BunruiGenerator.h"
 #include "core/settings/Settings.h"
+#include "ui/base/Guarded.h"
 #include "ui/platform/Application.h"
 #include "ui/widgets/DialogLayout.h"
 #include "ui/widgets/FepKindList.h"
@@ -61,9 +62,7 @@ TOKBottomDlg::TOKBottomDlg(QWidget* parent)
     SaveDialog1.DefaultExt = QStringLiteral("bnr");
 
     connect(CancelBtn, &QPushButton::clicked, this, [this] { done(mrCancel); });
-    connect(Button1, &QPushButton::clicked, this, [this] {
-        Application::guard([this] { Button1Click(Button1); });
-    });
+    connectGuarded(Button1, &QPushButton::clicked, this, [this] { Button1Click(Button1); });
     connect(OKBtn, &QPushButton::clicked, this, [this] {
         m_modalResult = mrOk;
         Application::guard([this] { OKBtnClick(OKBtn); });

@@ -1,6 +1,6 @@
 #include "ui/forms/FileConfigUnit.h"
 
-#include "ui/platform/Application.h"
+#include "ui/base/Guarded.h"
 #include "ui/widgets/DialogLayout.h"
 #include "ui/widgets/FepKindList.h"
 #include "ui/widgets/MessageBox.h"
@@ -44,11 +44,8 @@ TFileConfigDlg::TFileConfigDlg(QWidget* parent)
 
     connect(OKBtn, &QPushButton::clicked, this, [this] { done(mrOk); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { done(mrCancel); });
-    connect(BunruiRef, &QPushButton::clicked, this, [this] {
-        Application::guard([this] { BunruiRefClick(BunruiRef); });
-    });
-    connect(
-        KaoRef, &QPushButton::clicked, this, [this] { Application::guard([this] { KaoRefClick(KaoRef); }); });
+    connectGuarded(BunruiRef, &QPushButton::clicked, this, [this] { BunruiRefClick(BunruiRef); });
+    connectGuarded(KaoRef, &QPushButton::clicked, this, [this] { KaoRefClick(KaoRef); });
 }
 
 void TFileConfigDlg::FormActivate()

@@ -7,9 +7,9 @@
 #include "ui/forms/MainFormUnit.h"
 #include "ui/forms/VersionUnit.h"
 
-void CreateForms()
+void CreateForms(LiveCollection& collection)
 {
-    MainForm = new TMainForm;
+    MainForm = new TMainForm(collection);
     FileConfigDlg = new TFileConfigDlg(MainForm);
     CloseConfirm = new TCloseConfirm(MainForm);
     AboutBox = new TAboutBox(MainForm);

@@ -1,32 +1,34 @@
 #include "ui/forms/MainFormUnit.h"
 
 #include "core/bunrui/BunruiCollection.h"
-#include "core/bunrui/BunruiOfYomi.h"
+#include "core/collection/LiveCollection.h"
 #include "core/export/MozcExport.h"
 #include "core/export/QuickPhraseExport.h"
 #include "core/ini/IniFile.h"
 #include "core/io/XdgFolders.h"
 #include "core/kaofile/CommonUtil.h"
-#include "core/kaofile/FindKaoList.h"
-#include "core/settings/FavoriteFaces.h"
-#include "core/settings/RecentFaces.h"
+#include "core/kaofile/FaceIndex.h"
+#include "core/state/FavoriteFaces.h"
 #include "core/settings/Settings.h"
+#include "core/text/Cp932.h"
+#include "ui/base/Guarded.h"
 #include "ui/forms/BunruiMakeUnit.h"
 #include "ui/forms/BunruiNameUnit.h"
 #include "ui/forms/CloseConfirmUnit.h"
 #include "ui/forms/ExportReport.h"
 #include "ui/forms/FileConfigUnit.h"
 #include "ui/forms/VersionUnit.h"
+#include "ui/forms/main/FaceCopy.h"
+#include "ui/forms/main/FavoritePopups.h"
+#include "ui/forms/main/FindBarController.h"
+#include "ui/forms/main/WindowLayoutSync.h"
 #include "ui/platform/Application.h"
-#include "ui/platform/ClipboardKeeper.h"
-#include "ui/platform/PasteAfterCopy.h"
-#include "ui/platform/ScreenFit.h"
 #include "ui/platform/SjisCodec.h"
-#include "ui/widgets/CopiedTip.h"
 #include "ui/widgets/FindBar.h"
 #include "ui/widgets/ListBox.h"
 #include "ui/widgets/MessageBox.h"
 #include "ui/widgets/PathText.h"
+#include "ui/widgets/PopupKey.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -36,17 +38,14 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QScreen>
 #include <QSessionManager>
 #include <QShortcut>
 #include <QSplitter>
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 #include <algorithm>
 #include <filesystem>
-#include <functional>
 
 TMainForm* MainForm = nullptr;
 
@@ -55,30 +54,19 @@ namespace {
 const std::string kSonota = SonotaBunrui;
 using Outcome = BunruiCollection::Outcome;
 constexpr int kMinColumnWidth = 30;
-// More results than this are of no use to someone still typing.
-constexpr std::size_t kFindLimit = 500;
-// Long enough to be read at a glance, short enough not to be in the way.
-constexpr int kCopiedTipMs = 1500;
-
-// Connects a signal to a handler that runs through the error handler.
-template<typename Sender, typename Signal, typename Handler>
-void on(Sender* sender, Signal signal, QObject* context, Handler handler)
-{
-    QObject::connect(sender, signal, context, [handler] { Application::guard(handler); });
-}
 
 } // namespace
 
-TMainForm::TMainForm(QWidget* parent)
+TMainForm::TMainForm(LiveCollection& collection, QWidget* parent)
     : QMainWindow(parent)
+    , m_collection(collection)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("ニコリバ"));
     buildMenus();
     buildLists();
-    buildZoom();
-    restoreLayout();
-    m_paster = std::make_unique<PasteAfterCopy>(this);
+    buildParts();
+    m_layout->restore();
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive)
             ApplicationDeactivated();
@@ -87,116 +75,27 @@ TMainForm::TMainForm(QWidget* parent)
 
 TMainForm::~TMainForm() = default;
 
-void TMainForm::restoreLayout()
+void TMainForm::buildParts()
 {
-    const WindowLayout& layout = MainWindowLayout;
-    if (layout.rect) {
-        move(layout.rect->x, layout.rect->y);
-        resize(layout.rect->width, layout.rect->height);
-    } else {
-        move(292, 208);
-        resize(415, 231 + menuBar()->sizeHint().height());
-    }
-    // A scaled or small screen may not hold the window where it belongs,
-    // nor one left on a screen that is gone.
-    if (const QScreen* shown = screen()) {
-        const QRect fitted = FitOnScreen(geometry(), shown->availableGeometry());
-        if (fitted != geometry())
-            setGeometry(fitted);
-    }
-    if (layout.columnWidths)
-        Splitter->setSizes({(*layout.columnWidths)[0], (*layout.columnWidths)[1], (*layout.columnWidths)[2]});
-    else
-        Splitter->setSizes({128, 137, 142});
-    setFontPixelSize(layout.fontSize.value_or(WindowLayout::DefaultFontSize));
-    m_findBarToRestore = layout.findBarOpen.value_or(false);
-}
-
-void TMainForm::saveLayout()
-{
-    WindowLayout layout;
-    // A maximised window keeps the place it had before; the bar's own room
-    // comes again when the bar opens at the next start.
-    if (!isMaximized() && !isFullScreen())
-        layout.rect = WindowLayout::Rect{x(), y(), width(), height() - m_findBarHeight};
-    const QList<int> columns = Splitter->sizes();
-    if (columns.size() == 3)
-        layout.columnWidths = WindowLayout::Columns{columns[0], columns[1], columns[2]};
-    layout.findBarOpen = !FindBar->isHidden();
-    layout.fontSize = m_fontPixelSize;
-    // Best effort: the window is closing because the user said so, and a
-    // store that cannot be written (a full disk, a read-only home) is no
-    // reason to keep it open or to stop the user with a box about it; the
-    // next start opens as the store last held it.
-    RememberWindowLayout(layout);
-}
-
-void TMainForm::restoreFindBar()
-{
-    if (!m_findBarToRestore)
-        return;
-    m_findBarToRestore = false;
-    N7Click(N7);
-}
-
-void TMainForm::buildZoom()
-{
-    const auto addShortcut = [this](const QList<QKeySequence>& keys, std::function<void()> act) {
-        auto* shortcut = new QShortcut(this);
-        shortcut->setKeys(keys);
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, act);
-        // A keyboard may report Ctrl+Shift+= as Ctrl++ too: two of our own
-        // keys, one action.
-        connect(shortcut, &QShortcut::activatedAmbiguously, this, act);
-    };
-    // The keypad's + - 0 match these as well (Qt drops the keypad
-    // modifier when nothing asks for it).
-    addShortcut({QKeySequence(Qt::CTRL | Qt::Key_Plus),
-                 QKeySequence(Qt::CTRL | Qt::Key_Equal),
-                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Equal),
-                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Plus)},
-                [this] { zoomBy(1); });
-    addShortcut({QKeySequence(Qt::CTRL | Qt::Key_Minus)}, [this] { zoomBy(-1); });
-    addShortcut({QKeySequence(Qt::CTRL | Qt::Key_0)},
-                [this] { setFontPixelSize(WindowLayout::DefaultFontSize); });
-    for (QAbstractScrollArea* view : {static_cast<QAbstractScrollArea*>(BunruiLB),
-                                      static_cast<QAbstractScrollArea*>(YomiLB),
-                                      static_cast<QAbstractScrollArea*>(KaoLB),
-                                      static_cast<QAbstractScrollArea*>(FindBar->ResultLV)})
-        view->viewport()->installEventFilter(this);
-}
-
-void TMainForm::zoomBy(int steps)
-{
-    constexpr int kStep = 2;
-    setFontPixelSize(
-        std::clamp(m_fontPixelSize + steps * kStep, WindowLayout::MinFontSize, WindowLayout::MaxFontSize));
-}
-
-void TMainForm::setFontPixelSize(int pixels)
-{
-    m_fontPixelSize = std::clamp(pixels, WindowLayout::MinFontSize, WindowLayout::MaxFontSize);
-    for (TListBox* list : {BunruiLB, YomiLB, KaoLB})
-        list->setFontPixelSize(m_fontPixelSize);
-    QTreeView* results = FindBar->ResultLV;
-    results->setFont(TListBox::fontOfPixelSize(m_fontPixelSize));
-    // The face and reading columns fit their rows, as the bar fits them.
-    for (int column = 0; column < 2; ++column)
-        results->resizeColumnToContents(column);
-}
-
-bool TMainForm::zoomByWheel(const QWheelEvent* wheel)
-{
-    if (!(wheel->modifiers() & Qt::ControlModifier))
-        return false;
-    // A notch is 120; finer wheels add up to one.
-    m_zoomWheelDelta += wheel->angleDelta().y();
-    const int steps = m_zoomWheelDelta / 120;
-    m_zoomWheelDelta -= steps * 120;
-    if (steps != 0)
-        zoomBy(steps);
-    return true;
+    m_copy = new FaceCopy(m_collection, this);
+    m_findBar = new FindBarController(FindBar, m_collection, *m_copy, this);
+    m_favorites = new FavoritePopups(
+        m_collection, KaoLB, FindBar, [this] { return selectedKao(); }, this);
+    m_layout = new WindowLayoutSync(this, Splitter, {BunruiLB, YomiLB, KaoLB}, FindBar, Panel1);
+    connect(m_findBar, &FindBarController::opening, m_layout, [this] { m_layout->makeRoomForBar(); });
+    connect(m_findBar, &FindBarController::closedBar, m_layout, [this] { m_layout->giveBackBarRoom(); });
+    connectGuarded(m_findBar,
+                   &FindBarController::showInLists,
+                   this,
+                   [this](const FindResultModel::Row& found) { FindBarResultClicked(found); });
+    connect(m_favorites, &FavoritePopups::changed, m_findBar, [this] { m_findBar->favoritesChanged(); });
+    // Shift+F10 opens a list's popup, as the Menu key does.
+    auto* popupKey = new PopupKey(this);
+    for (QAbstractItemView* list : {static_cast<QAbstractItemView*>(BunruiLB),
+                                    static_cast<QAbstractItemView*>(YomiLB),
+                                    static_cast<QAbstractItemView*>(KaoLB),
+                                    static_cast<QAbstractItemView*>(FindBar->ResultLV)})
+        popupKey->watch(list);
 }
 
 void TMainForm::buildMenus()
@@ -207,19 +106,19 @@ void TMainForm::buildMenus()
     N1 = ConfigMenu->addAction(QStringLiteral("設定"));
     N6 = ConfigMenu->addAction(QStringLiteral("分類ファイル新規作成"));
     ConfigMenu->addSeparator();
-    N7 = ConfigMenu->addAction(QStringLiteral("検索(&S)"));
-    N7->setShortcut(QKeySequence::Find);
-    N7->setShortcutContext(Qt::WindowShortcut);
-    N8 = ConfigMenu->addAction(QStringLiteral("履歴を消去(&R)"));
-    N9 = ConfigMenu->addAction(QString());
+    FindBtn = ConfigMenu->addAction(QStringLiteral("検索(&S)"));
+    FindBtn->setShortcut(QKeySequence::Find);
+    FindBtn->setShortcutContext(Qt::WindowShortcut);
+    ClearRecentBtn = ConfigMenu->addAction(QStringLiteral("履歴を消去(&R)"));
+    FileUnfiledBtn = ConfigMenu->addAction(QString());
     showUnfiledCount(0);
     ConfigMenu->addSeparator();
-    N10 = ConfigMenu->addAction(QStringLiteral("Mozc 辞書に書き出し(&M)"));
-    N11 = ConfigMenu->addAction(QStringLiteral("QuickPhrase に書き出し(&Q)"));
+    MozcExportBtn = ConfigMenu->addAction(QStringLiteral("Mozc 辞書に書き出し(&M)"));
+    QuickPhraseExportBtn = ConfigMenu->addAction(QStringLiteral("QuickPhrase に書き出し(&Q)"));
     ConfigMenu->addSeparator();
-    N12 = ConfigMenu->addAction(QStringLiteral("コピー後に貼り付け(&P)"));
-    N12->setCheckable(true);
-    N12->setChecked(PasteAfterCopyOn);
+    PasteAfterCopyBtn = ConfigMenu->addAction(QStringLiteral("コピー後に貼り付け(&P)"));
+    PasteAfterCopyBtn->setCheckable(true);
+    PasteAfterCopyBtn->setChecked(PasteAfterCopyOn);
     MozcSaveDialog.Filters
         = QStringList{QStringLiteral("テキストファイル (*.txt)"), QStringLiteral("すべて (*)")};
     MozcSaveDialog.DefaultExt = QStringLiteral("txt");
@@ -238,20 +137,24 @@ void TMainForm::buildMenus()
     MoveMenu = YomiPopup->addMenu(QStringLiteral("分類へ移動(&M)"));
     connect(MoveMenu, &QMenu::aboutToShow, this, [this] { fillMoveMenu(); });
 
-    on(AddBtn, &QAction::triggered, this, [this] { AddBtnClick(AddBtn); });
-    on(DeleteBtn, &QAction::triggered, this, [this] { DeleteBtnClick(DeleteBtn); });
-    on(RenameBtn, &QAction::triggered, this, [this] { RenameBtnClick(RenameBtn); });
-    on(N1, &QAction::triggered, this, [this] { N1Click(N1); });
-    on(N6, &QAction::triggered, this, [this] { N6Click(N6); });
-    on(N7, &QAction::triggered, this, [this] { N7Click(N7); });
-    on(N8, &QAction::triggered, this, [this] { N8Click(N8); });
-    on(N9, &QAction::triggered, this, [this] { N9Click(N9); });
-    on(N10, &QAction::triggered, this, [this] { N10Click(N10); });
-    on(N11, &QAction::triggered, this, [this] { N11Click(N11); });
-    on(N12, &QAction::triggered, this, [this] { N12Click(N12); });
-    on(Exit2, &QAction::triggered, this, [this] { Exit2Click(Exit2); });
-    on(Help1, &QAction::triggered, this, [this] { Help1Click(Help1); });
-    on(About1, &QAction::triggered, this, [this] { About1Click(About1); });
+    const auto onClick = [this](QAction* action, void (TMainForm::*handler)(QObject*)) {
+        connectGuarded(
+            action, &QAction::triggered, this, [this, action, handler] { (this->*handler)(action); });
+    };
+    onClick(AddBtn, &TMainForm::AddBtnClick);
+    onClick(DeleteBtn, &TMainForm::DeleteBtnClick);
+    onClick(RenameBtn, &TMainForm::RenameBtnClick);
+    onClick(N1, &TMainForm::N1Click);
+    onClick(N6, &TMainForm::N6Click);
+    onClick(FindBtn, &TMainForm::FindBtnClick);
+    onClick(ClearRecentBtn, &TMainForm::ClearRecentBtnClick);
+    onClick(FileUnfiledBtn, &TMainForm::FileUnfiledBtnClick);
+    onClick(MozcExportBtn, &TMainForm::MozcExportBtnClick);
+    onClick(QuickPhraseExportBtn, &TMainForm::QuickPhraseExportBtnClick);
+    onClick(PasteAfterCopyBtn, &TMainForm::PasteAfterCopyBtnClick);
+    onClick(Exit2, &TMainForm::Exit2Click);
+    onClick(Help1, &TMainForm::Help1Click);
+    onClick(About1, &TMainForm::About1Click);
 }
 
 QFrame* TMainForm::makePanel(const char* name, TListBox*& list, const char* listName, const QString& hint)
@@ -313,8 +216,7 @@ void TMainForm::buildLists()
                              && BunruiLB->itemIndex() >= 0);
         YomiPopup->exec(YomiLB->viewport()->mapToGlobal(pos));
     });
-    BunruiLB->installEventFilter(this);
-    YomiLB->installEventFilter(this);
+    // The face list's copy keys.
     KaoLB->installEventFilter(this);
     // F10 opens the first menu, as in GTK and KDE programs.
     auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
@@ -322,121 +224,17 @@ void TMainForm::buildLists()
         menuBar()->setActiveAction(ConfigMenu->menuAction());
     });
 
-    on(BunruiLB, &TListBox::Click, this, [this] { BunruiLBClick(BunruiLB); });
+    connectGuarded(BunruiLB, &TListBox::Click, this, [this] { BunruiLBClick(BunruiLB); });
 
     BunruiLB->setAcceptDrops(true);
-    BunruiLB->dragOverHandler = [this](QObject* source, int x, int y) {
-        bool accept = false;
-        Application::guard([&] { accept = BunruiLBDragOver(source, x, y); });
-        return accept;
-    };
-    BunruiLB->dragDropHandler = [this](QObject* source, int x, int y) {
-        Application::guard([&] { BunruiLBDragDrop(source, x, y); });
-    };
-    BunruiLB->endDragHandler = [this] { Application::guard([this] { YomiLBEndDrag(BunruiLB); }); };
-    YomiLB->endDragHandler = [this] { Application::guard([this] { YomiLBEndDrag(YomiLB); }); };
-    on(YomiLB, &TListBox::Click, this, [this] { YomiLBClick(YomiLB); });
-    on(KaoLB, &TListBox::DblClick, this, [this] { KaoLBDblClick(KaoLB); });
-
-    connect(FindBar, &TFindBar::QueryChanged, this, [this](const QString& query) {
-        Application::guard([&] { FindBarQueryChanged(query); });
-    });
-    connect(FindBar, &TFindBar::ResultActivated, this, [this](int row) {
-        Application::guard([&] { FindBarResultActivated(row); });
-    });
-    connect(FindBar, &TFindBar::ResultClicked, this, [this](int row) {
-        Application::guard([&] { FindBarResultClicked(row); });
-    });
-    on(FindBar, &TFindBar::Closed, this, [this] { FindBarClosed(); });
-    buildFavoritePopups();
-}
-
-void TMainForm::buildFavoritePopups()
-{
-    KaoPopup = new QMenu(this);
-    ResultPopup = new QMenu(this);
-    FavoriteBtn = new QAction(QStringLiteral("お気に入りに追加(&A)"), this);
-    KaoPopup->addAction(FavoriteBtn);
-    ResultPopup->addAction(FavoriteBtn);
-    on(FavoriteBtn, &QAction::triggered, this, [this] { FavoriteBtnClick(FavoriteBtn); });
-    // A face is picked where it is pointed at: its selection starts nothing.
-    KaoLB->RightButtonSelects = true;
-    KaoLB->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(KaoLB, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        Application::guard([&] { KaoLBContextPopup(pos); });
-    });
-    FindBar->ResultLV->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(FindBar->ResultLV, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        Application::guard([&] { ResultLVContextPopup(pos); });
-    });
-    FindBar->ResultLV->installEventFilter(this);
-}
-
-void TMainForm::KaoLBContextPopup(const QPoint& pos)
-{
-    const int selected = KaoLB->itemIndex();
-    if (selected < 0)
-        return;
-    const std::string kao = KaoLB->bytesAt(selected);
-    showFavoritePopup(KaoPopup,
-                      KaoLB->viewport(),
-                      pos,
-                      {m_kaoUtf8 ? kao : SjisCodec::decode(kao).toStdString(),
-                       SjisCodec::decode(m_kaoYomi).toStdString(),
-                       m_kaoYomi});
-}
-
-void TMainForm::ResultLVContextPopup(const QPoint& pos)
-{
-    const FindResultModel::Row* row = FindBar->result(FindBar->currentResult());
-    if (!row)
-        return;
-    showFavoritePopup(
-        ResultPopup,
-        FindBar->ResultLV->viewport(),
-        pos,
-        {row->utf8 ? row->kao : SjisCodec::decode(row->kao).toStdString(), row->yomiText, row->yomi});
-}
-
-void TMainForm::showFavoritePopup(QMenu* popup, QWidget* view, const QPoint& pos, FavoriteFaces::Entry face)
-{
-    // The item does what it said when the popup opened, whatever another
-    // copy of the program does meanwhile.
-    m_popupFaceListed = FavoriteFaces(FavoriteFaces::DefaultPath()).Contains(face);
-    m_popupFace = std::move(face);
-    FavoriteBtn->setText(m_popupFaceListed ? QStringLiteral("お気に入りから外す(&A)")
-                                           : QStringLiteral("お気に入りに追加(&A)"));
-    popup->exec(view->mapToGlobal(pos));
-}
-
-void TMainForm::FavoriteBtnClick(QObject*)
-{
-    FavoriteFaces favorites(FavoriteFaces::DefaultPath());
-    if (m_popupFaceListed)
-        favorites.Remove(m_popupFace);
-    else
-        favorites.Add(m_popupFace);
-    if (FindBar->isVisible() && FindBar->FindEdt->text().isEmpty())
-        FindBarQueryChanged(QString());
-}
-
-bool TMainForm::popupKey(QObject* watched, const QKeyEvent* key)
-{
-    if (key->key() != Qt::Key_F10 || key->modifiers() != Qt::ShiftModifier)
-        return false;
-    QAbstractItemView* view = nullptr;
-    for (QAbstractItemView* list : {static_cast<QAbstractItemView*>(BunruiLB),
-                                    static_cast<QAbstractItemView*>(YomiLB),
-                                    static_cast<QAbstractItemView*>(KaoLB),
-                                    static_cast<QAbstractItemView*>(FindBar->ResultLV)}) {
-        if (watched == list)
-            view = list;
-    }
-    if (!view)
-        return false;
-    const QRect at = view->visualRect(view->currentIndex());
-    emit view->customContextMenuRequested(at.isValid() ? at.center() : QPoint(0, 0));
-    return true;
+    BunruiLB->dragOverHandler
+        = guarded([this](QObject* source, int x, int y) { return BunruiLBDragOver(source, x, y); });
+    BunruiLB->dragDropHandler
+        = guarded([this](QObject* source, int x, int y) { BunruiLBDragDrop(source, x, y); });
+    BunruiLB->endDragHandler = guarded([this] { YomiLBEndDrag(BunruiLB); });
+    YomiLB->endDragHandler = guarded([this] { YomiLBEndDrag(YomiLB); });
+    connectGuarded(YomiLB, &TListBox::Click, this, [this] { YomiLBClick(YomiLB); });
+    connectGuarded(KaoLB, &TListBox::DblClick, this, [this] { KaoLBDblClick(KaoLB); });
 }
 
 void TMainForm::LoadBunruiList(const std::string& path)
@@ -458,7 +256,7 @@ void TMainForm::recountUnfiled()
     showUnfiledCount(m_unfiled.count);
 }
 
-void TMainForm::N10Click(QObject*)
+void TMainForm::MozcExportBtnClick(QObject*)
 {
     if (MozcSaveDialog.FileName.isEmpty())
         MozcSaveDialog.FileName = PathText::decode(HomeFolder()) + QStringLiteral("/nikoriba-mozc.txt");
@@ -468,40 +266,35 @@ void TMainForm::N10Click(QObject*)
                                                          KaoFile,
                                                          KaoFormat(),
                                                          PathText::encode(MozcSaveDialog.FileName),
-                                                         FavoriteFaces(FavoriteFaces::DefaultPath()).Load());
+                                                         m_collection.Favorites().Load());
     MessageBox::show(this, MessageBox::Information, ExportReport::text(result), QStringLiteral("情報"));
 }
 
-void TMainForm::N11Click(QObject*)
+void TMainForm::QuickPhraseExportBtnClick(QObject*)
 {
-    const QuickPhraseResult result = ExportQuickPhrase(BunruiFile,
-                                                       KaoFile,
-                                                       KaoFormat(),
-                                                       QuickPhraseDefaultPath(),
-                                                       FavoriteFaces(FavoriteFaces::DefaultPath()).Load());
+    const QuickPhraseResult result = ExportQuickPhrase(
+        BunruiFile, KaoFile, KaoFormat(), QuickPhraseDefaultPath(), m_collection.Favorites().Load());
     MessageBox::show(this, MessageBox::Information, ExportReport::text(result), QStringLiteral("情報"));
 }
 
-void TMainForm::N12Click(QObject*)
+void TMainForm::PasteAfterCopyBtnClick(QObject*)
 {
-    const bool on = N12->isChecked();
+    const bool on = PasteAfterCopyBtn->isChecked();
     // The mark shows what is stored, also when storing fails.
-    N12->setChecked(PasteAfterCopyOn);
-    SavePasteAfterCopy(on);
-    N12->setChecked(on);
-    if (on)
-        m_paster->reset();
+    PasteAfterCopyBtn->setChecked(PasteAfterCopyOn);
+    m_copy->setPasteAfterCopy(on);
+    PasteAfterCopyBtn->setChecked(on);
 }
 
 void TMainForm::showUnfiledCount(std::optional<std::size_t> count)
 {
-    N9->setText(
+    FileUnfiledBtn->setText(
         count.value_or(0) == 0
             ? QStringLiteral("未分類の読みを「その他」へ(&U)")
             : QStringLiteral("未分類の読みを「その他」へ (%1)(&U)").arg(static_cast<qulonglong>(*count)));
 }
 
-void TMainForm::N9Click(QObject*)
+void TMainForm::FileUnfiledBtnClick(QObject*)
 {
     const BunruiCollection::FilingResult result
         = BunruiCollection(BunruiFile).FileUnfiledYomi(KaoFile, KaoFormat());
@@ -560,10 +353,12 @@ void TMainForm::LoadKaoList(const std::string& path, const std::string& yomi)
     if (path.empty())
         return;
     KaoLB->clearItems();
-    m_kaoUtf8 = KaoIsUtf8(KaoFormat());
-    m_kaoYomi = yomi;
-    FindKaoList(path, KaoFormat(), yomi, [this](const std::string& kao) {
-        if (m_kaoUtf8)
+    const std::shared_ptr<const FaceIndex> faces = m_collection.Index();
+    m_kaoReading = {{}, Cp932ToUtf8(yomi), yomi, faces->Utf8()};
+    std::string kao;
+    faces->ForEachKaoOf(yomi, [&](std::string_view face) {
+        kao.assign(face);
+        if (m_kaoReading.utf8)
             KaoLB->addUtf8Bytes(kao);
         else
             KaoLB->addBytes(kao);
@@ -574,96 +369,45 @@ void TMainForm::LoadKaoList(const std::string& path, const std::string& yomi)
 void TMainForm::KaoLBDblClick(QObject*)
 {
     const int selected = KaoLB->itemIndex();
+    if (selected >= 0)
+        m_copy->copy(kaoAt(selected), KaoLB->viewport(), KaoLB->itemRect(selected));
+}
+
+Face TMainForm::kaoAt(int row) const
+{
+    Face face = m_kaoReading;
+    face.kao = KaoLB->bytesAt(row);
+    return face;
+}
+
+std::optional<Face> TMainForm::selectedKao() const
+{
+    const int selected = KaoLB->itemIndex();
     if (selected < 0)
-        return;
-    if (copyFace(KaoLB->bytesAt(selected), m_kaoUtf8, SjisCodec::decode(m_kaoYomi).toStdString(), m_kaoYomi))
-        showCopied(KaoLB->viewport(), KaoLB->itemRect(selected));
+        return std::nullopt;
+    return kaoAt(selected);
 }
 
-bool TMainForm::copyFace(const std::string& face, bool utf8, const std::string& yomiText,
-                         const std::string& yomi)
+void TMainForm::FindBtnClick(QObject*)
 {
-    if (face.empty())
-        return false; // copying nothing would only empty the user's clipboard
-    ClipboardKeeper::putFace(face, utf8);
-    // The copy is made: a list that cannot be written does not undo it.
-    const std::string text = utf8 ? face : SjisCodec::decode(face).toStdString();
-    RecentFaces(RecentFaces::DefaultPath()).Remember({text, yomiText, yomi});
-    if (PasteAfterCopyOn)
-        m_paster->paste(QString::fromStdString(text));
-    return true;
+    m_findBar->open();
 }
 
-void TMainForm::showCopied(QWidget* view, const QRect& row)
+void TMainForm::ClearRecentBtnClick(QObject*)
 {
-    // The face went where the cursor was: that is sign enough, and our
-    // window is out of sight.
-    if (PasteAfterCopyOn || row.isEmpty())
-        return;
-    if (!m_copiedTip)
-        m_copiedTip = new CopiedTip(this);
-    // The whole row's width: a find bar row's face column ends mid-row.
-    const QRect whole(view->mapToGlobal(QPoint(0, row.top())), QSize(view->width(), row.height()));
-    m_copiedTip->showBeside(whole, kCopiedTipMs);
+    m_findBar->clearRecent();
 }
 
-void TMainForm::N7Click(QObject*)
+void TMainForm::FindBarResultClicked(const FindResultModel::Row& found)
 {
-    if (!FindBar->isVisible()) {
-        m_finder.reset();
-        m_finder
-            = std::make_unique<FaceSearch>(KaoFile, KaoFormat(), BunruiFile, QLocale().name().toStdString());
-        // The bar takes room of its own instead of squeezing the lists.
-        if (!isMaximized() && !isFullScreen()) {
-            m_findBarHeight = FindBar->sizeHint().height() + Panel1->layout()->spacing();
-            resize(width(), height() + m_findBarHeight);
-        }
-    }
-    FindBar->open();
-    FindBarQueryChanged(FindBar->FindEdt->text());
-}
-
-void TMainForm::N8Click(QObject*)
-{
-    RecentFaces(RecentFaces::DefaultPath()).Clear();
-    if (FindBar->isVisible() && FindBar->FindEdt->text().isEmpty())
-        FindBarQueryChanged(QString());
-}
-
-void TMainForm::FindBarQueryChanged(const QString& query)
-{
-    if (query.isEmpty() || !m_finder)
-        FindBar->showRecent(FavoriteFaces(FavoriteFaces::DefaultPath()).Load(),
-                            RecentFaces(RecentFaces::DefaultPath()).Load(),
-                            *BunruiOfYomi::Current(BunruiFile));
-    else
-        FindBar->showFound(m_finder->Find(query.toStdString(), kFindLimit), KaoIsUtf8(KaoFormat()));
-}
-
-void TMainForm::FindBarResultActivated(int row)
-{
-    if (const FindResultModel::Row* found = FindBar->result(row)) {
-        if (!copyFace(found->kao, found->utf8, found->yomiText, found->yomi))
-            return;
-        QTreeView* view = FindBar->ResultLV;
-        showCopied(view->viewport(), view->visualRect(view->model()->index(row, 0)));
-    }
-}
-
-void TMainForm::FindBarResultClicked(int row)
-{
-    const FindResultModel::Row* found = FindBar->result(row);
-    if (!found || found->bunrui.empty())
-        return; // filed nowhere: the lists have no place for it
-    const FindResultModel::Row shown = *found;
-    if (!selectByBytes(BunruiLB, shown.bunrui) || !selectByBytes(YomiLB, shown.yomi))
+    if (!selectByBytes(BunruiLB, found.bunrui) || !selectByBytes(YomiLB, found.face.yomi))
         return;
     // A recent face is kept as text: a list of Shift_JIS faces is searched
     // for what it shows.
-    if (shown.utf8 == m_kaoUtf8)
-        selectByBytes(KaoLB, shown.kao);
+    if (found.face.utf8 == m_kaoReading.utf8)
+        selectByBytes(KaoLB, found.face.kao);
     else
-        selectByText(KaoLB, shown.utf8 ? QString::fromStdString(shown.kao) : SjisCodec::decode(shown.kao));
+        selectByText(KaoLB, QString::fromStdString(found.face.Text()));
 }
 
 bool TMainForm::selectByBytes(TListBox* list, const std::string& bytes)
@@ -700,14 +444,6 @@ void TMainForm::selectRow(TListBox* list, int row)
         BunruiLBClick(BunruiLB);
     else if (list == YomiLB)
         YomiLBClick(YomiLB);
-}
-
-void TMainForm::FindBarClosed()
-{
-    m_finder.reset();
-    if (m_findBarHeight > 0 && !isMaximized() && !isFullScreen())
-        resize(width(), height() - m_findBarHeight);
-    m_findBarHeight = 0;
 }
 
 bool TMainForm::askBunruiName(std::string& name)
@@ -938,7 +674,7 @@ void TMainForm::fillMoveMenu()
         QString caption = BunruiLB->item(row)->text();
         caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
         QAction* item = MoveMenu->addAction(caption);
-        on(item, &QAction::triggered, this, [this, row] { MoveMenuClick(row); });
+        connectGuarded(item, &QAction::triggered, this, [this, row] { MoveMenuClick(row); });
     }
 }
 
@@ -953,7 +689,10 @@ void TMainForm::FormActivate(QObject*)
         return;
     LoadBunruiList(BunruiFile);
     m_firstActivation = false;
-    restoreFindBar();
+    // The bar the window was left with opens once the lists have loaded:
+    // it searches the files they show.
+    if (m_layout->takeFindBarToRestore())
+        FindBtnClick(FindBtn);
 }
 
 void TMainForm::FormCloseQuery(QObject*, bool& canClose)
@@ -988,11 +727,7 @@ void TMainForm::N1Click(QObject*)
         return;
     LoadBunruiList(BunruiFile);
     // The bar searches the files now set, not the ones it opened with.
-    if (FindBar->isVisible()) {
-        m_finder
-            = std::make_unique<FaceSearch>(KaoFile, KaoFormat(), BunruiFile, QLocale().name().toStdString());
-        FindBarQueryChanged(FindBar->FindEdt->text());
-    }
+    m_findBar->filesChanged();
 }
 
 void TMainForm::N6Click(QObject*)
@@ -1023,26 +758,18 @@ void TMainForm::commitData(QSessionManager& manager)
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Wheel && zoomByWheel(static_cast<QWheelEvent*>(event)))
-        return true;
-    if (event->type() != QEvent::KeyPress)
+    if (watched != KaoLB || event->type() != QEvent::KeyPress)
         return QMainWindow::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
-    // Shift+F10 opens a list's popup, as the Menu key does.
-    if (popupKey(watched, key))
-        return true;
-    if (watched == KaoLB) {
-        // The program's own copy, not the list's: the forms, the recent
-        // list and the keeper come with it.
-        const bool copy = key->matches(QKeySequence::Copy) || key->key() == Qt::Key_Return
-                          || key->key() == Qt::Key_Enter
-                          || (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier);
-        if (copy) {
-            Application::guard([this] { KaoLBDblClick(KaoLB); });
-            return true;
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
+    // The program's own copy, not the list's: the forms, the recent list
+    // and the keeper come with it.
+    const bool copy = key->matches(QKeySequence::Copy) || key->key() == Qt::Key_Return
+                      || key->key() == Qt::Key_Enter
+                      || (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier);
+    if (!copy)
+        return QMainWindow::eventFilter(watched, event);
+    Application::guard([this] { KaoLBDblClick(KaoLB); });
+    return true;
 }
 
 void TMainForm::changeEvent(QEvent* event)
@@ -1080,7 +807,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
     m_closeConfirmed = false;
     if (canClose) {
         event->accept();
-        saveLayout();
+        m_layout->save();
     } else {
         event->ignore();
     }

@@ -1,48 +1,50 @@
 #pragma once
 
 #include "core/bunrui/BunruiCollection.h"
-#include "core/search/FaceSearch.h"
-#include "core/settings/FavoriteFaces.h"
-#include "core/settings/WindowLayout.h"
+#include "core/kaofile/Face.h"
 #include "ui/widgets/FileDialog.h"
+#include "ui/widgets/FindResultModel.h"
 
 #include <QMainWindow>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-class CopiedTip;
-class PasteAfterCopy;
+class FaceCopy;
+class FavoritePopups;
+class FindBarController;
+class LiveCollection;
 class QAction;
 class QFrame;
-class QKeyEvent;
 class QMenu;
 class QSessionManager;
 class QSplitter;
-class QWheelEvent;
 class TFindBar;
 class TListBox;
+class WindowLayoutSync;
 
-// The main window: categories, readings and faces side by side.
+// The main window: categories, readings and faces side by side. It keeps
+// its controls, their handlers and the chain that fills the lists; the
+// program's own features are parts it owns (ui/forms/main).
 class TMainForm : public QMainWindow
 {
     Q_OBJECT
 
 public:
-    explicit TMainForm(QWidget* parent = nullptr);
+    // Shows the collection, which outlives the window.
+    explicit TMainForm(LiveCollection& collection, QWidget* parent = nullptr);
     ~TMainForm() override;
 
     // Menus.
     QMenu* ConfigMenu;
     QAction* N1;
     QAction* N6;
-    QAction* N7;  // find
-    QAction* N8;  // clear the recent faces
-    QAction* N9;  // file the unfiled readings under その他
-    QAction* N10; // write a Mozc user dictionary
-    QAction* N11; // write an fcitx5 QuickPhrase file
-    QAction* N12; // paste after a copy, on or off
+    QAction* FindBtn;
+    QAction* ClearRecentBtn;
+    QAction* FileUnfiledBtn;
+    QAction* MozcExportBtn;
+    QAction* QuickPhraseExportBtn;
+    QAction* PasteAfterCopyBtn;
     TFileDialog MozcSaveDialog{TFileDialog::Save};
     QMenu* Exit1;
     QAction* Exit2;
@@ -55,11 +57,6 @@ public:
     QAction* RenameBtn;
     QMenu* YomiPopup;
     QMenu* MoveMenu; // 分類へ移動: one item per other category, made as it opens
-    // The popups of the face list and of the find bar's results, which share
-    // their one item: add the face to the favourites, or take it out.
-    QMenu* KaoPopup;
-    QMenu* ResultPopup;
-    QAction* FavoriteBtn;
 
     // Layout.
     QWidget* Panel1;
@@ -88,23 +85,15 @@ public:
     void N1Click(QObject* sender);
     void N6Click(QObject* sender);
 
-    // The find bar and the recent faces.
-    void N7Click(QObject* sender);
-    void N8Click(QObject* sender);
-    void N9Click(QObject* sender);
-    void N10Click(QObject* sender);
-    void N11Click(QObject* sender);
-    void N12Click(QObject* sender);
-    void FindBarQueryChanged(const QString& query);
-    void FindBarResultActivated(int row);
-    void FindBarResultClicked(int row);
-    void FindBarClosed();
-
-    // The favourite faces: the popup on the face list's selected face or
-    // on the bar's current result (pos in the list's viewport), and its item.
-    void KaoLBContextPopup(const QPoint& pos);
-    void ResultLVContextPopup(const QPoint& pos);
-    void FavoriteBtnClick(QObject* sender);
+    // The program's own commands.
+    void FindBtnClick(QObject* sender);
+    void ClearRecentBtnClick(QObject* sender);
+    void FileUnfiledBtnClick(QObject* sender);
+    void MozcExportBtnClick(QObject* sender);
+    void QuickPhraseExportBtnClick(QObject* sender);
+    void PasteAfterCopyBtnClick(QObject* sender);
+    // A found face filed under a category: the lists show it.
+    void FindBarResultClicked(const FindResultModel::Row& found);
 
     // Category editing.
     void AddBtnClick(QObject* sender);
@@ -126,15 +115,11 @@ public:
     // one of the program's dialogs.
     void ApplicationDeactivated();
 
-    // The lists' and the find results' font, in pixels, and the rows with
-    // it (WindowLayout's range; Ctrl+wheel, Ctrl++, Ctrl+- and Ctrl+0).
-    int fontPixelSize() const { return m_fontPixelSize; }
-    void setFontPixelSize(int pixels);
-    // Steps of two pixels, up or down, kept in the range.
-    void zoomBy(int steps);
-
-    // Paste after a copy, told of each summons before the window comes up.
-    PasteAfterCopy& paster() { return *m_paster; }
+    // The parts.
+    FaceCopy& copy() { return *m_copy; }
+    FindBarController& findBar() { return *m_findBar; }
+    FavoritePopups& favorites() { return *m_favorites; }
+    WindowLayoutSync& layoutSync() { return *m_layout; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -164,31 +149,34 @@ private:
     void moveSelectedYomi(int target);
     // The items of 分類へ移動: every category but the selected one.
     void fillMoveMenu();
-    // The window as the store keeps it (MainWindowLayout): put back at
-    // start, stored when a close is accepted.
-    void restoreLayout();
-    void saveLayout();
-    // Opens the find bar the window was left with, once, at the first load
-    // of the lists: it searches the files the lists show.
-    void restoreFindBar();
-    void buildZoom();
-    // A Ctrl+wheel over a list: zooms, and the list does not scroll.
-    bool zoomByWheel(const QWheelEvent* wheel);
 
     void buildMenus();
     void buildLists();
+    void buildParts();
     QFrame* makePanel(const char* name, TListBox*& list, const char* listName, const QString& hint);
 
-    void buildFavoritePopups();
-    // Shift+F10 on one of the lists or the bar's results: its popup at its
-    // current row, as the Menu key opens it. False for any other key.
-    bool popupKey(QObject* watched, const QKeyEvent* key);
-    // Opens popup at pos (in view's viewport) for the face, FavoriteBtn
-    // saying whether it adds the face or takes it out.
-    void showFavoritePopup(QMenu* popup, QWidget* view, const QPoint& pos, FavoriteFaces::Entry face);
-    // The face the popup was opened for, and whether it was a favourite then.
-    FavoriteFaces::Entry m_popupFace;
-    bool m_popupFaceListed = false;
+    // The face in that row of the face list, under the reading it lists.
+    Face kaoAt(int row) const;
+    // The face list's selected face, if any.
+    std::optional<Face> selectedKao() const;
+
+    // Selects the row holding these bytes, or showing this text, and runs
+    // the chain a click runs; false when no row does.
+    bool selectByBytes(TListBox* list, const std::string& bytes);
+    bool selectByText(TListBox* list, const QString& text);
+    void selectRow(TListBox* list, int row);
+    // The count of readings filed nowhere, shown in FileUnfiledBtn's
+    // caption; without one the caption has no number.
+    void showUnfiledCount(std::optional<std::size_t> count);
+    // Counts again when the face file is no longer the one counted.
+    void recountUnfiled();
+    BunruiCollection::UnfiledHint m_unfiled;
+
+    LiveCollection& m_collection;
+    FaceCopy* m_copy = nullptr;
+    FindBarController* m_findBar = nullptr;
+    FavoritePopups* m_favorites = nullptr;
+    WindowLayoutSync* m_layout = nullptr;
 
     // Set until the first load of the lists succeeded.
     bool m_firstActivation = true;
@@ -197,40 +185,9 @@ private:
     bool m_activatedBefore = false;
     // The window lost the focus to another window of the program.
     bool m_awayInOwnWindow = false;
-    // The faces listed are UTF-8 text, not Shift_JIS bytes.
-    bool m_kaoUtf8 = false;
-    // The reading whose faces are listed, as the category file holds it.
-    std::string m_kaoYomi;
-
-    // Puts a face on the clipboard and at the front of the recent faces,
-    // with the reading it was found under (yomiText empty when not known;
-    // yomi the filed form, empty when it has none).
-    // False when there was nothing to copy.
-    bool copyFace(const std::string& face, bool utf8, const std::string& yomiText, const std::string& yomi);
-    // "コピーしました" for a moment beside the copied row (in view's coordinates).
-    void showCopied(QWidget* view, const QRect& row);
-    // Selects the row holding these bytes, or showing this text, and runs
-    // the chain a click runs; false when no row does.
-    bool selectByBytes(TListBox* list, const std::string& bytes);
-    bool selectByText(TListBox* list, const QString& text);
-    void selectRow(TListBox* list, int row);
-    // The count of readings filed nowhere, shown in N9's caption; without
-    // one the caption has no number.
-    void showUnfiledCount(std::optional<std::size_t> count);
-    // Counts again when the face file is no longer the one counted.
-    void recountUnfiled();
-    BunruiCollection::UnfiledHint m_unfiled;
-
-    // Built when the find bar opens, so it searches the files as they are.
-    std::unique_ptr<FaceSearch> m_finder;
-    int m_findBarHeight = 0;
-    CopiedTip* m_copiedTip = nullptr; // made at the first copy, a child
-
-    std::unique_ptr<PasteAfterCopy> m_paster;
-
-    int m_fontPixelSize = WindowLayout::DefaultFontSize;
-    int m_zoomWheelDelta = 0;
-    bool m_findBarToRestore = false;
+    // The reading whose faces are listed, with no face: its text, the bytes
+    // the category file holds, and whether the faces are UTF-8.
+    Face m_kaoReading;
 };
 
 extern TMainForm* MainForm;

@@ -52,8 +52,13 @@ constexpr int kReadyTimeoutMs = 5000;
 
 QMimeData* ClipboardKeeper::faceData(const std::string& face)
 {
+    return faceData(face, SjisCodec::decode(face));
+}
+
+QMimeData* ClipboardKeeper::faceData(const std::string& face, const QString& text)
+{
     auto* data = new QMimeData;
-    data->setText(SjisCodec::decode(face));
+    data->setText(text);
     data->setData(QString::fromLatin1(kShiftJisType), QByteArray::fromStdString(face));
     return data;
 }
@@ -72,6 +77,11 @@ QMimeData* ClipboardKeeper::utf8FaceData(const std::string& face)
 void ClipboardKeeper::putFace(const std::string& face, bool utf8)
 {
     QGuiApplication::clipboard()->setMimeData(utf8 ? utf8FaceData(face) : faceData(face));
+}
+
+void ClipboardKeeper::putFace(const Face& face, const QString& text)
+{
+    QGuiApplication::clipboard()->setMimeData(face.utf8 ? utf8FaceData(face.kao) : faceData(face.kao, text));
 }
 
 QByteArray ClipboardKeeper::packFormats(const QMimeData& data)

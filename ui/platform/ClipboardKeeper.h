@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/kaofile/Face.h"
+
 #include <QString>
 #include <string>
 
@@ -67,6 +69,7 @@ public:
     // The face as the clipboard holds it: the text every program pastes, and
     // its Shift_JIS bytes beside it, which keep the copy exact.
     static QMimeData* faceData(const std::string& face);
+    static QMimeData* faceData(const std::string& face, const QString& text);
 
     // A face the file holds as UTF-8: the text, the file's bytes beside it
     // (they differ only where the bytes are not UTF-8), and the Shift_JIS
@@ -76,6 +79,8 @@ public:
     // Puts the face on the clipboard with every form above: faceData for
     // Shift_JIS bytes, utf8FaceData when utf8 (the face file's own text).
     static void putFace(const std::string& face, bool utf8);
+    // The same with the face's text made already.
+    static void putFace(const Face& face, const QString& text);
 
     // Every format of the copy, and back: how the keeper gets it.
     static QByteArray packFormats(const QMimeData& data);

@@ -49,15 +49,15 @@ TFindBar::TFindBar(QWidget* parent)
     hide();
 }
 
-void TFindBar::showFound(std::vector<FoundKao> found, bool utf8)
+void TFindBar::showFound(std::vector<FoundKao> found)
 {
     ResultLV->setUpdatesEnabled(false);
-    m_results.setFound(std::move(found), utf8);
+    m_results.setFound(std::move(found));
     resultsChanged();
 }
 
-void TFindBar::showRecent(const std::vector<FavoriteFaces::Entry>& favorites,
-                          const std::vector<RecentFaces::Entry>& faces, const BunruiOfYomi& bunruis)
+void TFindBar::showRecent(const std::vector<Face>& favorites, const std::vector<Face>& faces,
+                          const BunruiOfYomi& bunruis)
 {
     ResultLV->setUpdatesEnabled(false);
     m_results.setRecent(favorites, faces, bunruis);

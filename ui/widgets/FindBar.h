@@ -22,12 +22,11 @@ public:
     QLineEdit* FindEdt;
     QTreeView* ResultLV;
 
-    // Replace the results; the first is selected. Found faces are the face
-    // file's bytes (UTF-8 where utf8); favourite and recent ones UTF-8 text
-    // with their categories in bunruis, the favourites first.
-    void showFound(std::vector<FoundKao> found, bool utf8);
-    void showRecent(const std::vector<FavoriteFaces::Entry>& favorites,
-                    const std::vector<RecentFaces::Entry>& faces, const BunruiOfYomi& bunruis);
+    // Replace the results; the first is selected. Favourite and recent
+    // faces come with their categories in bunruis, the favourites first.
+    void showFound(std::vector<FoundKao> found);
+    void showRecent(const std::vector<Face>& favorites, const std::vector<Face>& faces,
+                    const BunruiOfYomi& bunruis);
     // The result in that row, or nullptr: what the row's signals refer to.
     const FindResultModel::Row* result(int row) const;
     // The selected result, or -1.

@@ -1,6 +1,7 @@
 #include "ui/widgets/FindResultModel.h"
 
 #include "core/bunrui/BunruiOfYomi.h"
+#include "core/state/FavoriteFaces.h"
 #include "ui/platform/SjisCodec.h"
 
 FindResultModel::FindResultModel(QObject* parent)
@@ -8,34 +9,29 @@ FindResultModel::FindResultModel(QObject* parent)
 {
 }
 
-void FindResultModel::setFound(std::vector<FoundKao> found, bool utf8)
+void FindResultModel::setFound(std::vector<FoundKao> found)
 {
     std::vector<Row> rows;
     rows.reserve(found.size());
-    for (FoundKao& face : found) {
-        rows.push_back(Row{std::move(face.kao),
-                           utf8,
-                           std::move(face.yomiText),
-                           std::move(face.yomi),
-                           std::move(face.bunrui)});
-    }
+    for (FoundKao& face : found)
+        rows.push_back(Row{std::move(face.face), std::move(face.bunrui)});
     replace(std::move(rows));
 }
 
-void FindResultModel::setRecent(const std::vector<FavoriteFaces::Entry>& favorites,
-                                const std::vector<RecentFaces::Entry>& faces, const BunruiOfYomi& bunruis)
+void FindResultModel::setRecent(const std::vector<Face>& favorites, const std::vector<Face>& faces,
+                                const BunruiOfYomi& bunruis)
 {
     std::vector<Row> rows;
     rows.reserve(favorites.size() + faces.size());
-    const auto add = [&](const FaceListFile::Entry& face, bool favorite) {
+    const auto add = [&](const Face& face, bool favorite) {
         // A reading that cannot be filed, or none kept with the face, is
         // filed nowhere.
         std::string bunrui = face.yomi.empty() ? std::string() : std::string(bunruis.BunruiOf(face.yomi));
-        rows.push_back(Row{face.face, true, face.yomiText, face.yomi, std::move(bunrui), favorite});
+        rows.push_back(Row{face, std::move(bunrui), favorite});
     };
-    for (const FavoriteFaces::Entry& face : favorites)
+    for (const Face& face : favorites)
         add(face, true);
-    for (const RecentFaces::Entry& face : faces) {
+    for (const Face& face : faces) {
         if (!FavoriteFaces::Contains(favorites, face))
             add(face, false);
     }
@@ -78,11 +74,11 @@ QVariant FindResultModel::data(const QModelIndex& index, int role) const
         return {};
     switch (index.column()) {
     case 0: {
-        const QString face = shown->utf8 ? QString::fromStdString(shown->kao) : SjisCodec::decode(shown->kao);
+        const QString face = QString::fromStdString(shown->face.Text());
         return shown->favorite ? QStringLiteral("★ ") + face : face;
     }
     case 1:
-        return QString::fromStdString(shown->yomiText);
+        return QString::fromStdString(shown->face.yomiText);
     case 2:
         return SjisCodec::decode(shown->bunrui);
     default:

@@ -1,8 +1,6 @@
 #pragma once
 
 #include "core/search/FaceSearch.h"
-#include "core/state/FavoriteFaces.h"
-#include "core/state/RecentFaces.h"
 
 #include <QAbstractTableModel>
 #include <string>
@@ -20,23 +18,20 @@ class FindResultModel : public QAbstractTableModel
 
 public:
     struct Row {
-        std::string kao;       // the face's bytes
-        bool utf8 = false;     // the face's bytes are UTF-8 text, not Shift_JIS
-        std::string yomiText;  // the reading in UTF-8, for showing
-        std::string yomi;      // the reading as category files hold it
+        Face face;
         std::string bunrui;    // its category; empty when filed nowhere
         bool favorite = false; // one of the favourite faces
     };
 
     explicit FindResultModel(QObject* parent = nullptr);
 
-    // Faces found in the face file; utf8 as the file holds them (KaoIsUtf8).
-    void setFound(std::vector<FoundKao> found, bool utf8);
+    // Faces found in the face file.
+    void setFound(std::vector<FoundKao> found);
     // The favourite faces in their order, then the recent ones that are not
     // among them (FavoriteFaces::Same): UTF-8 text, each with the reading it
     // was kept under (where known) and that reading's category now.
-    void setRecent(const std::vector<FavoriteFaces::Entry>& favorites,
-                   const std::vector<RecentFaces::Entry>& faces, const BunruiOfYomi& bunruis);
+    void setRecent(const std::vector<Face>& favorites, const std::vector<Face>& faces,
+                   const BunruiOfYomi& bunruis);
     void clear();
     // The row, or nullptr for one outside the rows.
     const Row* row(int row) const;

@@ -1,0 +1,62 @@
+#include "ui/forms/main/FaceCopy.h"
+
+#include "core/collection/LiveCollection.h"
+#include "core/settings/Settings.h"
+#include "ui/platform/ClipboardKeeper.h"
+#include "ui/platform/PasteAfterCopy.h"
+#include "ui/widgets/CopiedTip.h"
+
+#include <QRect>
+#include <QWidget>
+
+namespace {
+
+// Long enough to be read at a glance, short enough not to be in the way.
+constexpr int kCopiedTipMs = 1500;
+
+} // namespace
+
+FaceCopy::FaceCopy(LiveCollection& collection, QWidget* window)
+    : QObject(window)
+    , m_collection(collection)
+    , m_window(window)
+    , m_paster(std::make_unique<PasteAfterCopy>(window))
+{
+}
+
+FaceCopy::~FaceCopy() = default;
+
+bool FaceCopy::copy(const Face& face, QWidget* view, const QRect& row)
+{
+    if (face.kao.empty())
+        return false; // copying nothing would only empty the user's clipboard
+    const Face text = face.AsText();
+    ClipboardKeeper::putFace(face, QString::fromStdString(text.kao));
+    // The copy is made: a list that cannot be written does not undo it.
+    m_collection.Recent().Remember(text);
+    if (PasteAfterCopyOn)
+        m_paster->paste(QString::fromStdString(text.kao));
+    else
+        showCopied(view, row);
+    return true;
+}
+
+void FaceCopy::showCopied(QWidget* view, const QRect& row)
+{
+    // With paste after copy the face went where the cursor was: that is
+    // sign enough, and our window is out of sight.
+    if (!view || row.isEmpty())
+        return;
+    if (!m_tip)
+        m_tip = new CopiedTip(m_window);
+    // The whole row's width: a find bar row's face column ends mid-row.
+    const QRect whole(view->mapToGlobal(QPoint(0, row.top())), QSize(view->width(), row.height()));
+    m_tip->showBeside(whole, kCopiedTipMs);
+}
+
+void FaceCopy::setPasteAfterCopy(bool on)
+{
+    SavePasteAfterCopy(on);
+    if (on)
+        m_paster->reset();
+}

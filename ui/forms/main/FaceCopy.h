@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/kaofile/Face.h"
+
+#include <QObject>
+#include <memory>
+
+class CopiedTip;
+class LiveCollection;
+class PasteAfterCopy;
+class QRect;
+class QWidget;
+
+// The copy of a face: the clipboard, the recent faces, paste after copy,
+// and the tip that says it was copied.
+class FaceCopy : public QObject
+{
+public:
+    FaceCopy(LiveCollection& collection, QWidget* window);
+    ~FaceCopy() override;
+
+    // Puts the face on the clipboard and at the front of the recent faces,
+    // then pastes it where paste after copy is on, else shows the tip beside
+    // the row it was copied from (in view's coordinates; an empty row shows
+    // none). False when there was nothing to copy.
+    bool copy(const Face& face, QWidget* view, const QRect& row);
+
+    // Paste after copy turned on or off, stored first: the setting stays as
+    // it was when storing fails.
+    void setPasteAfterCopy(bool on);
+
+    // Told of each summons before the window comes up.
+    PasteAfterCopy& paster() { return *m_paster; }
+
+private:
+    void showCopied(QWidget* view, const QRect& row);
+
+    LiveCollection& m_collection;
+    QWidget* m_window;
+    std::unique_ptr<PasteAfterCopy> m_paster;
+    CopiedTip* m_tip = nullptr; // made at the first copy, a child of the window
+};
