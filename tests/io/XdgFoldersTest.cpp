@@ -1,5 +1,6 @@
 #include "core/io/XdgFolders.h"
 
+#include "core/ini/RegIniFile.h"
 #include "tests/support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -49,5 +50,35 @@ INSTANTIATE_TEST_SUITE_P(
                     BaseCase{"HomeUnset", std::nullopt, std::nullopt, "~/.local/state"},
                     BaseCase{"HomeEmpty", "rel", "", "~/.local/state"}),
     [](const testing::TestParamInfo<BaseCase>& test) { return std::string(test.param.name); });
+
+struct ConfigCase {
+    const char* name;
+    friend void PrintTo(const ConfigCase& c, std::ostream* os) { *os << c.name; }
+    std::optional<std::string> variable;
+    std::string expected;
+};
+
+class ConfigFolderTest : public testing::TestWithParam<ConfigCase>
+{
+protected:
+    ScopedEnvironment m_environment{{"XDG_CONFIG_HOME", "HOME"}};
+};
+
+// The settings find their folder by the same rule as the other base folders.
+TEST_P(ConfigFolderTest, TakesAnAbsoluteVariableElseDotConfigInHome)
+{
+    ScopedEnvironment::set("XDG_CONFIG_HOME", GetParam().variable);
+    ScopedEnvironment::set("HOME", "/h");
+    EXPECT_EQ(TRegIniFile::ConfigFolder(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, ConfigFolderTest,
+                         testing::Values(ConfigCase{"Variable", "/c", "/c"},
+                                         ConfigCase{"VariableWithSlashes", "/c//", "/c"},
+                                         ConfigCase{"VariableUnset", std::nullopt, "/h/.config"},
+                                         ConfigCase{"VariableRelative", "c", "/h/.config"}),
+                         [](const testing::TestParamInfo<ConfigCase>& test) {
+                             return std::string(test.param.name);
+                         });
 
 } // namespace
