@@ -1,7 +1,7 @@
 #include "core/settings/Settings.h"
+#include "ui/base/Application.h"
 #include "ui/forms/Forms.h"
 #include "ui/forms/MainFormUnit.h"
-#include "ui/platform/Application.h"
 #include "ui/platform/ClipboardKeeper.h"
 #include "ui/platform/PasteAfterCopy.h"
 #include "ui/platform/SingleInstance.h"

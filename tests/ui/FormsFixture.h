@@ -1,7 +1,7 @@
 #pragma once
 
 #include "tests/support/TempDir.h"
-#include "ui/widgets/MessageBox.h"
+#include "ui/base/MessageBox.h"
 #include "ui/widgets/ModalDialog.h"
 
 #include <deque>

@@ -11,22 +11,22 @@
 #include "core/settings/FavoriteFaces.h"
 #include "core/settings/RecentFaces.h"
 #include "core/settings/Settings.h"
+#include "ui/base/Application.h"
+#include "ui/base/MessageBox.h"
+#include "ui/base/PathText.h"
+#include "ui/base/ScreenFit.h"
+#include "ui/base/SjisCodec.h"
 #include "ui/forms/BunruiMakeUnit.h"
 #include "ui/forms/BunruiNameUnit.h"
 #include "ui/forms/CloseConfirmUnit.h"
 #include "ui/forms/ExportReport.h"
 #include "ui/forms/FileConfigUnit.h"
 #include "ui/forms/VersionUnit.h"
-#include "ui/platform/Application.h"
 #include "ui/platform/ClipboardKeeper.h"
 #include "ui/platform/PasteAfterCopy.h"
-#include "ui/platform/ScreenFit.h"
-#include "ui/platform/SjisCodec.h"
 #include "ui/widgets/CopiedTip.h"
 #include "ui/widgets/FindBar.h"
 #include "ui/widgets/ListBox.h"
-#include "ui/widgets/MessageBox.h"
-#include "ui/widgets/PathText.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -590,7 +590,9 @@ bool TMainForm::copyFace(const std::string& face, bool utf8, const std::string& 
     const std::string text = utf8 ? face : SjisCodec::decode(face).toStdString();
     RecentFaces(RecentFaces::DefaultPath()).Remember({text, yomiText, yomi});
     if (PasteAfterCopyOn)
-        m_paster->paste(QString::fromStdString(text));
+        m_paster->paste(QString::fromStdString(text), [this](const QString& message) {
+            MessageBox::show(this, MessageBox::Information, message, QStringLiteral("情報"));
+        });
     return true;
 }
 

@@ -1,7 +1,7 @@
 #include "ui/widgets/FindResultModel.h"
 
 #include "core/bunrui/BunruiOfYomi.h"
-#include "ui/platform/SjisCodec.h"
+#include "ui/base/SjisCodec.h"
 
 FindResultModel::FindResultModel(QObject* parent)
     : QAbstractTableModel(parent)
