@@ -150,4 +150,29 @@ TEST_F(PasteAfterCopyOnTest, WithNoWayToPasteTheCopyStaysAloneAndIsToldOnce)
     EXPECT_EQ(messages.size(), 1u) << "told again";
 }
 
+TEST_F(PasteAfterCopyOnTest, TheCopyOnlyMessageIsAnInformationCaptionedAsSuch)
+{
+    start(kBunrui, kKao);
+    copyRow(1);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, MessageBox::Information);
+    EXPECT_EQ(messages[0].caption, QStringLiteral("情報"));
+}
+
+// The paster tells its caller what to say, and shows nothing itself.
+TEST_F(PasteAfterCopyTest, WithNoWayToPasteTheCallerIsToldOnceAndNoBoxIsShown)
+{
+    QWidget window;
+    window.show();
+    PasteAfterCopy paster(&window);
+    std::vector<QString> told;
+    const auto tell = [&told](const QString& message) { told.push_back(message); };
+    paster.paste(QStringLiteral("ﾆｬｰ"), tell);
+    EXPECT_EQ(told, std::vector<QString>{kCopyOnly});
+    EXPECT_FALSE(window.isMinimized());
+    paster.paste(QStringLiteral("(=^・^=)"), tell);
+    EXPECT_EQ(told.size(), 1u) << "told again";
+    EXPECT_TRUE(messages.empty());
+}
+
 } // namespace
