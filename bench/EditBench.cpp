@@ -9,9 +9,9 @@
 #include "core/ini/IniFile.h"
 #include "core/kaofile/CommonUtil.h"
 #include "core/settings/Settings.h"
+#include "ui/base/Application.h"
 #include "ui/forms/Forms.h"
 #include "ui/forms/MainFormUnit.h"
-#include "ui/platform/Application.h"
 #include "ui/widgets/ListBox.h"
 
 #include <QItemSelectionModel>

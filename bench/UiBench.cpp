@@ -7,10 +7,10 @@
 #include "core/bunrui/BunruiCollection.h"
 #include "core/collection/LiveCollection.h"
 #include "core/settings/Settings.h"
+#include "ui/base/Application.h"
+#include "ui/base/SjisCodec.h"
 #include "ui/forms/Forms.h"
 #include "ui/forms/MainFormUnit.h"
-#include "ui/platform/Application.h"
-#include "ui/platform/SjisCodec.h"
 #include "ui/widgets/ListBox.h"
 
 #include <QCollator>

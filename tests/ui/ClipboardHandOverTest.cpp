@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QStandardPaths>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
@@ -53,6 +54,16 @@ std::string fakeWlCopy(const TempDir& dir, int status)
     return path;
 }
 
+// A session on Qt's platform, with WAYLAND_DISPLAY and DISPLAY set or not.
+DesktopSession onDisplays(const QString& platform, bool waylandDisplay, bool x11Display)
+{
+    DesktopSession session;
+    session.platform = platform;
+    session.waylandDisplay = waylandDisplay;
+    session.x11Display = x11Display;
+    return session;
+}
+
 std::string utf8Text(const std::string& face)
 {
     const std::unique_ptr<QMimeData> data(ClipboardKeeper::faceData(face));
@@ -64,7 +75,7 @@ TEST(ClipboardHandOver, WlCopyGetsTheFaceAsUtf8OnItsInputAndNothingOnItsCommandL
     TempDir dir;
     const std::string fake = fakeWlCopy(dir, 0);
     const PathPrefix prefix(dir.path());
-    const std::string found = ClipboardKeeper::findOnPath("wl-copy");
+    const std::string found = QStandardPaths::findExecutable(QStringLiteral("wl-copy")).toStdString();
     ASSERT_EQ(found, fake);
 
     ASSERT_EQ(utf8Text(kFace), kFaceUtf8);
@@ -91,38 +102,37 @@ TEST(ClipboardHandOver, WithoutWlCopyOnPathTheKeeperServes)
     writeBytes(dir.file("wl-copy"), "not a program");
     ::chmod(dir.file("wl-copy").c_str(), 0600);
     ::setenv("PATH", (dir.path() + ":" + dir.file("none")).c_str(), 1);
-    const std::string found = ClipboardKeeper::findOnPath("wl-copy");
+    const std::string found = QStandardPaths::findExecutable(QStringLiteral("wl-copy")).toStdString();
     ::setenv("PATH", saved.c_str(), 1);
     ASSERT_EQ(found, "");
 
-    ClipboardKeeper::Session xwayland{QStringLiteral("xcb"), true, true, !found.empty(), true};
-    EXPECT_EQ(ClipboardKeeper::choosePath(xwayland), Path::Keeper);
-    ClipboardKeeper::Session native{QStringLiteral("wayland"), true, true, !found.empty(), false};
-    EXPECT_EQ(ClipboardKeeper::choosePath(native), Path::Keeper);
+    const DesktopSession xwayland = onDisplays(QStringLiteral("xcb"), true, true);
+    EXPECT_EQ(ClipboardKeeper::choosePath(xwayland, !found.empty(), true), Path::Keeper);
+    DesktopSession native = onDisplays(QStringLiteral("wayland"), true, true);
+    EXPECT_EQ(ClipboardKeeper::choosePath(native, !found.empty(), false), Path::Keeper);
     // Without XWayland there is no X clipboard for the keeper either.
     native.x11Display = false;
-    EXPECT_EQ(ClipboardKeeper::choosePath(native), Path::Nothing);
+    EXPECT_EQ(ClipboardKeeper::choosePath(native, !found.empty(), false), Path::Nothing);
 }
 
 TEST(ClipboardHandOver, ThePathFollowsTheSession)
 {
-    using Session = ClipboardKeeper::Session;
     const QString xcb = QStringLiteral("xcb");
     const QString wayland = QStringLiteral("wayland");
     // On XWayland the compositor's window manager owns CLIPBOARD_MANAGER
     // and keeps nothing: wl-copy serves all the same.
-    EXPECT_EQ(ClipboardKeeper::choosePath(Session{xcb, true, true, true, true}), Path::WlCopy);
-    EXPECT_EQ(ClipboardKeeper::choosePath(Session{xcb, true, true, true, false}), Path::WlCopy);
-    EXPECT_EQ(ClipboardKeeper::choosePath(Session{wayland, true, false, true, false}), Path::WlCopy);
+    EXPECT_EQ(ClipboardKeeper::choosePath(onDisplays(xcb, true, true), true, true), Path::WlCopy);
+    EXPECT_EQ(ClipboardKeeper::choosePath(onDisplays(xcb, true, true), true, false), Path::WlCopy);
+    EXPECT_EQ(ClipboardKeeper::choosePath(onDisplays(wayland, true, false), true, false), Path::WlCopy);
     // Qt's Wayland platform connects to the default socket without the
     // variable.
-    EXPECT_EQ(ClipboardKeeper::choosePath(Session{wayland, false, false, true, false}), Path::WlCopy);
+    EXPECT_EQ(ClipboardKeeper::choosePath(onDisplays(wayland, false, false), true, false), Path::WlCopy);
     // X11 alone: a manager is given the copy, then checked.
-    EXPECT_EQ(ClipboardKeeper::choosePath(Session{xcb, false, true, true, true}), Path::ManagerThenCheck);
-    EXPECT_EQ(ClipboardKeeper::choosePath(Session{xcb, false, true, false, false}), Path::Keeper);
-    EXPECT_EQ(ClipboardKeeper::choosePath(Session{xcb, false, true, true, false}), Path::Keeper);
+    EXPECT_EQ(ClipboardKeeper::choosePath(onDisplays(xcb, false, true), true, true), Path::ManagerThenCheck);
+    EXPECT_EQ(ClipboardKeeper::choosePath(onDisplays(xcb, false, true), false, false), Path::Keeper);
+    EXPECT_EQ(ClipboardKeeper::choosePath(onDisplays(xcb, false, true), true, false), Path::Keeper);
     // No desktop clipboard at all.
-    EXPECT_EQ(ClipboardKeeper::choosePath(Session{QStringLiteral("offscreen"), true, true, true, true}),
+    EXPECT_EQ(ClipboardKeeper::choosePath(onDisplays(QStringLiteral("offscreen"), true, true), true, true),
               Path::Nothing);
 }
 

@@ -2,7 +2,7 @@
 #include "core/kaofile/CommonUtil.h"
 #include "core/kaofile/TextFileReader.h"
 #include "tests/support/FaceLookup.h"
-#include "ui/platform/SjisCodec.h"
+#include "ui/base/SjisCodec.h"
 
 #include <QFile>
 #include <QStringDecoder>

@@ -2,8 +2,8 @@
 #include "core/ini/IniFile.h"
 #include "core/settings/Settings.h"
 #include "tests/ui/FormsFixture.h"
+#include "ui/base/SjisCodec.h"
 #include "ui/forms/MainFormUnit.h"
-#include "ui/platform/SjisCodec.h"
 #include "ui/widgets/ListBox.h"
 
 #include <QAction>

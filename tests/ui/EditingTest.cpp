@@ -4,11 +4,11 @@
 #include "core/settings/Settings.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/ui/FormsFixture.h"
+#include "ui/base/Application.h"
+#include "ui/base/SjisCodec.h"
 #include "ui/forms/BunruiMakeUnit.h"
 #include "ui/forms/BunruiNameUnit.h"
 #include "ui/forms/MainFormUnit.h"
-#include "ui/platform/Application.h"
-#include "ui/platform/SjisCodec.h"
 #include "ui/widgets/FileDialog.h"
 #include "ui/widgets/ListBox.h"
 

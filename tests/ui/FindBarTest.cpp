@@ -6,11 +6,11 @@
 #include "core/settings/Settings.h"
 #include "core/state/RecentFaces.h"
 #include "tests/ui/FormsFixture.h"
+#include "ui/base/MessageBox.h"
 #include "ui/forms/Forms.h"
 #include "ui/forms/MainFormUnit.h"
 #include "ui/forms/main/FindBarController.h"
 #include "ui/widgets/ListBox.h"
-#include "ui/widgets/MessageBox.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -3,9 +3,9 @@
 #include "core/collection/LiveCollection.h"
 #include "core/ini/IniFile.h"
 #include "core/settings/Settings.h"
+#include "ui/base/SjisCodec.h"
 #include "ui/forms/Forms.h"
 #include "ui/forms/MainFormUnit.h"
-#include "ui/platform/SjisCodec.h"
 #include "ui/widgets/FindBar.h"
 #include "ui/widgets/ListBox.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/collection/LiveCollection.h"
 #include "tests/support/TempDir.h"
-#include "ui/widgets/MessageBox.h"
+#include "ui/base/MessageBox.h"
 #include "ui/widgets/ModalDialog.h"
 
 #include <deque>

@@ -1,10 +1,10 @@
 #include "core/settings/Settings.h"
 #include "tests/ui/FormsFixture.h"
 #include "tests/ui/UrlCatcher.h"
+#include "ui/base/Application.h"
 #include "ui/forms/CloseConfirmUnit.h"
 #include "ui/forms/MainFormUnit.h"
 #include "ui/forms/VersionUnit.h"
-#include "ui/platform/Application.h"
 #include "ui/widgets/ListBox.h"
 
 #include <QAction>

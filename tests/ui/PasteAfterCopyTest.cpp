@@ -20,31 +20,32 @@ using Way = PasteAfterCopy::Way;
 TEST(PasteAfterCopyChoice, WayForEachSession)
 {
     const struct {
-        PasteAfterCopy::Session session;
+        DesktopSession session;
+        bool wtypeOnPath;
         Way way;
     } cases[] = {
-        {{"xcb", "", "", false}, Way::X11},
+        {{"xcb", "", ""}, false, Way::X11},
         // XWayland: Qt on xcb, whatever the compositor.
-        {{"xcb", "/run/user/1000/sway-ipc.sock", "sway", true}, Way::X11},
-        {{"xcb", "", "GNOME", false}, Way::X11},
-        {{"wayland", "/run/user/1000/sway-ipc.sock", "sway", true}, Way::Sway},
-        {{"wayland", "/run/user/1000/sway-ipc.sock", "sway", false}, Way::None},
-        {{"wayland", "", "sway", true}, Way::None},
-        {{"wayland", "", "GNOME", false}, Way::Portal},
-        {{"wayland", "", "ubuntu:GNOME", false}, Way::Portal},
-        {{"wayland", "", "KDE", true}, Way::Portal},
-        {{"wayland", "", "kde", false}, Way::Portal},
-        {{"wayland", "", "GNOME-Flashback:Unity", false}, Way::None},
-        {{"wayland", "", "XFCE", false}, Way::None},
-        {{"wayland", "", "", true}, Way::None},
-        {{"offscreen", "", "GNOME", true}, Way::None},
-        {{"minimal", "/run/user/1000/sway-ipc.sock", "sway", true}, Way::None},
+        {{"xcb", "/run/user/1000/sway-ipc.sock", "sway"}, true, Way::X11},
+        {{"xcb", "", "GNOME"}, false, Way::X11},
+        {{"wayland", "/run/user/1000/sway-ipc.sock", "sway"}, true, Way::Sway},
+        {{"wayland", "/run/user/1000/sway-ipc.sock", "sway"}, false, Way::None},
+        {{"wayland", "", "sway"}, true, Way::None},
+        {{"wayland", "", "GNOME"}, false, Way::Portal},
+        {{"wayland", "", "ubuntu:GNOME"}, false, Way::Portal},
+        {{"wayland", "", "KDE"}, true, Way::Portal},
+        {{"wayland", "", "kde"}, false, Way::Portal},
+        {{"wayland", "", "GNOME-Flashback:Unity"}, false, Way::None},
+        {{"wayland", "", "XFCE"}, false, Way::None},
+        {{"wayland", "", ""}, true, Way::None},
+        {{"offscreen", "", "GNOME"}, true, Way::None},
+        {{"minimal", "/run/user/1000/sway-ipc.sock", "sway"}, true, Way::None},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(PasteAfterCopy::choose(c.session), c.way)
+        EXPECT_EQ(PasteAfterCopy::choose(c.session, c.wtypeOnPath), c.way)
             << c.session.platform.toStdString() << " SWAYSOCK=" << c.session.swaySocket.toStdString()
             << " XDG_CURRENT_DESKTOP=" << c.session.currentDesktop.toStdString()
-            << " wtype=" << c.session.wtypeOnPath;
+            << " wtype=" << c.wtypeOnPath;
 }
 
 TEST(PasteAfterCopyChoice, KeyFollowsTheTargetsClass)
@@ -147,6 +148,31 @@ TEST_F(PasteAfterCopyOnTest, WithNoWayToPasteTheCopyStaysAloneAndIsToldOnce)
     copyRow(0);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("(=^・^=)"));
     EXPECT_EQ(messages.size(), 1u) << "told again";
+}
+
+TEST_F(PasteAfterCopyOnTest, TheCopyOnlyMessageIsAnInformationCaptionedAsSuch)
+{
+    start(kBunrui, kKao);
+    copyRow(1);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, MessageBox::Information);
+    EXPECT_EQ(messages[0].caption, QStringLiteral("情報"));
+}
+
+// The paster tells its caller what to say, and shows nothing itself.
+TEST_F(PasteAfterCopyTest, WithNoWayToPasteTheCallerIsToldOnceAndNoBoxIsShown)
+{
+    QWidget window;
+    window.show();
+    PasteAfterCopy paster(&window);
+    std::vector<QString> told;
+    const auto tell = [&told](const QString& message) { told.push_back(message); };
+    paster.paste(QStringLiteral("ﾆｬｰ"), tell);
+    EXPECT_EQ(told, std::vector<QString>{kCopyOnly});
+    EXPECT_FALSE(window.isMinimized());
+    paster.paste(QStringLiteral("(=^・^=)"), tell);
+    EXPECT_EQ(told.size(), 1u) << "told again";
+    EXPECT_TRUE(messages.empty());
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The reading list's decoding and sorting, held against the plain way of
 // doing each: Qt's decoder for every entry, and every entry decoded,
 // keyed and sorted by the collator, ties by bytes.
-#include "ui/platform/SjisCodec.h"
+#include "ui/base/SjisCodec.h"
 #include "ui/widgets/ListBox.h"
 
 #include <QCollator>

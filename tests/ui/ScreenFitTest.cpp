@@ -1,4 +1,4 @@
-#include "ui/platform/ScreenFit.h"
+#include "ui/base/ScreenFit.h"
 
 #include "tests/ui/FormsFixture.h"
 #include "ui/forms/MainFormUnit.h"

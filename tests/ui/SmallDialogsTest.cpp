@@ -1,7 +1,7 @@
+#include "ui/base/MessageBox.h"
 #include "ui/forms/BunruiNameUnit.h"
 #include "ui/forms/CloseConfirmUnit.h"
 #include "ui/forms/VersionUnit.h"
-#include "ui/widgets/MessageBox.h"
 
 #include <QApplication>
 #include <QFontMetrics>

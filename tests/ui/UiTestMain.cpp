@@ -1,4 +1,4 @@
-#include "ui/platform/Application.h"
+#include "ui/base/Application.h"
 
 #include <gtest/gtest.h>
 

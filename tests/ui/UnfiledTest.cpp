@@ -1,8 +1,8 @@
 // "未分類の読みを「その他」へ": the count in the menu and the command.
 #include "core/settings/Settings.h"
 #include "tests/ui/FormsFixture.h"
+#include "ui/base/Application.h"
 #include "ui/forms/MainFormUnit.h"
-#include "ui/platform/Application.h"
 #include "ui/widgets/ListBox.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/platform/Application.h"
+#include "ui/base/Application.h"
 
 #include <QObject>
 #include <concepts>

@@ -2,11 +2,11 @@
 
 #include "core/bunrui/BunruiGenerator.h"
 #include "core/settings/Settings.h"
+#include "ui/base/Application.h"
 #include "ui/base/Guarded.h"
-#include "ui/platform/Application.h"
+#include "ui/base/MessageBox.h"
 #include "ui/widgets/DialogLayout.h"
 #include "ui/widgets/FepKindList.h"
-#include "ui/widgets/MessageBox.h"
 
 #include <QComboBox>
 #include <QFileInfo>

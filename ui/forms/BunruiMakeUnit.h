@@ -1,8 +1,8 @@
 #pragma once
 
+#include "ui/base/PathText.h"
 #include "ui/widgets/FileDialog.h"
 #include "ui/widgets/ModalDialog.h"
-#include "ui/widgets/PathText.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 
 #include "core/export/MozcExport.h"
 #include "core/export/QuickPhraseExport.h"
-#include "ui/widgets/PathText.h"
+#include "ui/base/PathText.h"
 
 QString ExportReport::text(const MozcExportResult& result)
 {

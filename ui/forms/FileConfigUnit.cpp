@@ -1,9 +1,9 @@
 #include "ui/forms/FileConfigUnit.h"
 
 #include "ui/base/Guarded.h"
+#include "ui/base/MessageBox.h"
 #include "ui/widgets/DialogLayout.h"
 #include "ui/widgets/FepKindList.h"
-#include "ui/widgets/MessageBox.h"
 
 #include <QComboBox>
 #include <QFileInfo>

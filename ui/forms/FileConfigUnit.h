@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/settings/Settings.h"
+#include "ui/base/PathText.h"
 #include "ui/widgets/FileDialog.h"
 #include "ui/widgets/ModalDialog.h"
-#include "ui/widgets/PathText.h"
 
 class QComboBox;
 class QLineEdit;

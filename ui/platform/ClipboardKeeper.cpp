@@ -1,8 +1,8 @@
 #include "ui/platform/ClipboardKeeper.h"
 
 #include "core/text/Cp932.h"
-#include "ui/platform/SjisCodec.h"
-#include "ui/widgets/PathText.h"
+#include "ui/base/PathText.h"
+#include "ui/base/SjisCodec.h"
 
 #include <QClipboard>
 #include <QDataStream>
@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QIODevice>
 #include <QMimeData>
+#include <QStandardPaths>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -19,7 +20,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -150,7 +150,8 @@ int ClipboardKeeper::runKeeper(int& argc, char** argv)
     return application.exec();
 }
 
-ClipboardKeeper::Path ClipboardKeeper::choosePath(const Session& session)
+ClipboardKeeper::Path ClipboardKeeper::choosePath(const DesktopSession& session, bool wlCopyFound,
+                                                  bool managerRunning)
 {
     const bool xcb = session.platform == QLatin1String("xcb");
     const bool wayland = session.platform.startsWith(QLatin1String("wayland"));
@@ -161,13 +162,13 @@ ClipboardKeeper::Path ClipboardKeeper::choosePath(const Session& session)
         // CLIPBOARD_MANAGER without keeping anything, so no manager is
         // trusted here; and the keeper's X selection reaches Wayland
         // programs only on some compositors.
-        if (session.wlCopyFound)
+        if (wlCopyFound)
             return Path::WlCopy;
         return xcb || session.x11Display ? Path::Keeper : Path::Nothing;
     }
     if (!xcb)
         return Path::Nothing;
-    return session.managerRunning ? Path::ManagerThenCheck : Path::Keeper;
+    return managerRunning ? Path::ManagerThenCheck : Path::Keeper;
 }
 
 ClipboardKeeper::Check ClipboardKeeper::handOver()
@@ -182,21 +183,17 @@ ClipboardKeeper::Check ClipboardKeeper::handOver()
     const std::string text = data->text().toStdString();
     const std::string self = PathText::encode(QCoreApplication::applicationFilePath());
 
-    Session session;
-    session.platform = QGuiApplication::platformName();
-    session.waylandDisplay = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-    session.x11Display = !qEnvironmentVariableIsEmpty("DISPLAY");
-    const std::string wlCopy = findOnPath("wl-copy");
-    session.wlCopyFound = !wlCopy.empty();
-    session.managerRunning = session.platform == QLatin1String("xcb") && clipboardManagerRunning();
+    const DesktopSession& session = DesktopSession::current();
+    const QString wlCopy = QStandardPaths::findExecutable(QStringLiteral("wl-copy"));
+    const bool managerRunning = session.platform == QLatin1String("xcb") && clipboardManagerRunning();
 
-    switch (choosePath(session)) {
+    switch (choosePath(session, !wlCopy.isEmpty(), managerRunning)) {
     case Path::Nothing:
         return {};
     case Path::ManagerThenCheck:
         return Check{formats, self, text};
     case Path::WlCopy:
-        if (startWlCopy(wlCopy, text)) {
+        if (startWlCopy(PathText::encode(wlCopy), text)) {
             // The compositor's XWayland bridge carries the Wayland selection
             // to X programs; whether it takes the X selection from us is its
             // own affair (KWin does only while an X window has the focus).
@@ -230,26 +227,6 @@ void ClipboardKeeper::checkAfterApplication(const Check& check)
     if (check.formats.empty() || x11ServesText(check.text))
         return;
     (void)startKeeper(check.self, check.formats);
-}
-
-std::string ClipboardKeeper::findOnPath(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::string folders = path ? path : "/usr/bin:/bin";
-    std::size_t begin = 0;
-    while (begin <= folders.size()) {
-        std::size_t end = folders.find(':', begin);
-        if (end == std::string::npos)
-            end = folders.size();
-        const std::string folder = end > begin ? folders.substr(begin, end - begin) : std::string(".");
-        const std::string candidate = folder + "/" + name;
-        struct stat status {};
-        if (::stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode)
-            && ::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        begin = end + 1;
-    }
-    return {};
 }
 
 bool ClipboardKeeper::startWlCopy(const std::string& wlCopy, const std::string& text)

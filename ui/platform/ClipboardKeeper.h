@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/kaofile/Face.h"
+#include "ui/platform/DesktopSession.h"
 
 #include <QString>
 #include <string>
@@ -26,15 +27,6 @@ public:
         ManagerThenCheck,
     };
 
-    // What handOver found of the session it runs in.
-    struct Session {
-        QString platform;      // Qt's platform name
-        bool waylandDisplay{}; // WAYLAND_DISPLAY is set
-        bool x11Display{};     // DISPLAY is set
-        bool wlCopyFound{};    // wl-copy is on PATH
-        bool managerRunning{}; // an X client owns CLIPBOARD_MANAGER
-    };
-
     // What is left to do once the application has ended: check that a
     // clipboard manager serves the face, else start the keeper.
     struct Check {
@@ -57,14 +49,13 @@ public:
     // Called after the application has ended, with what handOver returned.
     static void checkAfterApplication(const Check& check);
 
-    static Path choosePath(const Session& session);
+    // The way for the session; wlCopyFound: wl-copy is on PATH;
+    // managerRunning: an X client owns CLIPBOARD_MANAGER.
+    static Path choosePath(const DesktopSession& session, bool wlCopyFound, bool managerRunning);
 
     // Gives the face's UTF-8 text to wl-copy through a pipe and waits until
     // it has read it and gone to the background; false when it could not.
     [[nodiscard]] static bool startWlCopy(const std::string& wlCopy, const std::string& text);
-
-    // The executable of that name on PATH; empty when there is none.
-    static std::string findOnPath(const std::string& name);
 
     // The face as the clipboard holds it: the text every program pastes, and
     // its Shift_JIS bytes beside it, which keep the copy exact.

@@ -1,15 +1,14 @@
 #include "ui/platform/PasteAfterCopy.h"
 
-#include "core/settings/PasteKeyRule.h"
+#include "core/paste/PasteKeyRule.h"
 #include "core/settings/Settings.h"
-#include "ui/platform/ClipboardKeeper.h"
 #include "ui/platform/PortalPasteSender.h"
 #include "ui/platform/SwayPasteSender.h"
 #include "ui/platform/X11PasteSender.h"
-#include "ui/widgets/MessageBox.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QStandardPaths>
 #include <QWidget>
 #include <algorithm>
 
@@ -42,13 +41,13 @@ std::unique_ptr<PasteSender> makeSender(PasteAfterCopy::Way way, QWidget* window
 
 } // namespace
 
-PasteAfterCopy::Way PasteAfterCopy::choose(const Session& session)
+PasteAfterCopy::Way PasteAfterCopy::choose(const DesktopSession& session, bool wtypeOnPath)
 {
     if (session.platform == QLatin1String("xcb"))
         return Way::X11;
     if (session.platform != QLatin1String("wayland"))
         return Way::None;
-    if (!session.swaySocket.isEmpty() && session.wtypeOnPath)
+    if (!session.swaySocket.isEmpty() && wtypeOnPath)
         return Way::Sway;
     if (namesDesktop(session.currentDesktop, QLatin1String("GNOME"))
         || namesDesktop(session.currentDesktop, QLatin1String("KDE")))
@@ -56,25 +55,9 @@ PasteAfterCopy::Way PasteAfterCopy::choose(const Session& session)
     return Way::None;
 }
 
-PasteAfterCopy::Session PasteAfterCopy::currentSession()
-{
-    return {QGuiApplication::platformName(),
-            qEnvironmentVariable("SWAYSOCK"),
-            qEnvironmentVariable("XDG_CURRENT_DESKTOP"),
-            !ClipboardKeeper::findOnPath("wtype").empty()};
-}
-
 PasteKey PasteAfterCopy::keyFor(const QString& targetClass, const std::string& extraTerminals)
 {
-    switch (PasteKeyFor(targetClass.toStdString(), extraTerminals)) {
-    case PasteKeyKind::CtrlShiftV:
-        return PasteKey::CtrlShiftV;
-    case PasteKeyKind::ShiftInsert:
-        return PasteKey::ShiftInsert;
-    case PasteKeyKind::CtrlV:
-        break;
-    }
-    return PasteKey::CtrlV;
+    return PasteKeyFor(targetClass.toStdString(), extraTerminals);
 }
 
 PasteAfterCopy::PasteAfterCopy(QWidget* window)
@@ -95,7 +78,8 @@ void PasteAfterCopy::reset()
 {
     // A sender at work keeps the target it remembered; one given up on is
     // made anew.
-    const Way way = choose(currentSession());
+    const Way way = choose(DesktopSession::current(),
+                           !QStandardPaths::findExecutable(QStringLiteral("wtype")).isEmpty());
     if (m_sender && way == m_way && !m_refused)
         return;
     m_way = way;
@@ -103,17 +87,17 @@ void PasteAfterCopy::reset()
     m_sender = makeSender(m_way, m_window);
 }
 
-void PasteAfterCopy::paste(const QString& text)
+void PasteAfterCopy::paste(const QString& text, Tell tell)
 {
     if (!m_sender || !m_window || m_refused) {
-        copyOnly();
+        copyOnly(tell);
         return;
     }
     const PasteKey key = keyFor(m_sender->targetClass(), PasteKeyTerminals);
     if (key == PasteKey::ShiftInsert)
         QGuiApplication::clipboard()->setText(text, QClipboard::Selection);
     m_window->showMinimized();
-    m_sender->paste(key, [this](const QString& failure) {
+    m_sender->paste(key, [this, tell = std::move(tell)](const QString& failure) {
         if (failure.isEmpty())
             return;
         // A portal's refusal stands until the setting is turned on again.
@@ -124,14 +108,14 @@ void PasteAfterCopy::paste(const QString& text)
             m_window->showNormal();
             m_window->activateWindow();
         }
-        copyOnly();
+        copyOnly(tell);
     });
 }
 
-void PasteAfterCopy::copyOnly()
+void PasteAfterCopy::copyOnly(const Tell& tell)
 {
-    if (m_told)
+    if (m_told || !tell)
         return;
     m_told = true;
-    MessageBox::show(m_window, MessageBox::Information, kCopyOnly, QStringLiteral("情報"));
+    tell(kCopyOnly);
 }

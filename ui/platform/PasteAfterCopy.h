@@ -1,9 +1,11 @@
 #pragma once
 
+#include "ui/platform/DesktopSession.h"
 #include "ui/platform/PasteSender.h"
 
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,16 +24,8 @@ public:
         Portal, // the RemoteDesktop portal of GNOME or KDE
     };
 
-    // What the choice depends on, taken from the session.
-    struct Session {
-        QString platform;         // Qt's platform name: "xcb", "wayland", ...
-        QString swaySocket;       // SWAYSOCK
-        QString currentDesktop;   // XDG_CURRENT_DESKTOP
-        bool wtypeOnPath = false; // an executable wtype on PATH
-    };
-
-    static Way choose(const Session& session);
-    static Session currentSession();
+    // The way for the session; wtypeOnPath: an executable wtype on PATH.
+    static Way choose(const DesktopSession& session, bool wtypeOnPath);
 
     // The keystroke for the target's class or app id, given the settings'
     // list of more terminals.
@@ -48,13 +42,17 @@ public:
     // that refused is asked again.
     void reset();
 
+    // What the person is to be told, shown by the caller.
+    using Tell = std::function<void(const QString& message)>;
+
     // After a copy of text: our window goes out of the way and the target
     // gets the keystroke. Where nothing can be typed, the window stays and,
-    // once per run, a message says so.
-    void paste(const QString& text);
+    // once per run, tell gets the message that says so; it may be called
+    // after paste has returned.
+    void paste(const QString& text, Tell tell);
 
 private:
-    void copyOnly();
+    void copyOnly(const Tell& tell);
 
     QPointer<QWidget> m_window;
     Way m_way = Way::None;

@@ -1,12 +1,9 @@
 #pragma once
 
+#include "core/paste/PasteKeyRule.h"
+
 #include <QString>
 #include <functional>
-
-// The keystroke that pastes the clipboard in the target window: Ctrl+V in
-// most programs, Ctrl+Shift+V in terminals, and Shift+Insert in xterm, which
-// reads the PRIMARY selection (so the face goes there too).
-enum class PasteKey { CtrlV, CtrlShiftV, ShiftInsert };
 
 // One way of giving the focus back to the window the user was typing in and
 // sending it one paste keystroke: X11 (XTest), sway (wtype), or the desktop's

@@ -16,6 +16,8 @@ constexpr int kRunLimitMs = 1000;
 constexpr int kFocusLimitMs = 1000;
 constexpr int kPollMs = 50;
 
+const QStringList kGetTree{QStringLiteral("-t"), QStringLiteral("get_tree")};
+
 std::optional<QJsonObject> findFocused(const QJsonObject& node)
 {
     if (node.value(QLatin1String("focused")).toBool())
@@ -84,13 +86,14 @@ std::optional<SwayPasteSender::Window> SwayPasteSender::nextTarget(const QByteAr
 
 QStringList SwayPasteSender::wtypeArguments(PasteKey key)
 {
+    const auto words = [](QLatin1String line) { return QString(line).split(QLatin1Char(' ')); };
     switch (key) {
     case PasteKey::CtrlV:
-        return {"-M", "ctrl", "v", "-m", "ctrl", "-k", "Shift_L"};
+        return words(QLatin1String("-M ctrl v -m ctrl -k Shift_L"));
     case PasteKey::CtrlShiftV:
-        return {"-M", "ctrl", "-M", "shift", "v", "-m", "shift", "-m", "ctrl", "-k", "Shift_L"};
+        return words(QLatin1String("-M ctrl -M shift v -m shift -m ctrl -k Shift_L"));
     case PasteKey::ShiftInsert:
-        return {"-M", "shift", "-k", "Insert", "-m", "shift", "-k", "Shift_L"};
+        return words(QLatin1String("-M shift -k Insert -m shift -k Shift_L"));
     }
     return {};
 }
@@ -125,7 +128,7 @@ SwayPasteSender::Run SwayPasteSender::run(const QString& program, const QStringL
 
 void SwayPasteSender::rememberTarget()
 {
-    const Run tree = run(m_swaymsg, {"-t", "get_tree"});
+    const Run tree = run(m_swaymsg, kGetTree);
     if (!tree.error.isEmpty()) {
         m_target.reset();
         return;
@@ -160,7 +163,7 @@ void SwayPasteSender::focusStep(PasteKey key, const std::function<void(const QSt
         done(QStringLiteral("the window to paste into is gone (%1)").arg(focus.error));
         return;
     }
-    const Run tree = run(m_swaymsg, {"-t", "get_tree"});
+    const Run tree = run(m_swaymsg, kGetTree);
     const std::optional<Window> focused = tree.error.isEmpty() ? focusedWindow(tree.output) : std::nullopt;
     if (focused && focused->conId == m_target->conId && focused->pid != QCoreApplication::applicationPid()) {
         const Run typed = run(m_wtype, wtypeArguments(key));

@@ -1,9 +1,7 @@
 #include "ui/widgets/DialogLayout.h"
 
 #include <QFrame>
-#include <QGuiApplication>
 #include <QLabel>
-#include <QScreen>
 
 QWidget* DialogLayout::bevel(QWidget* parent, int left, int top, int width, int height)
 {
@@ -21,14 +19,4 @@ QLabel* DialogLayout::label(QWidget* parent, const char* name, int left, int top
     caption->adjustSize();
     caption->move(left, top);
     return caption;
-}
-
-void DialogLayout::centreOnScreen(QWidget* window)
-{
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        // move() places the frame, which a shown window has around it.
-        const QRect area = screen->availableGeometry();
-        const QSize size = window->frameGeometry().size();
-        window->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
-    }
 }

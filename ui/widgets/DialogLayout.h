@@ -21,10 +21,6 @@ public:
     // A frame drawn around a group of controls.
     static QWidget* bevel(QWidget* parent, int left, int top, int width, int height);
 
-    // Moves a window to the middle of the screen's free area, whatever its
-    // owner: where the program's dialogs and message boxes appear.
-    static void centreOnScreen(QWidget* window);
-
     // A label whose width follows its text.
     static QLabel* label(QWidget* parent, const char* name, int left, int top, const QString& text);
 };

@@ -2,7 +2,7 @@
 
 #include "core/bunrui/BunruiOfYomi.h"
 #include "core/state/FavoriteFaces.h"
-#include "ui/platform/SjisCodec.h"
+#include "ui/base/SjisCodec.h"
 
 FindResultModel::FindResultModel(QObject* parent)
     : QAbstractTableModel(parent)

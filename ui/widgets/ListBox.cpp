@@ -1,7 +1,7 @@
 #include "ui/widgets/ListBox.h"
 
 #include "core/settings/WindowLayout.h"
-#include "ui/platform/SjisCodec.h"
+#include "ui/base/SjisCodec.h"
 #include "ui/widgets/ItemHeightDelegate.h"
 
 #include <QApplication>

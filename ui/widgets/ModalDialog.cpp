@@ -1,7 +1,7 @@
 #include "ui/widgets/ModalDialog.h"
 
-#include "ui/platform/Application.h"
-#include "ui/widgets/DialogLayout.h"
+#include "ui/base/Application.h"
+#include "ui/base/ScreenFit.h"
 
 TModalDialog::TModalDialog(int clientWidth, int clientHeight, QWidget* parent)
     : QDialog(parent,
@@ -14,7 +14,7 @@ TModalDialog::TModalDialog(int clientWidth, int clientHeight, QWidget* parent)
 int TModalDialog::ShowModal()
 {
     setResult(0);
-    DialogLayout::centreOnScreen(this);
+    CentreOnScreen(this);
     FormActivate();
     if (const Handler& person = Hook::get()) {
         // The person answers, by pressing buttons of the dialog or with a

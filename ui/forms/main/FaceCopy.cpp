@@ -2,6 +2,7 @@
 
 #include "core/collection/LiveCollection.h"
 #include "core/settings/Settings.h"
+#include "ui/base/MessageBox.h"
 #include "ui/platform/ClipboardKeeper.h"
 #include "ui/platform/PasteAfterCopy.h"
 #include "ui/widgets/CopiedTip.h"
@@ -35,7 +36,9 @@ bool FaceCopy::copy(const Face& face, QWidget* view, const QRect& row)
     // The copy is made: a list that cannot be written does not undo it.
     m_collection.Recent().Remember(text);
     if (PasteAfterCopyOn)
-        m_paster->paste(QString::fromStdString(text.kao));
+        m_paster->paste(QString::fromStdString(text.kao), [this](const QString& message) {
+            MessageBox::show(m_window, MessageBox::Information, message, QStringLiteral("情報"));
+        });
     else
         showCopied(view, row);
     return true;

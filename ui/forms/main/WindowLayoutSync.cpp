@@ -2,7 +2,7 @@
 
 #include "core/settings/Settings.h"
 #include "core/settings/WindowLayout.h"
-#include "ui/platform/ScreenFit.h"
+#include "ui/base/ScreenFit.h"
 #include "ui/widgets/FindBar.h"
 #include "ui/widgets/ListBox.h"
 

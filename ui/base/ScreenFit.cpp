@@ -1,5 +1,8 @@
-#include "ui/platform/ScreenFit.h"
+#include "ui/base/ScreenFit.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
 #include <algorithm>
 
 QRect FitOnScreen(const QRect& window, const QRect& available)
@@ -11,4 +14,14 @@ QRect FitOnScreen(const QRect& window, const QRect& available)
     const int x = std::clamp(window.x(), available.left(), available.left() + available.width() - width);
     const int y = std::clamp(window.y(), available.top(), available.top() + available.height() - height);
     return {x, y, width, height};
+}
+
+void CentreOnScreen(QWidget* window)
+{
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        // move() places the frame, which a shown window has around it.
+        const QRect area = screen->availableGeometry();
+        const QSize size = window->frameGeometry().size();
+        window->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+    }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/platform/TestHook.h"
+#include "ui/base/TestHook.h"
 
 #include <QMessageBox>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "ui/widgets/MessageBox.h"
+#include "ui/base/MessageBox.h"
 
-#include "ui/widgets/DialogLayout.h"
+#include "ui/base/ScreenFit.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -22,7 +22,7 @@ protected:
     void showEvent(QShowEvent* event) override
     {
         QMessageBox::showEvent(event); // sizes the box and places it on the owner
-        DialogLayout::centreOnScreen(this);
+        CentreOnScreen(this);
     }
 };
 

@@ -1,4 +1,4 @@
-#include "core/settings/PasteKeyRule.h"
+#include "core/paste/PasteKeyRule.h"
 
 #include <algorithm>
 #include <array>
@@ -71,14 +71,14 @@ bool among(std::string_view name, const std::array<std::string_view, N>& names)
 
 } // namespace
 
-PasteKeyKind PasteKeyFor(std::string_view windowClass, std::string_view extraTerminals)
+PasteKey PasteKeyFor(std::string_view windowClass, std::string_view extraTerminals)
 {
     const std::string_view name = trimmed(windowClass);
     if (name.empty())
-        return PasteKeyKind::CtrlV;
+        return PasteKey::CtrlV;
     if (among(name, kXterms))
-        return PasteKeyKind::ShiftInsert;
+        return PasteKey::ShiftInsert;
     if (among(name, kTerminals) || listed(name, extraTerminals))
-        return PasteKeyKind::CtrlShiftV;
-    return PasteKeyKind::CtrlV;
+        return PasteKey::CtrlShiftV;
+    return PasteKey::CtrlV;
 }

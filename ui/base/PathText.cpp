@@ -1,4 +1,4 @@
-#include "ui/widgets/PathText.h"
+#include "ui/base/PathText.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "ui/platform/SjisCodec.h"
+#include "ui/base/SjisCodec.h"
 
 #include "core/text/Cp932.h"
 

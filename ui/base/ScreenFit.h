@@ -2,6 +2,12 @@
 
 #include <QRect>
 
+class QWidget;
+
 // A window's place on a screen: where it is when it fits in the screen's
 // available area, else moved onto it, and made smaller where it is larger.
 QRect FitOnScreen(const QRect& window, const QRect& available);
+
+// Moves a window to the middle of the screen's free area, whatever its
+// owner: where the program's dialogs and message boxes appear.
+void CentreOnScreen(QWidget* window);

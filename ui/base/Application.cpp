@@ -1,6 +1,6 @@
-#include "ui/platform/Application.h"
+#include "ui/base/Application.h"
 
-#include "ui/widgets/MessageBox.h"
+#include "ui/base/MessageBox.h"
 
 #include <QFileInfo>
 #include <QFont>
