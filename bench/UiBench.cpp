@@ -163,7 +163,7 @@ bool chainShowsEveryReading()
     if (entryBytes(yomi) != g_expected.order)
         return false;
     for (int i = 0; i < yomi->count(); ++i) {
-        if (yomi->item(i)->text() != SjisCodec::decode(g_expected.order[static_cast<std::size_t>(i)]))
+        if (yomi->text(i) != SjisCodec::decode(g_expected.order[static_cast<std::size_t>(i)]))
             return false;
     }
     return true;

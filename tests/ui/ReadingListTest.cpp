@@ -81,7 +81,7 @@ void expectShows(const TListBox& list, const std::vector<std::string>& sorted)
     for (int row = 0; row < list.count(); ++row) {
         const std::string& bytes = sorted[static_cast<std::size_t>(row)];
         ASSERT_EQ(list.bytesAt(row), bytes) << "row " << row;
-        ASSERT_EQ(list.item(row)->text(), SjisCodec::decode(bytes)) << "row " << row;
+        ASSERT_EQ(list.text(row), SjisCodec::decode(bytes)) << "row " << row;
     }
 }
 
@@ -102,7 +102,7 @@ TEST(ReadingList, FillSortedShowsEveryEntryInCollatorOrderThenByBytes)
         list.fillSorted(entries);
         SCOPED_TRACE(testing::Message() << count << " entries");
         expectShows(list, sortedPlainly(entries));
-        EXPECT_TRUE(list.selectedItems().isEmpty());
+        EXPECT_TRUE(list.selectedRowList().empty());
     }
 }
 
@@ -116,7 +116,7 @@ TEST(ReadingList, FillSortedReplacesWhatTheListHeld)
     const std::vector<std::string> next{"\x83\x41", "a", "A", "\x83"};
     list.fillSorted(next);
     expectShows(list, sortedPlainly(next));
-    EXPECT_TRUE(list.selectedItems().isEmpty());
+    EXPECT_TRUE(list.selectedRowList().empty());
 }
 
 // What the list shows after taking rows out: the bytes row by row, the

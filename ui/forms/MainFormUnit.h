@@ -76,7 +76,7 @@ public:
     // The chain that fills the three lists.
     void LoadBunruiList(const std::string& path);
     void BunruiLBClick(QObject* sender);
-    void LoadYomiList(const std::string& path, const std::string& bunrui);
+    void LoadYomiList(const std::string& bunrui);
     void YomiLBClick(QObject* sender);
     void LoadKaoList(const std::string& path, const std::string& yomi);
     void KaoLBDblClick(QObject* sender);
