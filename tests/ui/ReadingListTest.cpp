@@ -1,6 +1,7 @@
 // The reading list's decoding and sorting, held against the plain way of
 // doing each: Qt's decoder for every entry, and every entry decoded,
 // keyed and sorted by the collator, ties by bytes.
+#include "core/collection/SortedReadings.h"
 #include "ui/platform/SjisCodec.h"
 #include "ui/widgets/ListBox.h"
 
@@ -104,6 +105,43 @@ TEST(ReadingList, FillSortedShowsEveryEntryInCollatorOrderThenByBytes)
         expectShows(list, sortedPlainly(entries));
         EXPECT_TRUE(list.selectedRowList().empty());
     }
+}
+
+// More kana than kPieces: both kinds, small ones, voiced and half-voiced
+// marks, half-width ones with their marks, the iteration marks, and letters
+// of other scripts in both cases.
+const std::vector<std::string> kKana{"\x82\xA0", "\x82\x9F", "\x82\xA9", "\x82\xAA", "\x82\xCD", "\x82\xCE",
+                                     "\x82\xCF", "\x82\xC1", "\x82\xC2", "\x83\x41", "\x83\x40", "\x83\x4A",
+                                     "\x83\x4B", "\x83\x6E", "\x83\x6F", "\x83\x70", "\x83\x62", "\x83\x63",
+                                     "\x81\x5B", "\x81\x54", "\x81\x55", "\x81\x52", "\x81\x53", "\xB1",
+                                     "\xB6",     "\xDE",     "\xDF",     "\xCA",     "\x83\x9F", "\x83\xBF",
+                                     "\x84\x40", "\x84\x70", "\x82\x60", "\x82\x81", "\x81\x40", "-"};
+
+// The order the collection keeps a category's readings in is the one the
+// list sorted in with QCollator, in each locale the program may run in.
+TEST(ReadingList, TheCollectionsOrderIsTheCollatorsInEveryLocale)
+{
+    const QLocale saved;
+    std::mt19937 random(73);
+    for (const char* name : {"ja_JP", "en_US", "de_DE", "sv_SE", "zh_CN", "C"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        std::vector<std::string> entries;
+        for (int i = 0; i < 6000; ++i) {
+            std::string bytes = random() % 4 == 0 ? randomEntry(random, 4) : std::string();
+            const std::size_t kana = 1 + random() % 5;
+            for (std::size_t k = 0; k < kana; ++k)
+                bytes += kKana[random() % kKana.size()];
+            if (random() % 10 == 0)
+                bytes += kPieces[random() % kPieces.size()];
+            entries.push_back(bytes);
+        }
+        const SortedReadings readings(entries, QLocale().name().toStdString());
+        const std::vector<std::string> sorted = sortedPlainly(entries);
+        ASSERT_EQ(readings.Count(), sorted.size()) << name;
+        for (std::size_t row = 0; row < sorted.size(); ++row)
+            ASSERT_EQ(readings.At(row), sorted[row]) << name << ", row " << row;
+    }
+    QLocale::setDefault(saved);
 }
 
 TEST(ReadingList, FillSortedReplacesWhatTheListHeld)
