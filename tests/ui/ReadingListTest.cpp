@@ -243,4 +243,38 @@ TEST(ReadingList, DeleteRowsLeavesWhatTakingEachRunOutInPlaceLeaves)
     }
 }
 
+// Rows taken out of a list showing the collection's readings leave those
+// readings as they are, for another list showing them and for the next
+// showing; the list shows what is left, text and bytes alike.
+TEST(ReadingList, RowsTakenOutOfSharedReadingsLeaveThemAsTheyAre)
+{
+    std::vector<std::string> entries;
+    for (int i = 0; i < 50; ++i)
+        entries.push_back("r" + std::to_string(100 + i));
+    const auto readings = std::make_shared<const SortedReadings>(entries, "ja_JP");
+    TListBox list;
+    TListBox other;
+    for (TListBox* each : {&list, &other}) {
+        each->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        each->showReadings(readings);
+    }
+    list.deleteRows({0, 1, 10, 11, 12, 49});
+    std::vector<std::string> left;
+    for (int i = 0; i < 50; ++i) {
+        if (i > 1 && (i < 10 || i > 12) && i != 49)
+            left.push_back(entries[static_cast<std::size_t>(i)]);
+    }
+    expectShows(list, left);
+    expectShows(other, entries);
+    ASSERT_EQ(readings->Count(), entries.size());
+    for (std::size_t row = 0; row < entries.size(); ++row)
+        EXPECT_EQ(readings->At(row), entries[row]);
+    // An entry added after is the list's own; the readings stay shared.
+    list.addBytes("\x82\xA0");
+    left.push_back("\x82\xA0");
+    expectShows(list, left);
+    list.showReadings(readings);
+    expectShows(list, entries);
+}
+
 } // namespace
