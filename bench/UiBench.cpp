@@ -23,9 +23,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <fcntl.h>
+#include <fstream>
+#include <malloc.h>
 #include <numeric>
 #include <random>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -60,6 +64,26 @@ struct Expected {
 };
 
 Expected g_expected;
+
+// The process's resident memory in bytes (VmRSS).
+double residentBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word) {
+        if (word == "VmRSS:") {
+            double kilobytes = 0;
+            status >> kilobytes;
+            return kilobytes * 1024;
+        }
+    }
+    return 0;
+}
+
+// How much the first chain of loads in the process made it grow: the
+// category list, the readings and the faces of the first, the face index
+// among them (measured once, before any other benchmark runs).
+double g_chainGrowth = 0;
 
 // The readings sorted as the list sorts them: by the collator, ties by bytes.
 std::vector<std::string> sortedReadings(const std::vector<std::string>& readings)
@@ -117,9 +141,9 @@ void prepareFiles()
 }
 
 // The forms in the order main creates them, on the generated files.
-void createForms()
+void createForms(const std::string& bunruiFile)
 {
-    BunruiFile = g_expected.bunrui->path;
+    BunruiFile = bunruiFile;
     KaoFile = g_expected.kaoPath;
     FepKind = "IME";
     CreateForms(benchCollection());
@@ -163,7 +187,7 @@ bool chainShowsEveryReading()
     if (entryBytes(yomi) != g_expected.order)
         return false;
     for (int i = 0; i < yomi->count(); ++i) {
-        if (yomi->item(i)->text() != SjisCodec::decode(g_expected.order[static_cast<std::size_t>(i)]))
+        if (yomi->text(i) != SjisCodec::decode(g_expected.order[static_cast<std::size_t>(i)]))
             return false;
     }
     return true;
@@ -182,6 +206,34 @@ void LoadBunruiListToFaces(benchmark::State& state)
         }
         QCoreApplication::processEvents();
         for (auto _ : state) {
+            MainForm->LoadBunruiList(g_expected.bunrui->path);
+            if (!chainShowsFaces()) {
+                state.SkipWithError("the lists do not show the file");
+                break;
+            }
+            settle(state);
+        }
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    }
+    state.counters["rss_growth_MB"] = g_chainGrowth / (1024 * 1024);
+    state.SetItemsProcessed(state.iterations() * kReadings);
+}
+
+// The same chain after each change of the category file (its times moved
+// on, its text the same), so nothing read from it before stands.
+void LoadBunruiListToFacesAfterChange(benchmark::State& state)
+{
+    try {
+        timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+        for (auto _ : state) {
+            state.PauseTiming();
+            times[1].tv_sec += 1;
+            if (::utimensat(AT_FDCWD, g_expected.bunrui->path.c_str(), times, 0) != 0) {
+                state.SkipWithError("the category file's times cannot be moved");
+                break;
+            }
+            state.ResumeTiming();
             MainForm->LoadBunruiList(g_expected.bunrui->path);
             if (!chainShowsFaces()) {
                 state.SkipWithError("the lists do not show the file");
@@ -430,7 +482,7 @@ void runDefaultStart(benchmark::State& state, bool count)
         }
         // The other benchmarks find the forms as they were made at first.
         DestroyForms();
-        createForms();
+        createForms(g_expected.bunrui->path);
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
     }
@@ -451,6 +503,7 @@ void DefaultStartAndCount(benchmark::State& state)
 BENCHMARK(PlainReadSortFill)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LoadFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LoadBunruiListToFaces)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LoadBunruiListToFacesAfterChange)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DefaultLoadBunruiList)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(DefaultLoadBunruiListAndCount)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(DefaultStart)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -476,7 +529,17 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "ui_bench: %s\n", e.what());
         return 1;
     }
-    createForms();
+    // The forms first shown on no categories, then the chain once; what
+    // earlier work freed goes back to the system before.
+    const std::string empty = BenchData::instance().file("empty.bnr");
+    replaceDurably(empty, "");
+    createForms(empty);
+    ::malloc_trim(0);
+    const double before = residentBytes();
+    BunruiFile = g_expected.bunrui->path;
+    MainForm->LoadBunruiList(g_expected.bunrui->path);
+    QCoreApplication::processEvents();
+    g_chainGrowth = residentBytes() - before;
 
     const std::vector<Ratio> ratios = {
         {"LoadBunruiList to faces / plain read, sort, fill",
@@ -484,6 +547,10 @@ int main(int argc, char** argv)
          "PlainReadSortFill",
          1.3},
         {"LoadBunruiList to faces / load floor", "LoadBunruiListToFaces", "LoadFloor", 1.5},
+        {"LoadBunruiList to faces, category file changed / load floor",
+         "LoadBunruiListToFacesAfterChange",
+         "LoadFloor",
+         1.5},
         {"default collection: LoadBunruiList and unfiled count / LoadBunruiList",
          "DefaultLoadBunruiListAndCount",
          "DefaultLoadBunruiList"},

@@ -1,6 +1,7 @@
 #include "core/collection/LiveCollection.h"
 
 #include "core/bunrui/BunruiOfYomi.h"
+#include "core/collection/SortedReadings.h"
 #include "core/kaofile/FaceIndex.h"
 #include "core/search/RankedReadings.h"
 #include "core/settings/Settings.h"
@@ -54,6 +55,19 @@ std::shared_ptr<const BunruiOfYomi> LiveCollection::Bunruis()
     const std::string bunruiFile = m_files().bunruiFile;
     return m_bunruis.Get([&](const BunruiOfYomi& bunruis) { return bunruis.StillFor(bunruiFile); },
                          [&] { return std::make_shared<const BunruiOfYomi>(bunruiFile); });
+}
+
+std::shared_ptr<const SortedReadings> LiveCollection::ReadingsOf(const std::string& bunrui)
+{
+    return ReadingsOf(m_files().bunruiFile, bunrui);
+}
+
+std::shared_ptr<const SortedReadings> LiveCollection::ReadingsOf(const std::string& bunruiFile,
+                                                                 const std::string& bunrui)
+{
+    return m_readings.Get(
+        [&](const SortedReadings& readings) { return readings.StillFor(bunruiFile, bunrui, m_locale); },
+        [&] { return std::make_shared<const SortedReadings>(bunruiFile, bunrui, m_locale); });
 }
 
 void LiveCollection::ForEachKaoOf(std::string_view yomi, const std::function<void(std::string_view)>& addKao)

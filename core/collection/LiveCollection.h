@@ -13,14 +13,15 @@
 class BunruiOfYomi;
 class FaceIndex;
 class RankedReadings;
+class SortedReadings;
 
 // The collection as the program has it in memory, for every front end (the
 // main window, a search with no window): the face file's index, its
 // readings ranked for the find bar, the categories of readings, and the
-// recent and favourite faces. Each is made from its file as the settings
-// name it at that moment, kept while the file stays the same file,
-// unchanged, and made again after; what it replaces is let go first. Safe
-// to use from several threads.
+// recent and favourite faces, the readings of the category shown. Each is
+// made from its file as the settings name it at that moment, kept while the
+// file stays the same file, unchanged, and made again after; what it
+// replaces is let go first. Safe to use from several threads.
 class LiveCollection
 {
 public:
@@ -61,6 +62,15 @@ public:
     // cannot be read files nothing.
     std::shared_ptr<const BunruiOfYomi> Bunruis();
 
+    // The category's readings in the reading list's order, as the category
+    // file is now (one that cannot be read holds none); kept while the file
+    // and the name stay the same. Throws NikoribaError when the locale's
+    // order cannot be had.
+    std::shared_ptr<const SortedReadings> ReadingsOf(const std::string& bunrui);
+    // The same of another category file.
+    std::shared_ptr<const SortedReadings> ReadingsOf(const std::string& bunruiFile,
+                                                     const std::string& bunrui);
+
     // Calls addKao with each face of the reading as category files hold it,
     // in file order. Throws FileError.
     void ForEachKaoOf(std::string_view yomi, const std::function<void(std::string_view)>& addKao);
@@ -78,6 +88,7 @@ private:
     KeptValue<FaceIndex> m_index;
     KeptValue<RankedReadings> m_ranked;
     KeptValue<BunruiOfYomi> m_bunruis;
+    KeptValue<SortedReadings> m_readings;
     RecentFaces m_recent;
     FavoriteFaces m_favorites;
 };

@@ -1,6 +1,7 @@
 #include "core/search/RankedReadings.h"
 
 #include "core/io/NikoribaError.h"
+#include "core/search/ReadingCollator.h"
 #include "core/text/Cp932.h"
 #include "core/text/Cp932Table.h"
 #include "core/text/SearchFold.h"
@@ -8,59 +9,15 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <unicode/ucol.h>
-#include <unicode/ustring.h>
 #include <unicode/utf8.h>
 
 namespace {
-
-struct CollatorCloser {
-    void operator()(UCollator* collator) const { ucol_close(collator); }
-};
-using Collator = std::unique_ptr<UCollator, CollatorCloser>;
-
-// What the reading list sorts by in the locale ("ja_JP"; a bare "C" sorts
-// as Japanese, as the list does).
-Collator readingCollator(const std::string& localeName)
-{
-    const bool bare
-        = localeName.empty() || localeName == "C" || localeName == "POSIX" || localeName.starts_with("C.");
-    UErrorCode error = U_ZERO_ERROR;
-    Collator collator(ucol_open(bare ? "ja_JP" : localeName.c_str(), &error));
-    if (U_FAILURE(error))
-        throw NikoribaError("読みの並べ方を用意できません");
-    // As QCollator sets it for a list that ignores case.
-    ucol_setAttribute(collator.get(), UCOL_NORMALIZATION_MODE, UCOL_ON, &error);
-    ucol_setAttribute(collator.get(), UCOL_STRENGTH, UCOL_SECONDARY, &error);
-    ucol_setAttribute(collator.get(), UCOL_NUMERIC_COLLATION, UCOL_OFF, &error);
-    ucol_setAttribute(collator.get(), UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &error);
-    if (U_FAILURE(error))
-        throw NikoribaError("読みの並べ方を用意できません");
-    return collator;
-}
 
 std::uint32_t checkedSize(std::size_t size)
 {
     if (size >= std::numeric_limits<std::uint32_t>::max())
         throw NikoribaError("顔文字ファイルが大きすぎて検索できません");
     return static_cast<std::uint32_t>(size);
-}
-
-std::u16string utf16Of(std::string_view utf8)
-{
-    std::u16string units(utf8.size(), u'\0');
-    int32_t length = 0;
-    UErrorCode error = U_ZERO_ERROR;
-    u_strFromUTF8WithSub(units.data(),
-                         static_cast<int32_t>(units.size()),
-                         &length,
-                         utf8.data(),
-                         static_cast<int32_t>(utf8.size()),
-                         0xFFFD,
-                         nullptr,
-                         &error);
-    units.resize(U_SUCCESS(error) ? static_cast<std::size_t>(length) : 0);
-    return units;
 }
 
 } // namespace
@@ -107,27 +64,12 @@ RankedReadings::RankedReadings(std::shared_ptr<const FaceIndex> index, const std
     });
 
     // The list's order: each reading's sort key made once.
-    const Collator collator = readingCollator(localeName);
+    ReadingCollator collator(localeName);
     std::string keys;
     std::vector<std::uint32_t> keyAt(runs + 1);
-    std::u16string text;
-    std::vector<std::uint8_t> key(64);
     for (std::uint32_t run = 0; run < runs; ++run) {
-        const std::string_view bytes = faces.Reading(run);
-        text.clear();
-        if (faces.Utf8())
-            text = utf16Of(bytes);
-        else if (!table.decode(bytes, text))
-            text = utf16Of(Cp932ToUtf8(bytes));
-        const auto length = static_cast<int32_t>(text.size());
-        int32_t size = ucol_getSortKey(
-            collator.get(), text.data(), length, key.data(), static_cast<int32_t>(key.size()));
-        if (static_cast<std::size_t>(size) > key.size()) {
-            key.resize(static_cast<std::size_t>(size));
-            size = ucol_getSortKey(collator.get(), text.data(), length, key.data(), size);
-        }
         keyAt[run] = checkedSize(keys.size());
-        keys.append(reinterpret_cast<const char*>(key.data()), static_cast<std::size_t>(size));
+        collator.AppendSortKey(faces.Reading(run), faces.Utf8(), keys);
     }
     m_byRank = m_byFolded;
     // A sort key ends with its only 0 byte.

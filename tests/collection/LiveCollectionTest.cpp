@@ -1,12 +1,14 @@
 #include "core/collection/LiveCollection.h"
 
 #include "core/bunrui/BunruiOfYomi.h"
+#include "core/collection/SortedReadings.h"
 #include "core/kaofile/FaceIndex.h"
 #include "core/search/FaceSearch.h"
 #include "core/search/RankedReadings.h"
 #include "tests/support/TempDir.h"
 
 #include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
@@ -86,6 +88,68 @@ TEST(LiveCollection, FollowsTheFilesTheSettingsNameNow)
     EXPECT_EQ(faces, std::vector<std::string>{"(@_@)"});
     c.files.bunruiFile = c.dir.file("missing.bnr");
     EXPECT_EQ(c.live.Bunruis()->BunruiOf("neko"), "");
+}
+
+std::vector<std::string> rowsOf(const SortedReadings& readings)
+{
+    std::vector<std::string> rows;
+    for (std::size_t row = 0; row < readings.Count(); ++row)
+        rows.emplace_back(readings.At(row));
+    return rows;
+}
+
+// A category's readings: the section's keys as the store reads them (each
+// once, in order: case ignored, then the bytes), sorted once and kept while
+// the name and the file stay the same; what the settings or an edit change
+// is read again, and the old readings are let go first.
+TEST(LiveCollection, KeepsTheReadingsOfACategoryWhileItsFileAndNameStay)
+{
+    Collection c;
+    writeBytes(
+        c.files.bunruiFile,
+        "[Sections]\r\nA=\r\nB=\r\n[A]\r\nneko=\r\nInu=\r\ninu=\r\nneko=x\r\n\r\nAri=\r\n[B]\r\nsaru=\r\n");
+    const std::string other = c.dir.file("other.bnr");
+    writeBytes(other, "[Sections]\r\nA=\r\n[A]\r\nkani=\r\n");
+    waitForTheClock();
+    const std::vector<std::string> inA{"Ari", "Inu", "inu", "neko"};
+    std::shared_ptr<const SortedReadings> kept = c.live.ReadingsOf("A");
+    ASSERT_EQ(rowsOf(*kept), inA);
+    EXPECT_EQ(c.live.ReadingsOf("A"), kept);
+
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+        const char* bunrui;
+        std::vector<std::string> rows;
+    };
+    const std::vector<Change> changes{
+        {"another name", [] {}, "B", {"saru"}},
+        {"a name the file lacks", [] {}, "C", {}},
+        {"the first name again", [] {}, "A", inA},
+        {"the same size, other bytes",
+         [&] {
+             writeBytes(c.files.bunruiFile,
+                        "[Sections]\r\nA=\r\nB=\r\n[A]\r\nneko=\r\nInu=\r\ninu=\r\nneko=x\r\n\r\nAru=\r\n[B]"
+                        "\r\nsaru=\r\n");
+         },
+         "A",
+         {"Aru", "Inu", "inu", "neko"}},
+        {"the settings name another file", [&] { c.files.bunruiFile = other; }, "A", {"kani"}},
+        {"a file that is missing", [&] { c.files.bunruiFile = c.dir.file("missing.bnr"); }, "A", {}},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        std::weak_ptr<const SortedReadings> before = kept;
+        change.make();
+        kept.reset();
+        kept = c.live.ReadingsOf(change.bunrui);
+        EXPECT_TRUE(before.expired());
+        EXPECT_EQ(rowsOf(*kept), change.rows);
+        // Kept now, unless the file changed too late to tell.
+        waitForTheClock();
+        kept = c.live.ReadingsOf(change.bunrui);
+        EXPECT_EQ(c.live.ReadingsOf(change.bunrui), kept);
+    }
 }
 
 // A closed find bar holds no ranking; the next search makes it again, and

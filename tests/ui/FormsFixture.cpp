@@ -86,7 +86,7 @@ std::vector<std::string> FormsFixture::entries(const TListBox* list)
 {
     std::vector<std::string> result;
     for (int i = 0; i < list->count(); ++i)
-        result.push_back(list->item(i)->text().toStdString());
+        result.push_back(list->text(i).toStdString());
     return result;
 }
 

@@ -136,15 +136,15 @@ TEST_F(MainFormTest, EntriesKeepTheirBytes)
     showMain();
     ASSERT_EQ(MainForm->YomiLB->count(), 2);
     const int oddRow = MainForm->YomiLB->bytesAt(0) == odd ? 0 : 1;
-    EXPECT_TRUE(MainForm->YomiLB->item(oddRow)->text().contains(QChar::ReplacementCharacter));
-    EXPECT_EQ(MainForm->YomiLB->item(1 - oddRow)->text(), QStringLiteral("ソ"));
+    EXPECT_TRUE(MainForm->YomiLB->text(oddRow).contains(QChar::ReplacementCharacter));
+    EXPECT_EQ(MainForm->YomiLB->text(1 - oddRow), QStringLiteral("ソ"));
     click(MainForm->YomiLB, oddRow);
     ASSERT_EQ(MainForm->KaoLB->count(), 1);
     EXPECT_EQ(MainForm->KaoLB->bytesAt(0), "x" + so);
     click(MainForm->YomiLB, 1 - oddRow);
     ASSERT_EQ(MainForm->KaoLB->count(), 1);
     EXPECT_EQ(MainForm->KaoLB->bytesAt(0), "~\\");
-    EXPECT_EQ(MainForm->KaoLB->item(0)->text(), QStringLiteral("~\\"));
+    EXPECT_EQ(MainForm->KaoLB->text(0), QStringLiteral("~\\"));
 }
 
 TEST_F(MainFormTest, DoubleClickCopiesTheFaceBytes)

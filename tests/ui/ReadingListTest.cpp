@@ -1,6 +1,7 @@
 // The reading list's decoding and sorting, held against the plain way of
 // doing each: Qt's decoder for every entry, and every entry decoded,
 // keyed and sorted by the collator, ties by bytes.
+#include "core/collection/SortedReadings.h"
 #include "ui/base/SjisCodec.h"
 #include "ui/widgets/ListBox.h"
 
@@ -81,7 +82,7 @@ void expectShows(const TListBox& list, const std::vector<std::string>& sorted)
     for (int row = 0; row < list.count(); ++row) {
         const std::string& bytes = sorted[static_cast<std::size_t>(row)];
         ASSERT_EQ(list.bytesAt(row), bytes) << "row " << row;
-        ASSERT_EQ(list.item(row)->text(), SjisCodec::decode(bytes)) << "row " << row;
+        ASSERT_EQ(list.text(row), SjisCodec::decode(bytes)) << "row " << row;
     }
 }
 
@@ -102,8 +103,45 @@ TEST(ReadingList, FillSortedShowsEveryEntryInCollatorOrderThenByBytes)
         list.fillSorted(entries);
         SCOPED_TRACE(testing::Message() << count << " entries");
         expectShows(list, sortedPlainly(entries));
-        EXPECT_TRUE(list.selectedItems().isEmpty());
+        EXPECT_TRUE(list.selectedRowList().empty());
     }
+}
+
+// More kana than kPieces: both kinds, small ones, voiced and half-voiced
+// marks, half-width ones with their marks, the iteration marks, and letters
+// of other scripts in both cases.
+const std::vector<std::string> kKana{"\x82\xA0", "\x82\x9F", "\x82\xA9", "\x82\xAA", "\x82\xCD", "\x82\xCE",
+                                     "\x82\xCF", "\x82\xC1", "\x82\xC2", "\x83\x41", "\x83\x40", "\x83\x4A",
+                                     "\x83\x4B", "\x83\x6E", "\x83\x6F", "\x83\x70", "\x83\x62", "\x83\x63",
+                                     "\x81\x5B", "\x81\x54", "\x81\x55", "\x81\x52", "\x81\x53", "\xB1",
+                                     "\xB6",     "\xDE",     "\xDF",     "\xCA",     "\x83\x9F", "\x83\xBF",
+                                     "\x84\x40", "\x84\x70", "\x82\x60", "\x82\x81", "\x81\x40", "-"};
+
+// The order the collection keeps a category's readings in is the one the
+// list sorted in with QCollator, in each locale the program may run in.
+TEST(ReadingList, TheCollectionsOrderIsTheCollatorsInEveryLocale)
+{
+    const QLocale saved;
+    std::mt19937 random(73);
+    for (const char* name : {"ja_JP", "en_US", "de_DE", "sv_SE", "zh_CN", "C"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        std::vector<std::string> entries;
+        for (int i = 0; i < 6000; ++i) {
+            std::string bytes = random() % 4 == 0 ? randomEntry(random, 4) : std::string();
+            const std::size_t kana = 1 + random() % 5;
+            for (std::size_t k = 0; k < kana; ++k)
+                bytes += kKana[random() % kKana.size()];
+            if (random() % 10 == 0)
+                bytes += kPieces[random() % kPieces.size()];
+            entries.push_back(bytes);
+        }
+        const SortedReadings readings(entries, QLocale().name().toStdString());
+        const std::vector<std::string> sorted = sortedPlainly(entries);
+        ASSERT_EQ(readings.Count(), sorted.size()) << name;
+        for (std::size_t row = 0; row < sorted.size(); ++row)
+            ASSERT_EQ(readings.At(row), sorted[row]) << name << ", row " << row;
+    }
+    QLocale::setDefault(saved);
 }
 
 TEST(ReadingList, FillSortedReplacesWhatTheListHeld)
@@ -116,7 +154,7 @@ TEST(ReadingList, FillSortedReplacesWhatTheListHeld)
     const std::vector<std::string> next{"\x83\x41", "a", "A", "\x83"};
     list.fillSorted(next);
     expectShows(list, sortedPlainly(next));
-    EXPECT_TRUE(list.selectedItems().isEmpty());
+    EXPECT_TRUE(list.selectedRowList().empty());
 }
 
 // What the list shows after taking rows out: the bytes row by row, the
@@ -203,6 +241,40 @@ TEST(ReadingList, DeleteRowsLeavesWhatTakingEachRunOutInPlaceLeaves)
         ASSERT_EQ(shown(list), shown(plain)) << "round " << round << ": " << count << " rows, taken out "
                                              << testing::PrintToString(rows) << ", current " << current;
     }
+}
+
+// Rows taken out of a list showing the collection's readings leave those
+// readings as they are, for another list showing them and for the next
+// showing; the list shows what is left, text and bytes alike.
+TEST(ReadingList, RowsTakenOutOfSharedReadingsLeaveThemAsTheyAre)
+{
+    std::vector<std::string> entries;
+    for (int i = 0; i < 50; ++i)
+        entries.push_back("r" + std::to_string(100 + i));
+    const auto readings = std::make_shared<const SortedReadings>(entries, "ja_JP");
+    TListBox list;
+    TListBox other;
+    for (TListBox* each : {&list, &other}) {
+        each->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        each->showReadings(readings);
+    }
+    list.deleteRows({0, 1, 10, 11, 12, 49});
+    std::vector<std::string> left;
+    for (int i = 0; i < 50; ++i) {
+        if (i > 1 && (i < 10 || i > 12) && i != 49)
+            left.push_back(entries[static_cast<std::size_t>(i)]);
+    }
+    expectShows(list, left);
+    expectShows(other, entries);
+    ASSERT_EQ(readings->Count(), entries.size());
+    for (std::size_t row = 0; row < entries.size(); ++row)
+        EXPECT_EQ(readings->At(row), entries[row]);
+    // An entry added after is the list's own; the readings stay shared.
+    list.addBytes("\x82\xA0");
+    left.push_back("\x82\xA0");
+    expectShows(list, left);
+    list.showReadings(readings);
+    expectShows(list, entries);
 }
 
 } // namespace

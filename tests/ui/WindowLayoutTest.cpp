@@ -63,7 +63,7 @@ protected:
         createForms();
         showMain();
     }
-    static int rowHeight(const TListBox* list) { return list->visualItemRect(list->item(0)).height(); }
+    static int rowHeight(const TListBox* list) { return list->itemRect(0).height(); }
     static int pixelSize(const QWidget* widget) { return QFontInfo(widget->font()).pixelSize(); }
     static QRect available() { return MainForm->screen()->availableGeometry(); }
 };

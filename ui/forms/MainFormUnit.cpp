@@ -4,7 +4,6 @@
 #include "core/collection/LiveCollection.h"
 #include "core/export/MozcExport.h"
 #include "core/export/QuickPhraseExport.h"
-#include "core/ini/IniFile.h"
 #include "core/io/XdgFolders.h"
 #include "core/kaofile/CommonUtil.h"
 #include "core/kaofile/FaceIndex.h"
@@ -328,9 +327,8 @@ void TMainForm::BunruiLBClick(QObject*)
 
 void TMainForm::LoadYomiList(const std::string& path, const std::string& bunrui)
 {
-    std::vector<std::string> readings;
-    TIniFile(path).ReadSection(bunrui, readings);
-    YomiLB->fillSorted(readings);
+    // Sorted once and kept by the collection while the file stays the same.
+    YomiLB->showReadings(m_collection.ReadingsOf(path, bunrui));
     if (YomiLB->count() > 0) {
         YomiLB->setItemIndex(0);
         YomiLB->setSelected(0, true);
@@ -424,7 +422,7 @@ bool TMainForm::selectByBytes(TListBox* list, const std::string& bytes)
 bool TMainForm::selectByText(TListBox* list, const QString& text)
 {
     for (int row = 0; row < list->count(); ++row) {
-        if (list->item(row)->text() == text) {
+        if (list->text(row) == text) {
             selectRow(list, row);
             return true;
         }
@@ -439,7 +437,7 @@ void TMainForm::selectRow(TListBox* list, int row)
         YomiLB->setSelected(row, true);
     }
     list->setItemIndex(row);
-    list->scrollToItem(list->item(row));
+    list->scrollToRow(row);
     if (list == BunruiLB)
         BunruiLBClick(BunruiLB);
     else if (list == YomiLB)
@@ -671,7 +669,7 @@ void TMainForm::fillMoveMenu()
         if (row == selected)
             continue;
         // A name's own "&" is no mnemonic.
-        QString caption = BunruiLB->item(row)->text();
+        QString caption = BunruiLB->text(row);
         caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
         QAction* item = MoveMenu->addAction(caption);
         connectGuarded(item, &QAction::triggered, this, [this, row] { MoveMenuClick(row); });

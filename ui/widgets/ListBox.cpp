@@ -1,11 +1,12 @@
 #include "ui/widgets/ListBox.h"
 
+#include "core/collection/SortedReadings.h"
 #include "core/settings/WindowLayout.h"
 #include "ui/base/SjisCodec.h"
 #include "ui/widgets/ItemHeightDelegate.h"
+#include "ui/widgets/ListBoxModel.h"
 
 #include <QApplication>
-#include <QCollator>
 #include <QCursor>
 #include <QDrag>
 #include <QMimeData>
@@ -14,9 +15,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>
-#include <cstdint>
 #include <cstdlib>
-#include <numeric>
 
 namespace {
 // At the program's 12-pixel font; rows grow and shrink with the font.
@@ -28,28 +27,17 @@ constexpr int kTicksPerSpeedUp = 5;
 } // namespace
 
 TListBox::TListBox(QWidget* parent)
-    : QListWidget(parent)
+    : QListView(parent)
+    , m_rows(new ListBoxModel(this))
     , m_rowHeight(new ItemHeightDelegate(kItemHeight, this))
 {
+    setModel(m_rows);
     setItemDelegate(m_rowHeight);
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_autoScroll.setInterval(kAutoScrollInterval);
     connect(&m_autoScroll, &QTimer::timeout, this, &TListBox::autoScrollStep);
-}
-
-void TListBox::setEntry(QListWidgetItem& entry, const QString& text, const std::string& bytes)
-{
-    entry.setText(text);
-    entry.setData(BytesRole, QByteArray::fromStdString(bytes));
-}
-
-QListWidgetItem* TListBox::makeItem(const QString& text, const std::string& bytes)
-{
-    auto* entry = new QListWidgetItem;
-    setEntry(*entry, text, bytes);
-    return entry;
 }
 
 QFont TListBox::fontOfPixelSize(int pixels)
@@ -69,34 +57,51 @@ void TListBox::setFontPixelSize(int pixels)
     doItemsLayout();
 }
 
+int TListBox::count() const
+{
+    return m_rows->count();
+}
+
+int TListBox::currentRow() const
+{
+    return currentIndex().isValid() ? currentIndex().row() : -1;
+}
+
 std::string TListBox::bytesAt(int row) const
 {
-    return item(row)->data(BytesRole).toByteArray().toStdString();
+    return m_rows->bytesAt(row);
+}
+
+QString TListBox::text(int row) const
+{
+    return m_rows->textAt(row);
 }
 
 void TListBox::addBytes(const std::string& bytes)
 {
-    addItem(makeItem(SjisCodec::decode(bytes), bytes));
+    m_rows->append({SjisCodec::decode(bytes), bytes});
 }
 
 void TListBox::addUtf8Bytes(const std::string& bytes)
 {
-    addItem(makeItem(QString::fromStdString(bytes), bytes));
+    m_rows->append({QString::fromStdString(bytes), bytes});
 }
 
 void TListBox::clearItems()
 {
-    clear();
+    selectionModel()->clear();
+    m_rows->clear();
 }
 
 void TListBox::setEntries(const std::vector<std::string>& entries)
 {
-    setUpdatesEnabled(false);
-    clear();
+    std::vector<ListBoxModel::Entry> rows;
+    rows.reserve(entries.size());
     for (const std::string& bytes : entries)
-        addItem(makeItem(SjisCodec::decode(bytes), bytes));
+        rows.push_back({SjisCodec::decode(bytes), bytes});
+    selectionModel()->clear();
+    m_rows->setEntries(std::move(rows));
     clearFocusRects(); // the list is drawn anew
-    setUpdatesEnabled(true);
 }
 
 std::vector<int> TListBox::selectedRowList() const
@@ -110,45 +115,15 @@ std::vector<int> TListBox::selectedRowList() const
 
 void TListBox::deleteRows(const std::vector<int>& rows)
 {
-    if (rows.empty())
-        return;
-    // The list's model takes rows out one at a time, each time moving every
-    // row after it up: a run near the top of a long list would move the
-    // whole list once per row. Such a run goes to the top first, past the
-    // few rows above it, where a row is taken out without moving the rest.
-    // The current row ends where taking the runs out in place leaves it.
-    QItemSelectionModel* selection = selectionModel();
-    const int current = currentIndex().isValid() ? currentIndex().row() : -1;
-    int currentAfter = current;
-    // From the last run up, so the rows before it keep their numbers.
+    // From the last run up, so the rows before it keep their numbers; each
+    // run is one removal, which leaves the current row where taking it out
+    // in place does.
     for (std::size_t end = rows.size(); end > 0;) {
         std::size_t start = end - 1;
         while (start > 0 && rows[start - 1] == rows[start] - 1)
             --start;
-        const int first = rows[start];
-        const int length = static_cast<int>(end - start);
-        const int last = first + length - 1;
-        if (currentAfter > last)
-            currentAfter -= length;
-        else if (currentAfter >= first)
-            currentAfter = first > 0 ? first - 1 : (last + 1 < count() ? first : -1);
-        if (first > 0 && first + length < count() - 1 - last) {
-            // No current row while the rows move: the view would lay out
-            // the whole list to redraw it at each step.
-            if (currentIndex().isValid())
-                selection->clearCurrentIndex();
-            model()->moveRows(QModelIndex(), first, length, QModelIndex(), 0);
-            model()->removeRows(0, length);
-        } else {
-            model()->removeRows(first, length);
-        }
+        m_rows->removeRows(rows[start], static_cast<int>(end - start));
         end = start;
-    }
-    if (currentAfter != (currentIndex().isValid() ? currentIndex().row() : -1)) {
-        if (currentAfter < 0)
-            selection->clearCurrentIndex();
-        else
-            selection->setCurrentIndex(model()->index(currentAfter, 0), QItemSelectionModel::NoUpdate);
     }
 }
 
@@ -156,8 +131,8 @@ int TListBox::itemIndex() const
 {
     if (selectionMode() == QAbstractItemView::ExtendedSelection)
         return count() == 0 ? -1 : currentRow();
-    const QList<QListWidgetItem*> items = selectedItems();
-    return items.isEmpty() ? -1 : row(items.front());
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.front().row();
 }
 
 void TListBox::setItemIndex(int row)
@@ -167,17 +142,23 @@ void TListBox::setItemIndex(int row)
     if (selectionMode() == QAbstractItemView::ExtendedSelection)
         selectionModel()->setCurrentIndex(model()->index(row, 0), QItemSelectionModel::NoUpdate);
     else
-        setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+        selectionModel()->setCurrentIndex(model()->index(row, 0), QItemSelectionModel::ClearAndSelect);
 }
 
 bool TListBox::isSelected(int row) const
 {
-    return item(row)->isSelected();
+    return selectionModel()->isSelected(model()->index(row, 0));
 }
 
 void TListBox::setSelected(int row, bool selected)
 {
-    item(row)->setSelected(selected);
+    if (selectionMode() == QAbstractItemView::NoSelection)
+        return;
+    QItemSelectionModel::SelectionFlags command = QItemSelectionModel::Deselect;
+    if (selected)
+        command = selectionMode() == QAbstractItemView::SingleSelection ? QItemSelectionModel::ClearAndSelect
+                                                                        : QItemSelectionModel::Select;
+    selectionModel()->select(model()->index(row, 0), command);
 }
 
 int TListBox::itemAtPos(const QPoint& pos) const
@@ -190,59 +171,23 @@ int TListBox::itemAtPos(const QPoint& pos) const
 
 QRect TListBox::itemRect(int row) const
 {
-    return visualItemRect(item(row));
+    return visualRect(model()->index(row, 0));
+}
+
+void TListBox::scrollToRow(int row)
+{
+    scrollTo(model()->index(row, 0));
 }
 
 void TListBox::fillSorted(const std::vector<std::string>& entries)
 {
-    // The old entries go first and the sort keys before the new entries are
-    // made, so that the memory they free is reused at once.
-    setUpdatesEnabled(false);
-    clear();
+    showReadings(std::make_shared<const SortedReadings>(entries, QLocale().name().toStdString()));
+}
 
-    // A bare "C" locale would sort by code points; the readings are Japanese.
-    QLocale locale;
-    if (locale.language() == QLocale::C)
-        locale = QLocale(QLocale::Japanese, QLocale::Japan);
-    QCollator collator(locale);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::vector<QString> texts;
-    texts.reserve(entries.size());
-    std::vector<std::uint32_t> order(entries.size());
-    std::iota(order.begin(), order.end(), 0);
-    {
-        std::vector<QCollatorSortKey> keys;
-        keys.reserve(entries.size());
-        for (const std::string& bytes : entries) {
-            texts.push_back(SjisCodec::decode(bytes));
-            keys.push_back(collator.sortKey(texts.back()));
-        }
-        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-            const int byKey = keys[a].compare(keys[b]);
-            return byKey != 0 ? byKey < 0 : entries[a] < entries[b];
-        });
-    }
-
-    for (std::size_t row = 0; row < order.size(); ++row) {
-        // The entries are taken in sorted order, so nearly every one is a
-        // cache miss: ask for the ones a few rows ahead early.
-        // The text's characters (and reference count) come one step later,
-        // once their address is at hand.
-        constexpr std::size_t kAhead = 8;
-        if (row + kAhead < order.size()) {
-            const std::uint32_t ahead = order[row + kAhead];
-            __builtin_prefetch(&texts[ahead]);
-            __builtin_prefetch(&entries[ahead]);
-        }
-        if (row + kAhead / 2 < order.size())
-            __builtin_prefetch(texts[order[row + kAhead / 2]].constData());
-        const std::uint32_t i = order[row];
-        // Moved out of texts, so its reference is dropped now, while the
-        // text is in the cache, rather than in a pass of its own at the end.
-        const QString text = std::move(texts[i]);
-        addItem(makeItem(text, entries[i]));
-    }
-    setUpdatesEnabled(true);
+void TListBox::showReadings(std::shared_ptr<const SortedReadings> readings)
+{
+    selectionModel()->clear();
+    m_rows->showReadings(std::move(readings));
 }
 
 TListBox::State TListBox::state() const
@@ -289,7 +234,7 @@ void TListBox::mousePressEvent(QMouseEvent* event)
         event->accept();
         return;
     }
-    raiseClickIfChanged([&] { QListWidget::mousePressEvent(event); });
+    raiseClickIfChanged([&] { QListView::mousePressEvent(event); });
     m_dragArmed = row >= 0
                   && (selectionMode() != QAbstractItemView::ExtendedSelection
                       || !(keys & (Qt::ShiftModifier | Qt::ControlModifier)));
@@ -304,13 +249,13 @@ void TListBox::mouseReleaseEvent(QMouseEvent* event)
         event->accept();
         return;
     }
-    raiseClickIfChanged([&] { QListWidget::mouseReleaseEvent(event); });
+    raiseClickIfChanged([&] { QListView::mouseReleaseEvent(event); });
 }
 
 void TListBox::mouseMoveEvent(QMouseEvent* event)
 {
     if (!(event->buttons() & Qt::LeftButton)) {
-        QListWidget::mouseMoveEvent(event);
+        QListView::mouseMoveEvent(event);
         return;
     }
     // Dragging across rows never sweeps a selection; it may start a drag.
@@ -344,7 +289,7 @@ void TListBox::plainClickAt(const QPoint& pos)
         if (selectionMode() == QAbstractItemView::ExtendedSelection)
             selectionModel()->setCurrentIndex(model()->index(row, 0), QItemSelectionModel::ClearAndSelect);
         else
-            setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+            selectionModel()->setCurrentIndex(model()->index(row, 0), QItemSelectionModel::ClearAndSelect);
     });
 }
 
@@ -391,7 +336,7 @@ void TListBox::dragMoveEvent(QDragMoveEvent* event)
 void TListBox::dragLeaveEvent(QDragLeaveEvent* event)
 {
     endDragHover();
-    QListWidget::dragLeaveEvent(event);
+    QListView::dragLeaveEvent(event);
 }
 
 void TListBox::dropEvent(QDropEvent* event)
@@ -488,7 +433,7 @@ bool TListBox::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    return QListWidget::eventFilter(watched, event);
+    return QListView::eventFilter(watched, event);
 }
 
 void TListBox::DrawFocusRect(const QRect& rect)
@@ -529,7 +474,7 @@ void TListBox::HideDropRect()
 
 void TListBox::paintEvent(QPaintEvent* event)
 {
-    QListWidget::paintEvent(event);
+    QListView::paintEvent(event);
     if (m_focusRects.empty())
         return;
     QPainter painter(viewport());
@@ -543,13 +488,13 @@ void TListBox::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    raiseClickIfChanged([&] { QListWidget::mouseDoubleClickEvent(event); });
+    raiseClickIfChanged([&] { QListView::mouseDoubleClickEvent(event); });
     emit DblClick();
 }
 
 void TListBox::keyPressEvent(QKeyEvent* event)
 {
-    raiseClickIfChanged([&] { QListWidget::keyPressEvent(event); });
+    raiseClickIfChanged([&] { QListView::keyPressEvent(event); });
 }
 
 QItemSelectionModel::SelectionFlags TListBox::selectionCommand(const QModelIndex& index,
@@ -561,5 +506,5 @@ QItemSelectionModel::SelectionFlags TListBox::selectionCommand(const QModelIndex
         return QItemSelectionModel::NoUpdate;
     if (selectionMode() == QAbstractItemView::SingleSelection)
         return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
-    return QListWidget::selectionCommand(index, event);
+    return QListView::selectionCommand(index, event);
 }

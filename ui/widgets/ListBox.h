@@ -1,20 +1,25 @@
 #pragma once
 
 #include <QFont>
-#include <QListWidget>
+#include <QListView>
 #include <QPointer>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 // A list box in the manner the windows expect: each entry keeps the bytes it
 // came from beside the text it shows, Click is raised once for each change
 // the user makes with the mouse or the keys (never for one the program makes),
-// and a right-button press leaves the selection alone.
+// and a right-button press leaves the selection alone. Its rows are a
+// ListBoxModel: the reading list shows the collection's sorted readings
+// without a copy of each.
 class ItemHeightDelegate;
+class ListBoxModel;
+class SortedReadings;
 
-class TListBox : public QListWidget
+class TListBox : public QListView
 {
     Q_OBJECT
 
@@ -23,8 +28,10 @@ public:
 
     explicit TListBox(QWidget* parent = nullptr);
 
-    int count() const { return QListWidget::count(); }
+    int count() const;
     std::string bytesAt(int row) const;
+    // The text the row shows.
+    QString text(int row) const;
     // Shift_JIS bytes.
     void addBytes(const std::string& bytes);
     // UTF-8 bytes; those that do not decode show as U+FFFD.
@@ -58,9 +65,15 @@ public:
     int itemAtPos(const QPoint& pos) const;
     QRect itemRect(int row) const;
 
+    void scrollToRow(int row);
+
     // Fills an extended-selection list sorted by the user's locale, letter
-    // case ignored, ties broken by the bytes; one pass, updates suspended.
+    // case ignored, ties broken by the bytes (SortedReadings); nothing is
+    // selected after.
     void fillSorted(const std::vector<std::string>& entries);
+    // Shows readings sorted already, as they are, without a copy; nothing
+    // is selected after.
+    void showReadings(std::shared_ptr<const SortedReadings> readings);
 
     // Drag and drop. Every list starts drags; a list takes drops only when
     // it has a drag-over handler, which says whether a drop at (x, y) from the
@@ -131,10 +144,7 @@ protected:
     void raiseClickIfChanged(const std::function<void()>& handle);
 
 private:
-    // Every entry is made and changed through these: the text shown and,
-    // beside it, the bytes it stands for.
-    static QListWidgetItem* makeItem(const QString& text, const std::string& bytes);
-    static void setEntry(QListWidgetItem& entry, const QString& text, const std::string& bytes);
+    int currentRow() const;
     void startDrag();
     bool takesDrag(const QDropEvent* event) const;
     // A drag over this list: where it is, and scrolling while it stays.
@@ -147,6 +157,7 @@ private:
     // Scrolls by rows during a drag; false when the list could not move.
     bool scrollDuringDrag(int rows);
 
+    ListBoxModel* m_rows;
     ItemHeightDelegate* m_rowHeight;
     QPoint m_pressPos;
     bool m_dragArmed = false;
