@@ -46,7 +46,11 @@ int main(int argc, char* argv[])
 
         // The settings are read before any window exists; a failure to read
         // them is shown like any other.
-        Application::guard([] { LoadSettings(); });
+        ProgramSettings settings;
+        Application::guard([&] {
+            LoadSettings();
+            settings = LoadProgramSettings();
+        });
         Application::InstallFont();
         application.InstallTranslations();
 
@@ -54,7 +58,7 @@ int main(int argc, char* argv[])
         // forms.
         LiveCollection collection(&LiveCollection::FromSettings, QLocale().name().toStdString());
         // The forms, main window first; each lives until the end.
-        CreateForms(collection);
+        CreateForms(collection, settings);
 
         QObject::connect(&application,
                          &QGuiApplication::commitDataRequest,

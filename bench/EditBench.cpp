@@ -33,6 +33,13 @@ LiveCollection& benchCollection()
     return collection;
 }
 
+// The program's own settings at a first start.
+ProgramSettings& benchSettings()
+{
+    static ProgramSettings settings;
+    return settings;
+}
+
 using Outcome = BunruiCollection::Outcome;
 
 constexpr int kCategories = 50;
@@ -225,7 +232,7 @@ int main(int argc, char** argv)
     BunruiFile = editFile(20000).path;
     KaoFile = kao;
     FepKind = "IME";
-    CreateForms(benchCollection());
+    CreateForms(benchCollection(), benchSettings());
     MainForm->resize(800, 600);
     MainForm->show();
 

@@ -41,6 +41,13 @@ LiveCollection& benchCollection()
     return collection;
 }
 
+// The program's own settings at a first start.
+ProgramSettings& benchSettings()
+{
+    static ProgramSettings settings;
+    return settings;
+}
+
 constexpr int kReadings = 100000;
 
 // The collator as the reading list sets it up.
@@ -146,7 +153,7 @@ void createForms(const std::string& bunruiFile)
     BunruiFile = bunruiFile;
     KaoFile = g_expected.kaoPath;
     FepKind = "IME";
-    CreateForms(benchCollection());
+    CreateForms(benchCollection(), benchSettings());
     MainForm->show();
     MainForm->activateWindow();
     QCoreApplication::processEvents();
@@ -469,7 +476,7 @@ void runDefaultStart(benchmark::State& state, bool count)
             const DefaultCollection collection;
             for (auto _ : state) {
                 DestroyForms();
-                CreateForms(benchCollection());
+                CreateForms(benchCollection(), benchSettings());
                 MainForm->show();
                 MainForm->activateWindow();
                 QCoreApplication::processEvents();

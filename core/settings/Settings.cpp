@@ -10,9 +10,6 @@
 std::string BunruiFile;
 std::string KaoFile;
 std::string FepKind;
-bool PasteAfterCopyOn = false;
-std::string PasteKeyTerminals;
-WindowLayout MainWindowLayout;
 
 namespace {
 const char kKey[] = "Kirinoha";
@@ -39,9 +36,6 @@ void LoadSettings()
     BunruiFile = store.ReadString(kSection, "BunruiFile", "");
     KaoFile = store.ReadString(kSection, "KaoFile", "");
     FepKind = store.ReadString(kSection, "FepKind", "IME");
-    PasteAfterCopyOn = store.ReadString(kSection, "PasteAfterCopy", "0") == "1";
-    PasteKeyTerminals = store.ReadString(kSection, "PasteKeyTerminals", "");
-    MainWindowLayout = WindowLayout::Load(store, kSection);
     const std::string data = ProgramDirectory() + "data/";
     const bool writable = ::access(data.c_str(), W_OK) == 0;
     if (BunruiFile.empty())
@@ -61,16 +55,26 @@ void SaveSettings(const std::string& bunruiFile, const std::string& kaoFile, con
     store.WriteString(kSection, "FepKind", FepKind);
 }
 
-void SavePasteAfterCopy(bool on)
+ProgramSettings LoadProgramSettings()
+{
+    const TRegIniFile store(kKey);
+    ProgramSettings settings;
+    settings.pasteAfterCopy = store.ReadString(kSection, "PasteAfterCopy", "0") == "1";
+    settings.pasteKeyTerminals = store.ReadString(kSection, "PasteKeyTerminals", "");
+    settings.windowLayout = WindowLayout::Load(store, kSection);
+    return settings;
+}
+
+void SavePasteAfterCopy(ProgramSettings& settings, bool on)
 {
     TRegIniFile store(kKey);
     store.WriteString(kSection, "PasteAfterCopy", on ? "1" : "0");
-    PasteAfterCopyOn = on;
+    settings.pasteAfterCopy = on;
 }
 
-void LoadWindowLayout()
+WindowLayout LoadWindowLayout()
 {
-    MainWindowLayout = WindowLayout::Load(TRegIniFile(kKey), kSection);
+    return WindowLayout::Load(TRegIniFile(kKey), kSection);
 }
 
 void SaveWindowLayout(const WindowLayout& layout)

@@ -10,13 +10,16 @@ extern std::string BunruiFile; // path of the category file
 extern std::string KaoFile;    // path of the face file
 extern std::string FepKind;    // format name of the face file
 
-// Paste after a copy: off unless the store says "1".
-extern bool PasteAfterCopyOn;
-// More terminals' window classes or app ids, comma separated, as stored.
-extern std::string PasteKeyTerminals;
-
-// The main window as it was left, as the store held it at start.
-extern WindowLayout MainWindowLayout;
+// The program's own settings, beside the three in the same store under
+// keys of their own; read at start and handed to the windows that use them.
+struct ProgramSettings {
+    // Paste after a copy: off unless the store says "1".
+    bool pasteAfterCopy = false;
+    // More terminals' window classes or app ids, comma separated, as stored.
+    std::string pasteKeyTerminals;
+    // The main window as it was left, as the store held it at start.
+    WindowLayout windowLayout;
+};
 
 // The format FepKind names.
 FaceFormat KaoFormat();
@@ -24,22 +27,25 @@ FaceFormat KaoFormat();
 // The executable's folder with its final "/".
 std::string ProgramDirectory();
 
-// Reads the settings from the per-user store, with their defaults.
+// Reads the three settings from the per-user store, with their defaults.
 void LoadSettings();
+
+// The program's own settings from the store, with their defaults.
+ProgramSettings LoadProgramSettings();
 
 // Replaces the three settings, then stores them in this order. Throws
 // NikoribaError; the writes after a failing one are skipped.
 void SaveSettings(const std::string& bunruiFile, const std::string& kaoFile, const std::string& fepKind);
 
 // Turns paste after a copy on or off and stores it. Throws NikoribaError;
-// the setting in memory changes only once it is stored.
-void SavePasteAfterCopy(bool on);
+// settings change only once it is stored.
+void SavePasteAfterCopy(ProgramSettings& settings, bool on);
 
-// Reads MainWindowLayout from the store; LoadSettings does it too.
-void LoadWindowLayout();
+// The main window as the store keeps it; LoadProgramSettings reads it too.
+WindowLayout LoadWindowLayout();
 
 // Stores the main window as it is left. Throws NikoribaError; the writes
-// after a failing one are skipped. MainWindowLayout stays as read.
+// after a failing one are skipped.
 void SaveWindowLayout(const WindowLayout& layout);
 
 // SaveWindowLayout that reports nothing: false when the store could not be

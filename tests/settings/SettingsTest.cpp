@@ -21,8 +21,7 @@ protected:
     void SetUp() override
     {
         ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-        BunruiFile = KaoFile = FepKind = PasteKeyTerminals = "";
-        PasteAfterCopyOn = false;
+        BunruiFile = KaoFile = FepKind = "";
     }
     void TearDown() override { ::unsetenv("XDG_CONFIG_HOME"); }
 
@@ -125,9 +124,8 @@ TEST_F(SettingsTest, PasteAfterCopyIsOffUnlessStoredAsOne)
     std::filesystem::create_directories(config);
     for (const auto& c : cases) {
         writeBytes(file, c.stored);
-        PasteAfterCopyOn = !c.on;
         LoadSettings();
-        EXPECT_EQ(PasteAfterCopyOn, c.on) << c.stored;
+        EXPECT_EQ(LoadProgramSettings().pasteAfterCopy, c.on) << c.stored;
     }
 }
 
@@ -136,19 +134,19 @@ TEST_F(SettingsTest, PasteAfterCopyRoundTripsBesideTheOtherSettings)
     std::filesystem::create_directories(config);
     writeBytes(file, "[Nikoriba]\r\nFepKind=WXG\r\nPasteKeyTerminals=urxvt, st\r\n");
     LoadSettings();
-    EXPECT_EQ(PasteKeyTerminals, "urxvt, st");
-    SavePasteAfterCopy(true);
-    EXPECT_TRUE(PasteAfterCopyOn);
+    ProgramSettings settings = LoadProgramSettings();
+    EXPECT_EQ(settings.pasteKeyTerminals, "urxvt, st");
+    SavePasteAfterCopy(settings, true);
+    EXPECT_TRUE(settings.pasteAfterCopy);
     EXPECT_EQ(readBytes(file),
               "[Nikoriba]\r\nFepKind=WXG\r\nPasteKeyTerminals=urxvt, st\r\nPasteAfterCopy=1\r\n");
-    PasteAfterCopyOn = false;
     LoadSettings();
-    EXPECT_TRUE(PasteAfterCopyOn);
-    SavePasteAfterCopy(false);
+    EXPECT_TRUE(LoadProgramSettings().pasteAfterCopy);
+    SavePasteAfterCopy(settings, false);
     EXPECT_EQ(readBytes(file),
               "[Nikoriba]\r\nFepKind=WXG\r\nPasteKeyTerminals=urxvt, st\r\nPasteAfterCopy=0\r\n");
     LoadSettings();
-    EXPECT_FALSE(PasteAfterCopyOn);
+    EXPECT_FALSE(LoadProgramSettings().pasteAfterCopy);
     EXPECT_EQ(FepKind, "WXG");
 }
 

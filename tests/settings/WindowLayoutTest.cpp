@@ -82,13 +82,8 @@ protected:
     {
         ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
         std::filesystem::create_directories(config);
-        MainWindowLayout = {};
     }
-    void TearDown() override
-    {
-        ::unsetenv("XDG_CONFIG_HOME");
-        MainWindowLayout = {};
-    }
+    void TearDown() override { ::unsetenv("XDG_CONFIG_HOME"); }
 
     TempDir dir;
     std::string config = dir.file("config");
@@ -103,21 +98,18 @@ TEST_F(WindowLayoutStoreTest, SavedValuesGoBesideTheOtherSettingsAndComeBack)
     EXPECT_EQ(readBytes(file),
               "[Nikoriba]\r\nFepKind=WXG\r\nWindowRect=-40,30,500,320\r\nColumnWidths=90,200,204\r\n"
               "FindBarOpen=1\r\nFontSize=20\r\n");
-    EXPECT_EQ(MainWindowLayout, WindowLayout{}) << "the layout read at start changed";
     LoadSettings();
-    EXPECT_EQ(MainWindowLayout, layout);
+    EXPECT_EQ(LoadProgramSettings().windowLayout, layout);
     EXPECT_EQ(FepKind, "WXG");
 }
 
 TEST_F(WindowLayoutStoreTest, AbsentAndMalformedValuesAreAbsentEachOnItsOwn)
 {
     writeBytes(file, "[Nikoriba]\r\nWindowRect=1,2,3\r\nColumnWidths=100,100,100\r\nFindBarOpen=on\r\n");
-    LoadWindowLayout();
-    EXPECT_EQ(MainWindowLayout,
+    EXPECT_EQ(LoadWindowLayout(),
               (WindowLayout{std::nullopt, Columns{100, 100, 100}, std::nullopt, std::nullopt}));
     writeBytes(file, "[Other]\r\nFontSize=20\r\n");
-    LoadWindowLayout();
-    EXPECT_EQ(MainWindowLayout, WindowLayout{});
+    EXPECT_EQ(LoadWindowLayout(), WindowLayout{});
 }
 
 TEST_F(WindowLayoutStoreTest, OnlyTheValuesPresentAreWritten)

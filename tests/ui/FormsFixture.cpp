@@ -24,7 +24,6 @@ void FormsFixture::SetUp()
     BunruiFile = bunruiPath;
     KaoFile = kaoPath;
     FepKind = "IME";
-    MainWindowLayout = {}; // the window as at a first start
 
     createForms();
 
@@ -53,7 +52,7 @@ void FormsFixture::createForms()
     DestroyForms();
     collection
         = std::make_unique<LiveCollection>(&LiveCollection::FromSettings, QLocale().name().toStdString());
-    CreateForms(*collection);
+    CreateForms(*collection, settings);
 }
 
 void FormsFixture::TearDown()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/collection/LiveCollection.h"
+#include "core/settings/Settings.h"
 #include "tests/support/TempDir.h"
 #include "ui/base/MessageBox.h"
 #include "ui/widgets/ModalDialog.h"
@@ -55,6 +56,8 @@ protected:
 
     TempDir dir;
     std::unique_ptr<LiveCollection> collection;
+    // The program's own settings as read at start: a first start's.
+    ProgramSettings settings;
     std::string bunruiPath;
     std::string kaoPath;
     std::vector<MessageBox::Request> messages;

@@ -66,14 +66,10 @@ class PasteAfterCopyTest : public FormsFixture
 protected:
     void SetUp() override
     {
-        PasteAfterCopyOn = storedOn();
+        settings.pasteAfterCopy = storedOn();
         FormsFixture::SetUp();
     }
-    void TearDown() override
-    {
-        FormsFixture::TearDown();
-        PasteAfterCopyOn = false;
-    }
+    void TearDown() override { FormsFixture::TearDown(); }
     virtual bool storedOn() const { return false; }
     std::string settingsFile() const { return dir.file("config") + "/Kirinoha.conf"; }
     void copyRow(int row)
@@ -107,11 +103,11 @@ TEST_F(PasteAfterCopyTest, TogglingStoresTheSetting)
     start(kBunrui, kKao);
     MainForm->PasteAfterCopyBtn->trigger();
     EXPECT_TRUE(MainForm->PasteAfterCopyBtn->isChecked());
-    EXPECT_TRUE(PasteAfterCopyOn);
+    EXPECT_TRUE(settings.pasteAfterCopy);
     EXPECT_EQ(readBytes(settingsFile()), "[Nikoriba]\r\nPasteAfterCopy=1\r\n");
     MainForm->PasteAfterCopyBtn->trigger();
     EXPECT_FALSE(MainForm->PasteAfterCopyBtn->isChecked());
-    EXPECT_FALSE(PasteAfterCopyOn);
+    EXPECT_FALSE(settings.pasteAfterCopy);
     EXPECT_EQ(readBytes(settingsFile()), "[Nikoriba]\r\nPasteAfterCopy=0\r\n");
 }
 
@@ -121,7 +117,7 @@ TEST_F(PasteAfterCopyTest, AStoreThatCannotBeWrittenLeavesTheItemAsItWas)
     std::filesystem::create_directories(settingsFile()); // a folder where the file goes
     MainForm->PasteAfterCopyBtn->trigger();
     EXPECT_FALSE(MainForm->PasteAfterCopyBtn->isChecked());
-    EXPECT_FALSE(PasteAfterCopyOn);
+    EXPECT_FALSE(settings.pasteAfterCopy);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].kind, MessageBox::Error);
 }
@@ -164,7 +160,7 @@ TEST_F(PasteAfterCopyTest, WithNoWayToPasteTheCallerIsToldOnceAndNoBoxIsShown)
 {
     QWidget window;
     window.show();
-    PasteAfterCopy paster(&window);
+    PasteAfterCopy paster(&window, {});
     std::vector<QString> told;
     const auto tell = [&told](const QString& message) { told.push_back(message); };
     paster.paste(QStringLiteral("ﾆｬｰ"), tell);

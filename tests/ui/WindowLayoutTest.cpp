@@ -39,7 +39,7 @@ protected:
     void TearDown() override
     {
         FormsFixture::TearDown();
-        MainWindowLayout = {};
+        settings.windowLayout = {};
     }
 
     std::string settingsFile() const { return dir.file("config/Kirinoha.conf"); }
@@ -59,7 +59,7 @@ protected:
     void restart()
     {
         DestroyForms();
-        LoadWindowLayout();
+        settings.windowLayout = LoadWindowLayout();
         createForms();
         showMain();
     }

@@ -7,9 +7,9 @@
 #include "ui/forms/MainFormUnit.h"
 #include "ui/forms/VersionUnit.h"
 
-void CreateForms(LiveCollection& collection)
+void CreateForms(LiveCollection& collection, ProgramSettings& settings)
 {
-    MainForm = new TMainForm(collection);
+    MainForm = new TMainForm(collection, settings);
     FileConfigDlg = new TFileConfigDlg(MainForm);
     CloseConfirm = new TCloseConfirm(MainForm);
     AboutBox = new TAboutBox(MainForm);

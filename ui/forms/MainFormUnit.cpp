@@ -56,16 +56,17 @@ constexpr int kMinColumnWidth = 30;
 
 } // namespace
 
-TMainForm::TMainForm(LiveCollection& collection, QWidget* parent)
+TMainForm::TMainForm(LiveCollection& collection, ProgramSettings& settings, QWidget* parent)
     : QMainWindow(parent)
     , m_collection(collection)
+    , m_settings(settings)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("ニコリバ"));
     buildMenus();
     buildLists();
     buildParts();
-    m_layout->restore();
+    m_layout->restore(m_settings.windowLayout);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive)
             ApplicationDeactivated();
@@ -76,7 +77,7 @@ TMainForm::~TMainForm() = default;
 
 void TMainForm::buildParts()
 {
-    m_copy = new FaceCopy(m_collection, this);
+    m_copy = new FaceCopy(m_collection, m_settings, this);
     m_findBar = new FindBarController(FindBar, m_collection, *m_copy, this);
     m_favorites = new FavoritePopups(
         m_collection, KaoLB, FindBar, [this] { return selectedKao(); }, this);
@@ -117,7 +118,7 @@ void TMainForm::buildMenus()
     ConfigMenu->addSeparator();
     PasteAfterCopyBtn = ConfigMenu->addAction(QStringLiteral("コピー後に貼り付け(&P)"));
     PasteAfterCopyBtn->setCheckable(true);
-    PasteAfterCopyBtn->setChecked(PasteAfterCopyOn);
+    PasteAfterCopyBtn->setChecked(m_settings.pasteAfterCopy);
     MozcSaveDialog.Filters
         = QStringList{QStringLiteral("テキストファイル (*.txt)"), QStringLiteral("すべて (*)")};
     MozcSaveDialog.DefaultExt = QStringLiteral("txt");
@@ -280,7 +281,7 @@ void TMainForm::PasteAfterCopyBtnClick(QObject*)
 {
     const bool on = PasteAfterCopyBtn->isChecked();
     // The mark shows what is stored, also when storing fails.
-    PasteAfterCopyBtn->setChecked(PasteAfterCopyOn);
+    PasteAfterCopyBtn->setChecked(m_settings.pasteAfterCopy);
     m_copy->setPasteAfterCopy(on);
     PasteAfterCopyBtn->setChecked(on);
 }

@@ -14,6 +14,7 @@ class FaceCopy;
 class FavoritePopups;
 class FindBarController;
 class LiveCollection;
+struct ProgramSettings;
 class QAction;
 class QFrame;
 class QMenu;
@@ -32,7 +33,8 @@ class TMainForm : public QMainWindow
 
 public:
     // Shows the collection, which outlives the window.
-    explicit TMainForm(LiveCollection& collection, QWidget* parent = nullptr);
+    // settings: the program's own, which outlive the window too.
+    TMainForm(LiveCollection& collection, ProgramSettings& settings, QWidget* parent = nullptr);
     ~TMainForm() override;
 
     // Menus.
@@ -173,6 +175,7 @@ private:
     BunruiCollection::UnfiledHint m_unfiled;
 
     LiveCollection& m_collection;
+    ProgramSettings& m_settings;
     FaceCopy* m_copy = nullptr;
     FindBarController* m_findBar = nullptr;
     FavoritePopups* m_favorites = nullptr;

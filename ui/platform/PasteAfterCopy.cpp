@@ -60,8 +60,9 @@ PasteKey PasteAfterCopy::keyFor(const QString& targetClass, const std::string& e
     return PasteKeyFor(targetClass.toStdString(), extraTerminals);
 }
 
-PasteAfterCopy::PasteAfterCopy(QWidget* window)
+PasteAfterCopy::PasteAfterCopy(QWidget* window, std::string extraTerminals)
     : m_window(window)
+    , m_extraTerminals(std::move(extraTerminals))
 {
     reset();
 }
@@ -93,7 +94,7 @@ void PasteAfterCopy::paste(const QString& text, Tell tell)
         copyOnly(tell);
         return;
     }
-    const PasteKey key = keyFor(m_sender->targetClass(), PasteKeyTerminals);
+    const PasteKey key = keyFor(m_sender->targetClass(), m_extraTerminals);
     if (key == PasteKey::ShiftInsert)
         QGuiApplication::clipboard()->setText(text, QClipboard::Selection);
     m_window->showMinimized();

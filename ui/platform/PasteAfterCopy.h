@@ -31,7 +31,8 @@ public:
     // list of more terminals.
     static PasteKey keyFor(const QString& targetClass, const std::string& extraTerminals);
 
-    explicit PasteAfterCopy(QWidget* window);
+    // extraTerminals: the settings' list of more terminals.
+    PasteAfterCopy(QWidget* window, std::string extraTerminals);
     ~PasteAfterCopy();
 
     // Before our window is shown or raised: the window that has the focus
@@ -55,6 +56,7 @@ private:
     void copyOnly(const Tell& tell);
 
     QPointer<QWidget> m_window;
+    std::string m_extraTerminals;
     Way m_way = Way::None;
     std::unique_ptr<PasteSender> m_sender;
     // A portal that refused or was cancelled: asked again only through

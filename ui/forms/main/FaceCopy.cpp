@@ -17,11 +17,12 @@ constexpr int kCopiedTipMs = 1500;
 
 } // namespace
 
-FaceCopy::FaceCopy(LiveCollection& collection, QWidget* window)
+FaceCopy::FaceCopy(LiveCollection& collection, ProgramSettings& settings, QWidget* window)
     : QObject(window)
     , m_collection(collection)
+    , m_settings(settings)
     , m_window(window)
-    , m_paster(std::make_unique<PasteAfterCopy>(window))
+    , m_paster(std::make_unique<PasteAfterCopy>(window, settings.pasteKeyTerminals))
 {
 }
 
@@ -35,7 +36,7 @@ bool FaceCopy::copy(const Face& face, QWidget* view, const QRect& row)
     ClipboardKeeper::putFace(face, QString::fromStdString(text.kao));
     // The copy is made: a list that cannot be written does not undo it.
     m_collection.Recent().Remember(text);
-    if (PasteAfterCopyOn)
+    if (m_settings.pasteAfterCopy)
         m_paster->paste(QString::fromStdString(text.kao), [this](const QString& message) {
             MessageBox::show(m_window, MessageBox::Information, message, QStringLiteral("情報"));
         });
@@ -59,7 +60,12 @@ void FaceCopy::showCopied(QWidget* view, const QRect& row)
 
 void FaceCopy::setPasteAfterCopy(bool on)
 {
-    SavePasteAfterCopy(on);
+    SavePasteAfterCopy(m_settings, on);
     if (on)
         m_paster->reset();
+}
+
+bool FaceCopy::pasteAfterCopy() const
+{
+    return m_settings.pasteAfterCopy;
 }

@@ -8,6 +8,7 @@
 class CopiedTip;
 class LiveCollection;
 class PasteAfterCopy;
+struct ProgramSettings;
 class QRect;
 class QWidget;
 
@@ -16,7 +17,7 @@ class QWidget;
 class FaceCopy : public QObject
 {
 public:
-    FaceCopy(LiveCollection& collection, QWidget* window);
+    FaceCopy(LiveCollection& collection, ProgramSettings& settings, QWidget* window);
     ~FaceCopy() override;
 
     // Puts the face on the clipboard and at the front of the recent faces,
@@ -28,6 +29,7 @@ public:
     // Paste after copy turned on or off, stored first: the setting stays as
     // it was when storing fails.
     void setPasteAfterCopy(bool on);
+    bool pasteAfterCopy() const;
 
     // Told of each summons before the window comes up.
     PasteAfterCopy& paster() { return *m_paster; }
@@ -36,6 +38,7 @@ private:
     void showCopied(QWidget* view, const QRect& row);
 
     LiveCollection& m_collection;
+    ProgramSettings& m_settings;
     QWidget* m_window;
     std::unique_ptr<PasteAfterCopy> m_paster;
     CopiedTip* m_tip = nullptr; // made at the first copy, a child of the window

@@ -35,9 +35,8 @@ bool WindowLayoutSync::fullWindow() const
     return m_window->isMaximized() || m_window->isFullScreen();
 }
 
-void WindowLayoutSync::restore()
+void WindowLayoutSync::restore(const WindowLayout& layout)
 {
-    const WindowLayout& layout = MainWindowLayout;
     if (layout.rect) {
         m_window->move(layout.rect->x, layout.rect->y);
         m_window->resize(layout.rect->width, layout.rect->height);

@@ -4,6 +4,7 @@
 #include <vector>
 
 class QMainWindow;
+struct WindowLayout;
 class QSplitter;
 class QWheelEvent;
 class QWidget;
@@ -13,7 +14,7 @@ class TListBox;
 // The main window's own look as the user leaves it: its place and size,
 // the columns, whether the find bar is open, and the lists' font size
 // (the zoom: Ctrl+wheel, Ctrl++, Ctrl+- and Ctrl+0). Put back at start,
-// stored when a close is accepted (the settings' MainWindowLayout).
+// stored when a close is accepted (ProgramSettings::windowLayout).
 class WindowLayoutSync : public QObject
 {
 public:
@@ -22,7 +23,7 @@ public:
                      QWidget* barPanel);
 
     // The window as the settings keep it, fitted onto its screen.
-    void restore();
+    void restore(const WindowLayout& layout);
     // Best effort: a store that cannot be written is no reason to keep the
     // window open or to stop the user with a box about it.
     void save();
