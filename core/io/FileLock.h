@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 // An advisory lock (flock) on a hidden lock file beside a file, so that two
@@ -8,7 +9,11 @@
 class FileLock
 {
 public:
-    explicit FileLock(const std::string& path);
+    // Private: the lock file is the user's alone (0600) and a link in its
+    // place is refused, for a lock in a folder others may write.
+    enum class Access { Shared, Private };
+
+    explicit FileLock(const std::string& path, Access access = Access::Shared);
     ~FileLock();
 
     FileLock(const FileLock&) = delete;
@@ -17,11 +22,16 @@ public:
     // Blocks until the lock is held. Returns 0 or an errno value; ENOENT
     // for an empty path, which names no file.
     [[nodiscard]] int lock();
+    // The same, giving up with ETIMEDOUT once timeout has passed.
+    [[nodiscard]] int lockWithin(std::chrono::milliseconds timeout);
 
     // ".NAME.lock" beside the file; empty for an empty path.
     static std::string lockPathFor(const std::string& path);
 
 private:
+    int open();
+
     std::string m_lockPath;
+    Access m_access;
     int m_fd = -1;
 };

@@ -1,5 +1,6 @@
 #include "ui/platform/SingleInstance.h"
 
+#include "core/io/FileLock.h"
 #include "core/io/XdgFolders.h"
 
 #include <QApplication>
@@ -17,12 +18,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <xcb/xcb.h>
@@ -63,28 +61,6 @@ QByteArray requestFor(const QByteArray& token)
     if (token.isEmpty() || !plain || token.size() > kMaxRequest / 2)
         return kActivate + '\n';
     return kActivate + ' ' + token + '\n';
-}
-
-// Serialises the starts that take the name over, so that none removes the
-// socket another has just made. -1 when the lock cannot be had in time; the
-// start then goes on without it.
-int lockName(const QString& path)
-{
-    const QFileInfo socket(path);
-    const QByteArray lockPath = QFile::encodeName(socket.path() + QStringLiteral("/.") + socket.fileName()
-                                                  + QStringLiteral(".lock"));
-    const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return -1;
-    const QDeadlineTimer deadline(kLockTimeoutMs);
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if ((errno != EWOULDBLOCK && errno != EINTR) || deadline.hasExpired()) {
-            ::close(fd);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return fd;
 }
 
 } // namespace
@@ -165,11 +141,12 @@ SingleInstance::Claim SingleInstance::claim(const QByteArray& activationToken)
     }
     if (state != Folder::Private)
         return Claim::Alone;
-    const int lock = lockName(m_path);
-    const Claim result = takeName(request);
-    if (lock >= 0)
-        ::close(lock);
-    return result;
+    // Serialises the starts that take the name over, so that none removes
+    // the socket another has just made. Without the lock in time the start
+    // goes on all the same.
+    FileLock lock(QFile::encodeName(m_path).toStdString(), FileLock::Access::Private);
+    [[maybe_unused]] const int locked = lock.lockWithin(std::chrono::milliseconds(kLockTimeoutMs));
+    return takeName(request);
 }
 
 SingleInstance::Claim SingleInstance::takeName(const QByteArray& request)
