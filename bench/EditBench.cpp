@@ -3,9 +3,9 @@
 // offscreen platform: the drop is timed through the main window's handler.
 
 #include "bench/BenchData.h"
+#include "bench/BenchForms.h"
 #include "bench/RatioReporter.h"
 #include "core/bunrui/BunruiCollection.h"
-#include "core/collection/LiveCollection.h"
 #include "core/ini/IniFile.h"
 #include "core/kaofile/CommonUtil.h"
 #include "core/settings/Settings.h"
@@ -25,20 +25,6 @@
 #include <vector>
 
 namespace {
-
-// The collection the forms show, as main makes it: it follows the settings.
-LiveCollection& benchCollection()
-{
-    static LiveCollection collection(&LiveCollection::FromSettings, "ja_JP");
-    return collection;
-}
-
-// The program's own settings at a first start.
-ProgramSettings& benchSettings()
-{
-    static ProgramSettings settings;
-    return settings;
-}
 
 using Outcome = BunruiCollection::Outcome;
 
@@ -232,7 +218,7 @@ int main(int argc, char** argv)
     BunruiFile = editFile(20000).path;
     KaoFile = kao;
     FepKind = "IME";
-    CreateForms(benchCollection(), benchSettings());
+    CreateBenchForms();
     MainForm->resize(800, 600);
     MainForm->show();
 

@@ -3,9 +3,9 @@
 // plain Qt work it cannot skip, measured in the same run.
 
 #include "bench/BenchData.h"
+#include "bench/BenchForms.h"
 #include "bench/RatioReporter.h"
 #include "core/bunrui/BunruiCollection.h"
-#include "core/collection/LiveCollection.h"
 #include "core/settings/Settings.h"
 #include "ui/base/Application.h"
 #include "ui/base/SjisCodec.h"
@@ -33,20 +33,6 @@
 #include <vector>
 
 namespace {
-
-// The collection the forms show, as main makes it: it follows the settings.
-LiveCollection& benchCollection()
-{
-    static LiveCollection collection(&LiveCollection::FromSettings, "ja_JP");
-    return collection;
-}
-
-// The program's own settings at a first start.
-ProgramSettings& benchSettings()
-{
-    static ProgramSettings settings;
-    return settings;
-}
 
 constexpr int kReadings = 100000;
 
@@ -153,7 +139,7 @@ void createForms(const std::string& bunruiFile)
     BunruiFile = bunruiFile;
     KaoFile = g_expected.kaoPath;
     FepKind = "IME";
-    CreateForms(benchCollection(), benchSettings());
+    CreateBenchForms();
     MainForm->show();
     MainForm->activateWindow();
     QCoreApplication::processEvents();
@@ -476,7 +462,7 @@ void runDefaultStart(benchmark::State& state, bool count)
             const DefaultCollection collection;
             for (auto _ : state) {
                 DestroyForms();
-                CreateForms(benchCollection(), benchSettings());
+                CreateBenchForms();
                 MainForm->show();
                 MainForm->activateWindow();
                 QCoreApplication::processEvents();
