@@ -238,6 +238,11 @@ void SingleInstance::bringToFront(QWidget* window, const QByteArray& activationT
     // front from the environment.
     if (!activationToken.isEmpty())
         qputenv("XDG_ACTIVATION_TOKEN", activationToken);
+    // Without a token GNOME raises no window of ours, it only marks it; a
+    // window mapped anew comes up in front with the input, as at the start.
+    // Qt cannot tell a minimised Wayland window, so any not active is.
+    else if (!window->isActiveWindow() && QGuiApplication::platformName() == QLatin1String("wayland"))
+        window->hide();
     window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
     window->raise();
