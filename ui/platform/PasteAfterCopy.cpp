@@ -2,6 +2,7 @@
 
 #include "core/paste/PasteKeyRule.h"
 #include "core/settings/Settings.h"
+#include "ui/platform/PasteLog.h"
 #include "ui/platform/PortalPasteSender.h"
 #include "ui/platform/SwayPasteSender.h"
 #include "ui/platform/X11PasteSender.h"
@@ -15,6 +16,7 @@
 namespace {
 
 const QString kCopyOnly = QStringLiteral("この環境では貼り付けできないため、コピーのみ行いました。");
+const QString kOnClipboard = QStringLiteral("顔文字はクリップボードにあります。");
 
 bool namesDesktop(const QString& currentDesktop, QLatin1String name)
 {
@@ -85,38 +87,66 @@ void PasteAfterCopy::reset()
         return;
     m_way = way;
     m_refused = false;
+    m_told.clear();
     m_sender = makeSender(m_way, m_window);
 }
 
-void PasteAfterCopy::paste(const QString& text, Tell tell)
+void PasteAfterCopy::paste(const QString& text, Tell tell, NotPasted notPasted)
 {
-    if (!m_sender || !m_window || m_refused) {
-        copyOnly(tell);
+    if (!m_sender || !m_window) {
+        qCInfo(pasteLog) << "not pasted: no way to paste in this session";
+        copyOnly(kCopyOnly, tell, notPasted);
+        return;
+    }
+    if (m_refused) {
+        qCInfo(pasteLog) << "not pasted: the desktop refused before";
+        if (notPasted)
+            notPasted();
         return;
     }
     const PasteKey key = keyFor(m_sender->targetClass(), m_extraTerminals);
     if (key == PasteKey::ShiftInsert)
         QGuiApplication::clipboard()->setText(text, QClipboard::Selection);
     m_window->showMinimized();
-    m_sender->paste(key, [this, tell = std::move(tell)](const QString& failure) {
-        if (failure.isEmpty())
-            return;
-        // A portal's refusal stands until the setting is turned on again.
-        // The sender is not let go here: it is still in its own call.
-        if (m_way == Way::Portal)
-            m_refused = true;
-        if (m_window) {
-            m_window->showNormal();
-            m_window->activateWindow();
-        }
-        copyOnly(tell);
-    });
+    m_sender->paste(key,
+                    [this, tell = std::move(tell), notPasted = std::move(notPasted)](const QString& failure) {
+                        if (failure.isEmpty()) {
+                            qCDebug(pasteLog) << "pasted";
+                            return;
+                        }
+                        qCInfo(pasteLog) << "not pasted:" << failure;
+                        // A portal's refusal stands until the setting is turned on again.
+                        // The sender is not let go here: it is still in its own call.
+                        if (m_way == Way::Portal)
+                            m_refused = true;
+                        bringBack();
+                        copyOnly(failure + kOnClipboard, tell, notPasted);
+                    });
 }
 
-void PasteAfterCopy::copyOnly(const Tell& tell)
+// The message goes over the window: a box whose parent is minimised is
+// mapped but never seen.
+void PasteAfterCopy::bringBack()
 {
-    if (m_told || !tell)
+    if (!m_window)
         return;
-    m_told = true;
-    tell(kCopyOnly);
+    // GNOME raises no minimised window of a client without a token; one
+    // mapped anew comes up in front.
+    if (QGuiApplication::platformName() == QLatin1String("wayland"))
+        m_window->hide();
+    m_window->showNormal();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void PasteAfterCopy::copyOnly(const QString& why, const Tell& tell, const NotPasted& notPasted)
+{
+    if (why == m_told) {
+        if (notPasted)
+            notPasted();
+        return;
+    }
+    m_told = why;
+    if (tell)
+        tell(why);
 }

@@ -45,15 +45,18 @@ public:
 
     // What the person is to be told, shown by the caller.
     using Tell = std::function<void(const QString& message)>;
+    // A copy that was not pasted, for a reason told before.
+    using NotPasted = std::function<void()>;
 
     // After a copy of text: our window goes out of the way and the target
-    // gets the keystroke. Where nothing can be typed, the window stays and,
-    // once per run, tell gets the message that says so; it may be called
-    // after paste has returned.
-    void paste(const QString& text, Tell tell);
+    // gets the keystroke. Where nothing was typed, the window comes back
+    // and tell gets why; the same reason again calls notPasted instead.
+    // Either may be called after paste has returned.
+    void paste(const QString& text, Tell tell, NotPasted notPasted = {});
 
 private:
-    void copyOnly(const Tell& tell);
+    void copyOnly(const QString& why, const Tell& tell, const NotPasted& notPasted);
+    void bringBack();
 
     QPointer<QWidget> m_window;
     std::string m_extraTerminals;
@@ -62,5 +65,5 @@ private:
     // A portal that refused or was cancelled: asked again only through
     // reset, when the setting is turned on again.
     bool m_refused = false;
-    bool m_told = false;
+    QString m_told; // the last reason told, until the setting is turned on again
 };

@@ -2,12 +2,14 @@
 
 #include "core/io/FileError.h"
 #include "core/state/PortalToken.h"
+#include "ui/platform/PasteLog.h"
 #include "ui/platform/PortalSignals.h"
 
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTimer>
 #include <algorithm>
@@ -24,6 +26,7 @@ const QString kSession = QStringLiteral("org.freedesktop.portal.Session");
 constexpr uint kKeyboard = 1;
 constexpr uint kPersistUntilRevoked = 2;
 constexpr uint kResponseCancelled = 1;
+constexpr uint kResponseRefused = 2;
 
 constexpr int kControlL = 0xffe3;
 constexpr int kShiftL = 0xffe1;
@@ -33,7 +36,14 @@ constexpr int kInsert = 0xff63;
 // Our window goes away before the key is sent; a compositor takes a few
 // frames to hand the focus on.
 constexpr int kFocusPollMs = 20;
-constexpr int kFocusPolls = 50;
+constexpr int kFocusWaitMs = 1000;
+// A Start answered this late had a person answer a dialog. GNOME hands the
+// focus back from the dialog to the user's window only after it answered:
+// a key sent at once went to no window one time in three. No client can
+// see another's focus on Wayland, so the key waits a while, within a bound.
+constexpr qint64 kAskedMs = 150;
+constexpr qint64 kAfterDialogMs = 300;
+constexpr qint64 kAfterDialogWaitMs = 500;
 
 bool ourWindowHasFocus()
 {
@@ -124,21 +134,38 @@ void PortalPasteSender::next()
     if (m_working || m_queue.empty())
         return;
     m_working = true;
-    waitForFocusToLeave(kFocusPolls);
+    waitForFocus(0, kFocusWaitMs);
 }
 
-void PortalPasteSender::waitForFocusToLeave(int triesLeft)
+// Until our window has lost the focus and has been without it for
+// settleMs; within limitMs, after which the key goes where the focus is,
+// unless that is still with us.
+void PortalPasteSender::waitForFocus(qint64 settleMs, qint64 limitMs)
 {
-    if (!ourWindowHasFocus()) {
+    m_focusWait.start();
+    m_settleMs = settleMs;
+    m_focusLimitMs = limitMs;
+    m_unfocused.invalidate();
+    pollFocus();
+}
+
+void PortalPasteSender::pollFocus()
+{
+    const bool ours = ourWindowHasFocus();
+    if (ours)
+        m_unfocused.invalidate();
+    else if (!m_unfocused.isValid())
+        m_unfocused.start();
+    if (!ours && (m_unfocused.elapsed() >= m_settleMs || m_focusWait.elapsed() >= m_focusLimitMs)) {
         withSession();
         return;
     }
-    if (triesLeft == 0) {
+    if (ours && m_focusWait.elapsed() >= m_focusLimitMs) {
+        qCInfo(pasteLog) << "not pasted: our window kept the focus";
         finish(stillFocused());
         return;
     }
-    QTimer::singleShot(
-        kFocusPollMs, m_signals.get(), [this, triesLeft] { waitForFocusToLeave(triesLeft - 1); });
+    QTimer::singleShot(kFocusPollMs, m_signals.get(), [this] { pollFocus(); });
 }
 
 void PortalPasteSender::withSession()
@@ -233,12 +260,14 @@ void PortalPasteSender::selectDevices()
 // Where the user is asked, unless a restore token spares it.
 void PortalPasteSender::startDevices()
 {
+    QElapsedTimer asking;
+    asking.start();
     request(QStringLiteral("Start"),
             {QVariant::fromValue(QDBusObjectPath(m_session)), QString()},
             {},
-            [this](const QVariantMap& results) {
+            [this, asking](const QVariantMap& results) {
                 if (!(results.value(QStringLiteral("devices")).toUInt() & kKeyboard)) {
-                    refuse(QStringLiteral("キーボード操作が許可されませんでした。"));
+                    refuse(QStringLiteral("デスクトップがキーボードの操作を許可しませんでした。"));
                     return;
                 }
                 const QString token = results.value(QStringLiteral("restore_token")).toString();
@@ -253,7 +282,9 @@ void PortalPasteSender::startDevices()
                 m_state = State::Ready;
                 // The dialog may have taken the focus; it must be back with
                 // the user's window, not ours.
-                waitForFocusToLeave(kFocusPolls);
+                const bool asked = asking.elapsed() >= kAskedMs;
+                qCDebug(pasteLog) << "portal session started after" << asking.elapsed() << "ms";
+                waitForFocus(asked ? kAfterDialogMs : 0, asked ? kAfterDialogWaitMs : kFocusWaitMs);
             });
 }
 
@@ -275,27 +306,28 @@ void PortalPasteSender::request(const QString& method, QList<QVariant> arguments
     // The user may take long over the dialog: that wait is on the Response
     // signal, not on this reply.
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), m_signals.get());
-    QObject::connect(
-        watcher,
-        &QDBusPendingCallWatcher::finished,
-        m_signals.get(),
-        [this, serial = ++m_requestSerial](QDBusPendingCallWatcher* pending) {
-            pending->deleteLater();
-            // The answer may come before the reply, and the next request be
-            // under way: this reply then has nothing left to do.
-            if (serial != m_requestSerial || !m_answered)
-                return;
-            const QDBusPendingReply<QDBusObjectPath> reply = *pending;
-            if (reply.isError()) {
-                unwatchRequest();
-                m_answered = nullptr;
-                refuse(QStringLiteral("ポータルがリモート操作を断りました(%1)。").arg(reply.error().name()));
-                return;
-            }
-            // Older portals chose their own path.
-            if (reply.value().path() != m_requestPath)
-                watchRequest(reply.value().path());
-        });
+    QObject::connect(watcher,
+                     &QDBusPendingCallWatcher::finished,
+                     m_signals.get(),
+                     [this, serial = ++m_requestSerial](QDBusPendingCallWatcher* pending) {
+                         pending->deleteLater();
+                         // The answer may come before the reply, and the next request be
+                         // under way: this reply then has nothing left to do.
+                         if (serial != m_requestSerial || !m_answered)
+                             return;
+                         const QDBusPendingReply<QDBusObjectPath> reply = *pending;
+                         if (reply.isError()) {
+                             unwatchRequest();
+                             m_answered = nullptr;
+                             refuse(QStringLiteral("デスクトップのポータルがキー入力を断りました（%1）。")
+                                        .arg(reply.error().message().isEmpty() ? reply.error().name()
+                                                                               : reply.error().message()));
+                             return;
+                         }
+                         // Older portals chose their own path.
+                         if (reply.value().path() != m_requestPath)
+                             watchRequest(reply.value().path());
+                     });
 }
 
 void PortalPasteSender::watchRequest(const QString& path)
@@ -333,9 +365,11 @@ void PortalPasteSender::onResponse(uint response, const QVariantMap& results)
     if (response == 0)
         answered(results);
     else if (response == kResponseCancelled)
-        refuse(QStringLiteral("リモート操作の確認が取り消されました。"));
+        refuse(QStringLiteral("貼り付けを取り消しました。"));
+    else if (response == kResponseRefused)
+        refuse(QStringLiteral("デスクトップが、このプログラムにキー入力を許可しませんでした。"));
     else
-        refuse(QStringLiteral("リモート操作が許可されませんでした。"));
+        refuse(QStringLiteral("デスクトップのポータルが応答 %1 でキー入力を断りました。").arg(response));
 }
 
 // Never asked again in this run: every paste from now on is a copy alone.
@@ -344,6 +378,7 @@ void PortalPasteSender::refuse(const QString& why)
     // Only a paste waiting for the session ends here; one sending keys ends
     // with its last key's reply.
     const bool waiting = m_state == State::Starting;
+    qCInfo(pasteLog) << "portal refused:" << why;
     m_state = State::Refused;
     m_refusal = why;
     if (waiting)

@@ -3,6 +3,7 @@
 #include "ui/platform/PasteSender.h"
 
 #include <QDBusConnection>
+#include <QElapsedTimer>
 #include <QList>
 #include <QVariant>
 #include <deque>
@@ -49,7 +50,8 @@ private:
     using Answered = std::function<void(const QVariantMap& results)>;
 
     void next();
-    void waitForFocusToLeave(int triesLeft);
+    void waitForFocus(qint64 settleMs, qint64 limitMs);
+    void pollFocus();
     void withSession();
     void startSession();
     void createSession();
@@ -81,4 +83,9 @@ private:
     std::vector<std::pair<int, bool>> m_events;
     std::vector<int> m_down;
     QString m_keyFailure;
+    // The wait for the focus to leave our window before the key.
+    QElapsedTimer m_focusWait;
+    QElapsedTimer m_unfocused;
+    qint64 m_settleMs = 0;
+    qint64 m_focusLimitMs = 0;
 };

@@ -7,6 +7,7 @@
 #include "ui/platform/PasteAfterCopy.h"
 #include "ui/widgets/CopiedTip.h"
 
+#include <QPointer>
 #include <QRect>
 #include <QWidget>
 
@@ -37,22 +38,29 @@ bool FaceCopy::copy(const Face& face, QWidget* view, const QRect& row)
     // The copy is made: a list that cannot be written does not undo it.
     m_collection.Recent().Remember(text);
     if (m_settings.pasteAfterCopy)
-        m_paster->paste(QString::fromStdString(text.kao), [this](const QString& message) {
-            MessageBox::show(m_window, MessageBox::Information, message, QStringLiteral("情報"));
-        });
+        // With paste after copy the face went where the cursor was: that is
+        // sign enough, and our window is out of sight. Only a paste that
+        // failed is told.
+        m_paster->paste(
+            QString::fromStdString(text.kao),
+            [this](const QString& message) {
+                MessageBox::show(m_window, MessageBox::Information, message, QStringLiteral("情報"));
+            },
+            [this, view = QPointer<QWidget>(view), row] {
+                showCopied(view, row, QStringLiteral("コピーしました（貼り付けできませんでした）"));
+            });
     else
-        showCopied(view, row);
+        showCopied(view, row, QStringLiteral("コピーしました"));
     return true;
 }
 
-void FaceCopy::showCopied(QWidget* view, const QRect& row)
+void FaceCopy::showCopied(QWidget* view, const QRect& row, const QString& text)
 {
-    // With paste after copy the face went where the cursor was: that is
-    // sign enough, and our window is out of sight.
     if (!view || row.isEmpty())
         return;
     if (!m_tip)
         m_tip = new CopiedTip(m_window);
+    m_tip->setText(text);
     // The whole row's width: a find bar row's face column ends mid-row.
     const QRect whole(view->mapToGlobal(QPoint(0, row.top())), QSize(view->width(), row.height()));
     m_tip->showBeside(whole, kCopiedTipMs);

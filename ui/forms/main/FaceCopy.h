@@ -10,6 +10,7 @@ class LiveCollection;
 class PasteAfterCopy;
 struct ProgramSettings;
 class QRect;
+class QString;
 class QWidget;
 
 // The copy of a face: the clipboard, the recent faces, paste after copy,
@@ -23,7 +24,8 @@ public:
     // Puts the face on the clipboard and at the front of the recent faces,
     // then pastes it where paste after copy is on, else shows the tip beside
     // the row it was copied from (in view's coordinates; an empty row shows
-    // none). False when there was nothing to copy.
+    // none). A paste that failed is told in a box, the same failure again
+    // by the tip. False when there was nothing to copy.
     bool copy(const Face& face, QWidget* view, const QRect& row);
 
     // Paste after copy turned on or off, stored first: the setting stays as
@@ -35,7 +37,7 @@ public:
     PasteAfterCopy& paster() { return *m_paster; }
 
 private:
-    void showCopied(QWidget* view, const QRect& row);
+    void showCopied(QWidget* view, const QRect& row, const QString& text);
 
     LiveCollection& m_collection;
     ProgramSettings& m_settings;
