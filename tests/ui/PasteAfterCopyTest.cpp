@@ -8,8 +8,10 @@
 #include "ui/widgets/ListBox.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMenu>
 #include <filesystem>
 
@@ -169,6 +171,50 @@ TEST_F(PasteAfterCopyTest, WithNoWayToPasteTheCallerIsToldOnceAndNoBoxIsShown)
     paster.paste(QStringLiteral("(=^・^=)"), tell);
     EXPECT_EQ(told.size(), 1u) << "told again";
     EXPECT_TRUE(messages.empty());
+}
+
+// The copy tip's text; empty while no tip is shown.
+QString shownTipText()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* label = qobject_cast<QLabel*>(widget);
+            label && widget->windowType() == Qt::ToolTip && widget->isVisible())
+            return label->text();
+    return {};
+}
+
+// Told once in a box, a copy not pasted afterwards still says so.
+TEST_F(PasteAfterCopyOnTest, ALaterCopyNotPastedSaysSoInTheTip)
+{
+    start(kBunrui, kKao);
+    copyRow(1);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(shownTipText(), QString()) << "a tip beside the box";
+    copyRow(0);
+    EXPECT_EQ(messages.size(), 1u) << "the same reason in a box again";
+    EXPECT_EQ(shownTipText(), QStringLiteral("コピーしました（貼り付けできませんでした）"));
+}
+
+// The same reason is told once, until the setting is turned on again; the
+// copies in between are not pasted, and say so.
+TEST_F(PasteAfterCopyTest, TheSameReasonIsToldOnceUntilTheSettingIsTurnedOnAgain)
+{
+    QWidget window;
+    window.show();
+    PasteAfterCopy paster(&window, {});
+    std::vector<QString> told;
+    int notPasted = 0;
+    const auto tell = [&told](const QString& message) { told.push_back(message); };
+    const auto untold = [&notPasted] { ++notPasted; };
+    paster.paste(QStringLiteral("ﾆｬｰ"), tell, untold);
+    paster.paste(QStringLiteral("ﾆｬｰ"), tell, untold);
+    paster.paste(QStringLiteral("ﾆｬｰ"), tell, untold);
+    EXPECT_EQ(told, std::vector<QString>{kCopyOnly});
+    EXPECT_EQ(notPasted, 2);
+    paster.reset();
+    paster.paste(QStringLiteral("ﾆｬｰ"), tell, untold);
+    EXPECT_EQ(told, (std::vector<QString>{kCopyOnly, kCopyOnly}));
+    EXPECT_EQ(notPasted, 2);
 }
 
 } // namespace
