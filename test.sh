@@ -11,9 +11,7 @@ cd "$(dirname "$0")"
 tools/ensure-packages.sh ca-certificates g++ make cmake qt6-base-dev libicu-dev libgtest-dev \
   libbenchmark-dev fonts-ipafont-gothic clang libclang-rt-14-dev clang-format xvfb xauth xdotool xclip \
   libxtst-dev xterm lxterminal openbox x11-utils dbus-daemon \
-  sway xwayland wl-clipboard wtype zenity qt6-wayland \
-  gnome-shell xdg-desktop-portal xdg-desktop-portal-gnome at-spi2-core python3-pyatspi \
-  gir1.2-atspi-2.0 gir1.2-gtk-3.0 foot
+  sway xwayland wl-clipboard wtype zenity qt6-wayland
 
 jobs=$(nproc)
 

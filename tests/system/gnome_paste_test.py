@@ -169,7 +169,8 @@ class Session:
     def stop(self):
         for child in reversed(self.children):
             self.end(child)
-        shutil.rmtree(self.folder, ignore_errors=True)
+        if not os.environ.get("KEEP"):
+            shutil.rmtree(self.folder, ignore_errors=True)
 
 
 SESSION = None
@@ -259,6 +260,8 @@ class GnomePasteTest(unittest.TestCase):
     def second_start(self):
         second = self.program(wait=False)
         self.assertEqual(second.wait(15), 0)
+        self.assertEqual(SESSION.helper("wait-window", "nikoriba", "frame", "ニコリバ"), 0,
+                         "the summons did not give the window the focus")
 
     def test_qt_field_then_summon_then_again(self):
         self.target([QT_FIELD, "field", self.received], "field")
@@ -269,7 +272,6 @@ class GnomePasteTest(unittest.TestCase):
         # The target has the focus now; a start without a token brings the
         # window back, and the keys go to it, not to the field.
         self.second_start()
-        time.sleep(0.5)
         got, ms = self.copy_and_paste()
         self.assertEqual(got, FACE + FACE)
         print("qt field, after a summons: %d ms" % ms, file=sys.stderr)

@@ -70,6 +70,14 @@ def showing(node):
         return False
 
 
+def active(node):
+    import pyatspi
+    try:
+        return node.getState().contains(pyatspi.STATE_ACTIVE)
+    except Exception:
+        return False
+
+
 def until(check, seconds):
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
@@ -117,7 +125,8 @@ def main(args):
         return answer(args[1])
     if args[0] == "wait-window":
         app, role, name = args[1:4]
-        return until(lambda: any(n.getRoleName() == role and n.name == name and showing(n)
+        # Active: the keys typed next go to it.
+        return until(lambda: any(n.getRoleName() == role and n.name == name and active(n)
                                  for a in apps(app) for n in nodes(a)), 20)
     if args[0] == "wait-text":
         app, text = args[1:3]
