@@ -11,7 +11,8 @@ cd "$(dirname "$0")"
 tools/ensure-packages.sh ca-certificates g++ make cmake qt6-base-dev libicu-dev libgtest-dev \
   libbenchmark-dev fonts-ipafont-gothic clang libclang-rt-14-dev clang-format xvfb xauth xdotool xclip \
   libxtst-dev xterm lxterminal openbox x11-utils dbus-daemon \
-  sway xwayland wl-clipboard wtype zenity qt6-wayland
+  sway xwayland wl-clipboard wtype zenity qt6-wayland \
+  kwin-wayland xdg-desktop-portal xdg-desktop-portal-kde qtwayland5 konsole
 
 jobs=$(nproc)
 

@@ -59,6 +59,15 @@ TEST(PasteAfterCopyChoice, KeyFollowsTheTargetsClass)
     EXPECT_EQ(PasteAfterCopy::keyFor(QStringLiteral("XTerm"), ""), PasteKey::ShiftInsert);
 }
 
+TEST(PasteAfterCopyChoice, ThroughThePortalShiftInsertWhateverTheTarget)
+{
+    EXPECT_EQ(PasteAfterCopy::keyFor(Way::Portal, QString(), ""), PasteKey::ShiftInsert);
+    EXPECT_EQ(PasteAfterCopy::keyFor(Way::Portal, QStringLiteral("Gedit"), ""), PasteKey::ShiftInsert);
+    EXPECT_EQ(PasteAfterCopy::keyFor(Way::X11, QStringLiteral("Gedit"), ""), PasteKey::CtrlV);
+    EXPECT_EQ(PasteAfterCopy::keyFor(Way::X11, QStringLiteral("Lxterminal"), ""), PasteKey::CtrlShiftV);
+    EXPECT_EQ(PasteAfterCopy::keyFor(Way::Sway, QStringLiteral("foot"), ""), PasteKey::CtrlShiftV);
+}
+
 const std::string kBunrui = "[Sections]\r\nどうぶつ=\r\n\r\n[どうぶつ]\r\nネコ=\r\n";
 const std::string kKao = "ネコ\t(=^・^=)\tn\r\nネコ\tﾆｬｰ\tn\r\n";
 const QString kCopyOnly = QStringLiteral("この環境では貼り付けできないため、コピーのみ行いました。");

@@ -62,6 +62,11 @@ PasteKey PasteAfterCopy::keyFor(const QString& targetClass, const std::string& e
     return PasteKeyFor(targetClass.toStdString(), extraTerminals);
 }
 
+PasteKey PasteAfterCopy::keyFor(Way way, const QString& targetClass, const std::string& extraTerminals)
+{
+    return way == Way::Portal ? PasteKey::ShiftInsert : keyFor(targetClass, extraTerminals);
+}
+
 PasteAfterCopy::PasteAfterCopy(QWidget* window, std::string extraTerminals)
     : m_window(window)
     , m_extraTerminals(std::move(extraTerminals))
@@ -104,7 +109,7 @@ void PasteAfterCopy::paste(const QString& text, Tell tell, NotPasted notPasted)
             notPasted();
         return;
     }
-    const PasteKey key = keyFor(m_sender->targetClass(), m_extraTerminals);
+    const PasteKey key = keyFor(m_way, m_sender->targetClass(), m_extraTerminals);
     if (key == PasteKey::ShiftInsert)
         QGuiApplication::clipboard()->setText(text, QClipboard::Selection);
     m_window->showMinimized();

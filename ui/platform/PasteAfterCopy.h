@@ -30,6 +30,10 @@ public:
     // The keystroke for the target's class or app id, given the settings'
     // list of more terminals.
     static PasteKey keyFor(const QString& targetClass, const std::string& extraTerminals);
+    // The same for the way: through the portal the target's kind is not
+    // known, and Shift+Insert pastes in fields and terminals alike (the
+    // face then goes into the primary selection as well).
+    static PasteKey keyFor(Way way, const QString& targetClass, const std::string& extraTerminals);
 
     // extraTerminals: the settings' list of more terminals.
     PasteAfterCopy(QWidget* window, std::string extraTerminals);

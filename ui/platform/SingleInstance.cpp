@@ -2,6 +2,7 @@
 
 #include "core/io/FileLock.h"
 #include "core/io/XdgFolders.h"
+#include "ui/platform/KWinActivation.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -309,10 +310,13 @@ void SingleInstance::activate()
     if (!window)
         return;
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal && modal != window) {
+    QWidget* front = modal && modal != window ? modal : window;
+    if (front == modal)
         modal->raise();
-        modal->activateWindow();
-    } else {
-        window->activateWindow();
+    front->activateWindow();
+    if (KWinActivation::applies()) {
+        if (!m_kwin)
+            m_kwin = new KWinActivation(this);
+        m_kwin->activate(front->windowTitle());
     }
 }

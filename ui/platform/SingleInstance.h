@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <sys/types.h>
 
+class KWinActivation;
 class QLocalServer;
 class QLocalSocket;
 class QWidget;
@@ -51,6 +52,8 @@ public:
 
     // Shows the window (out of its minimised state), raises it and gives it
     // the input; a modal dialog open over it stays in front and gets it.
+    // Under KWin on Wayland KWin is asked to do so as well, as a start
+    // without a token would leave a minimised window where it is.
     // On X11 the input is asked for once Qt knows the server's time: Qt's
     // own is that of the last event it saw, older than the start that asks,
     // and the X server and window managers refuse a request that old.
@@ -77,6 +80,7 @@ private:
     QString m_path;
     QLocalServer* m_server = nullptr;
     QPointer<QWidget> m_front; // to be given the input
+    KWinActivation* m_kwin = nullptr;
     std::uint32_t m_timeAtom = 0;
     bool m_filtering = false;
 };
