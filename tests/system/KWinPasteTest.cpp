@@ -336,10 +336,11 @@ TEST_F(KWinPaste, StartWithoutATokenSummonsTheWindowAfterAPaste)
     ASSERT_EQ(activeWindow(), "paste-target");
 
     // The second start as a desktop shortcut makes it: no token.
-    Child second = start({kProgram}, {"QT_QPA_PLATFORM=wayland", "XDG_ACTIVATION_TOKEN="});
+    const pid_t second
+        = spawnLogged({kProgram}, {"QT_QPA_PLATFORM=wayland", "XDG_ACTIVATION_TOKEN="}, "second.log");
     int status = -1;
-    ASSERT_TRUE(waitExit(second.pid, 10s, &status)) << "the second start did not end";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(waitExit(second, 10s, &status)) << "the second start did not end";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readFile(dir.file("second.log"));
     EXPECT_TRUE(activeIs("nikoriba", 5s)) << "the window was not summoned: " << activeWindow();
 
     // And it pastes again: Enter copies the find bar's face once more.

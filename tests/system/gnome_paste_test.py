@@ -91,7 +91,10 @@ class Session:
         self.env = {}
 
     def spawn(self, args, env=None, log=None):
-        full = dict(self.env)
+        # The sanitizers' settings reach the program as the suite gives them.
+        full = {name: value for name, value in os.environ.items()
+                if name in ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS")}
+        full.update(self.env)
         full.update(env or {})
         command = ["env", "-i"] + ["%s=%s" % item for item in full.items()] + list(args)
         if self.root:
