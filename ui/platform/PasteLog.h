@@ -3,5 +3,5 @@
 #include <QLoggingCategory>
 
 // Why a paste was or was not made, on standard error: quiet unless turned
-// on with QT_LOGGING_RULES="nikoriba.paste.debug=true".
+// on with QT_LOGGING_RULES="nikoriba.paste=true".
 Q_DECLARE_LOGGING_CATEGORY(pasteLog)
