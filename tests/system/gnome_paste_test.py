@@ -287,6 +287,16 @@ class GnomePasteTest(unittest.TestCase):
         self.assertEqual(got, FACE)
         print("gtk 3 field: %d ms" % ms, file=sys.stderr)
 
+    def test_terminal(self):
+        # foot in raw mode hands the pasted bytes on as they come: the face's
+        # own bytes are the whole of what it reads.
+        script = "stty raw -echo; head -c %d > %s" % (len(FACE.encode()), self.received)
+        self.target(["foot", "--app-id=foot-target", "sh", "-c", script], "foot")
+        self.program()
+        got, ms = self.copy_and_paste("share")
+        self.assertEqual(got, FACE)
+        print("foot: %d ms" % ms, file=sys.stderr)
+
     def test_first_paste_after_the_dialog_ten_times(self):
         self.target([QT_FIELD, "field", self.received], "field")
         times = []
