@@ -2,6 +2,7 @@
 
 #include "core/paste/PasteKeyRule.h"
 #include "core/settings/Settings.h"
+#include "ui/platform/PasteLog.h"
 #include "ui/platform/PortalPasteSender.h"
 #include "ui/platform/SwayPasteSender.h"
 #include "ui/platform/X11PasteSender.h"
@@ -81,6 +82,8 @@ void PasteAfterCopy::reset()
     // made anew.
     const Way way = choose(DesktopSession::current(),
                            !QStandardPaths::findExecutable(QStringLiteral("wtype")).isEmpty());
+    if (way == Way::None && !DesktopSession::current().swaySocket.isEmpty())
+        qCDebug(pasteLog) << "sway: wtype is not on PATH; a copy will not paste";
     if (m_sender && way == m_way && !m_refused)
         return;
     m_way = way;
