@@ -70,11 +70,9 @@ X11PasteSender::X11PasteSender(_XDisplay* display, QWidget* window)
     XWindowAttributes root{};
     if (XGetWindowAttributes(m_display, m_root, &root))
         XSelectInput(m_display, m_root, root.your_event_mask | PropertyChangeMask);
-    if (const std::optional<Window> active = windowProperty(m_display, m_root, "_NET_ACTIVE_WINDOW")) {
-        m_lastActive = *active;
-        m_lastActiveOurs = m_lastActive != None && isOurs(m_lastActive);
-        m_lastActiveClass = m_lastActive != None && !m_lastActiveOurs ? classOf(m_lastActive) : QString();
-    }
+    m_lastActive = activeWindow();
+    m_lastActiveOurs = m_lastActive != None && isOurs(m_lastActive);
+    m_lastActiveClass = m_lastActive != None && !m_lastActiveOurs ? classOf(m_lastActive) : QString();
     qApp->installNativeEventFilter(this);
     m_poll.setInterval(kPollMs);
     QObject::connect(&m_poll, &QTimer::timeout, &m_poll, [this] {
@@ -91,13 +89,33 @@ X11PasteSender::X11PasteSender(_XDisplay* display, QWidget* window)
 
 X11PasteSender::XWindow X11PasteSender::activeWindow() const
 {
-    // Without a window manager keeping _NET_ACTIVE_WINDOW, the input focus.
-    if (const std::optional<Window> active = windowProperty(m_display, m_root, "_NET_ACTIVE_WINDOW"))
+    // Without a window manager keeping _NET_ACTIVE_WINDOW, the input focus;
+    // also where it says none while a window holds the input (xfwm4 does,
+    // now and then, for xterm).
+    const std::optional<Window> active = windowProperty(m_display, m_root, "_NET_ACTIVE_WINDOW");
+    if (active && *active != None)
         return *active;
     Window focus = None;
     int revert = 0;
     XGetInputFocus(m_display, &focus, &revert);
-    return focus == PointerRoot || focus == m_root ? None : focus;
+    if (focus == PointerRoot || focus == m_root)
+        return None;
+    if (!active)
+        return focus;
+    // Under a window manager only a window it manages counts, not one of
+    // its own that holds the input while no window is active.
+    const Atom state = XInternAtom(m_display, "WM_STATE", True);
+    for (Window up = focus; state != None && up != None && up != m_root; up = parentOf(up)) {
+        int count = 0;
+        Atom* properties = XListProperties(m_display, up, &count);
+        const bool managed
+            = properties && std::find(properties, properties + count, state) != properties + count;
+        if (properties)
+            XFree(properties);
+        if (managed)
+            return up;
+    }
+    return None;
 }
 
 bool X11PasteSender::hasWindowManager() const
@@ -195,14 +213,15 @@ bool X11PasteSender::nativeEventFilter(const QByteArray& eventType, void* messag
     if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
         return false;
     const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
-    if (change->window == m_root && change->atom == m_activeAtom)
+    if (change->window == m_root && change->atom == m_activeAtom) {
         activeWindowChanged();
+    }
     return false;
 }
 
 void X11PasteSender::activeWindowChanged()
 {
-    const Window active = windowProperty(m_display, m_root, "_NET_ACTIVE_WINDOW").value_or(None);
+    const Window active = activeWindow();
     if (active == m_lastActive)
         return;
     const bool ours = active != None && isOurs(active);
