@@ -10,7 +10,7 @@ cd "$(dirname "$0")"
 
 tools/ensure-packages.sh ca-certificates g++ make cmake qt6-base-dev libicu-dev libgtest-dev \
   libbenchmark-dev fonts-ipafont-gothic clang libclang-rt-14-dev clang-format xvfb xauth xdotool xclip \
-  libxtst-dev xterm lxterminal openbox x11-utils dbus-daemon \
+  libxtst-dev xterm lxterminal openbox xfwm4 metacity x11-utils dbus-daemon \
   sway xwayland wl-clipboard wtype zenity qt6-wayland \
   kwin-wayland xdg-desktop-portal xdg-desktop-portal-kde qtwayland5 konsole \
   gnome-shell xdg-desktop-portal-gnome at-spi2-core python3 python3-pyatspi gir1.2-atspi-2.0 gir1.2-gtk-3.0 foot

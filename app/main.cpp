@@ -16,8 +16,10 @@ int main(int argc, char* argv[])
     if (ClipboardKeeper::isKeeper())
         return ClipboardKeeper::runKeeper(argc, argv);
 
-    // Taken before Qt may use it: a running copy needs it to come forward.
+    // Taken before Qt may use them: a running copy needs them to come
+    // forward.
     const QByteArray activationToken = qgetenv("XDG_ACTIVATION_TOKEN");
+    const QByteArray startupId = qgetenv("DESKTOP_STARTUP_ID");
 
     int result = 0;
     ClipboardKeeper::Check check;
@@ -27,22 +29,24 @@ int main(int argc, char* argv[])
         // One window per user and display: a copy already running comes to
         // the front instead, and this start ends before it reads any file.
         SingleInstance instance(SingleInstance::defaultPath());
-        if (instance.claim(activationToken) == SingleInstance::Claim::Running)
+        if (instance.claim(activationToken, startupId) == SingleInstance::Claim::Running)
             return 0;
 
         // Until the main window exists, an error box over nothing is what
         // comes to the front.
-        QObject::connect(
-            &instance, &SingleInstance::activationRequested, &instance, [&instance](const QByteArray& token) {
-                Application::guard([&] {
-                    QWidget* window = MainForm ? MainForm : QApplication::activeModalWidget();
-                    // The window the user summoned us from, before ours takes the focus.
-                    if (MainForm)
-                        MainForm->copy().paster().rememberTarget();
-                    if (window)
-                        instance.bringToFront(window, token);
-                });
-            });
+        QObject::connect(&instance,
+                         &SingleInstance::activationRequested,
+                         &instance,
+                         [&instance](const QByteArray& token, const QByteArray& id) {
+                             Application::guard([&] {
+                                 QWidget* window = MainForm ? MainForm : QApplication::activeModalWidget();
+                                 // The window the user summoned us from, before ours takes the focus.
+                                 if (MainForm)
+                                     MainForm->copy().paster().rememberTarget();
+                                 if (window)
+                                     instance.bringToFront(window, token, id);
+                             });
+                         });
 
         // The settings are read before any window exists; a failure to read
         // them is shown like any other.

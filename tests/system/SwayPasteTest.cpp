@@ -25,6 +25,7 @@ using namespace std::chrono_literals;
 
 const std::string kField = PASTE_FIELD;
 const std::string kDriver = PASTE_DRIVER;
+const std::string kProgram = NIKORIBA_BINARY;
 const std::string kFace = "(・ソ・)";
 using Child = SwaySession::Child;
 
@@ -69,7 +70,7 @@ protected:
 
     void TearDown() override
     {
-        for (Child* child : {&driver, &target, &other, &keyboard}) {
+        for (Child* child : {&program, &driver, &target, &other, &keyboard}) {
             if (child->pid > 0) {
                 ::kill(child->pid, SIGKILL);
                 ::waitpid(child->pid, nullptr, 0);
@@ -129,6 +130,19 @@ protected:
         EXPECT_TRUE(waitFor(10s, [&] { return focusedAppId() == appId; })) << appId << " did not come up";
         return field;
     }
+    // The process id of the focused window, from sway's tree; 0 for none.
+    pid_t focusedPid()
+    {
+        const std::string tree = swaymsg({"-t", "get_tree"});
+        const auto focused = tree.find("\"focused\": true");
+        if (focused == std::string::npos)
+            return 0;
+        const auto pid = tree.find("\"pid\": ", focused);
+        const auto next = tree.find("\"focused\":", focused + 1);
+        if (pid == std::string::npos || (next != std::string::npos && pid > next))
+            return 0;
+        return std::atoi(tree.c_str() + pid + std::strlen("\"pid\": "));
+    }
     std::string fieldText(const std::string& appId) { return readFile(dir.file(appId + ".text")); }
 
     Child startDriver(const std::vector<std::string>& args = {})
@@ -166,6 +180,7 @@ protected:
     Child target;
     Child other;
     Child driver;
+    Child program;
 };
 
 class SwayPasteInto : public SwayPaste, public testing::WithParamInterface<PasteCase>
@@ -244,6 +259,64 @@ TEST_F(SwayPaste, FailingWtypeIsReportedAfterTheFocusCameBack)
     EXPECT_TRUE(answer.starts_with("done ") && answer.find("false failed") != std::string::npos) << answer;
     EXPECT_EQ(focusedAppId(), "paste-target");
     EXPECT_EQ(fieldText("paste-target"), "");
+}
+
+// The real program on Wayland: a key bound to "exec nikoriba" passes no
+// activation token, and sway only marks a window that asks without one.
+TEST_F(SwayPaste, ASecondStartFocusesTheProgramBeforeAndAfterAPaste)
+{
+    // A small collection of the program's own, in folders the session's
+    // user owns.
+    const std::string config = dir.file("config");
+    ::mkdir(config.c_str(), 0700);
+    writeBytes(config + "/Kirinoha.conf",
+               "[Nikoriba]\r\nBunruiFile=" + dir.file("k.bnr") + "\r\nKaoFile=" + dir.file("k.txt")
+                   + "\r\nFepKind=IME\r\nPasteAfterCopy=1\r\n");
+    writeBytes(dir.file("k.bnr"), "[Sections]\r\nA=\r\n\r\n[A]\r\nkao=\r\n");
+    writeBytes(dir.file("k.txt"), "kao\t(\x81\x45\x83\x5C\x81\x45)\tn\r\n");
+    ASSERT_EQ(session.handOver(), "");
+    const std::vector<std::string> programEnv{
+        "QT_QPA_PLATFORM=wayland", "XDG_CONFIG_HOME=" + config, "QT_LOGGING_RULES=nikoriba.paste.debug=true"};
+    const auto secondStart = [&] {
+        Child again = start({kProgram}, programEnv, false);
+        int status = -1;
+        if (!waitExit(again.pid, 10s, &status)) {
+            ::kill(again.pid, SIGKILL);
+            ::waitpid(again.pid, nullptr, 0);
+        }
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
+
+    target = startField("paste-target");
+    const int log = ::open(dir.file("program.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    std::vector<std::string> environment = session.environment();
+    environment.insert(environment.end(), programEnv.begin(), programEnv.end());
+    program = session.spawn({kProgram}, environment, false, false, log);
+    ::close(log);
+    ASSERT_GT(program.pid, 0);
+    ASSERT_TRUE(waitFor(10s, [&] { return focusedPid() == program.pid; })) << "the window did not come up";
+
+    swaymsg({"[app_id=paste-target] focus"});
+    ASSERT_TRUE(waitFor(5s, [&] { return focusedAppId() == "paste-target"; }));
+    ASSERT_TRUE(secondStart()) << "the second start did not end with status 0";
+    ASSERT_TRUE(waitFor(5s, [&] { return focusedPid() == program.pid; }))
+        << "the second start did not focus the window:\n"
+        << readFile(dir.file("program.log"));
+
+    // Ctrl+F, the reading, Enter: the find bar copies its face.
+    run({"wtype", "-M", "ctrl", "f", "-m", "ctrl"});
+    run({"wtype", "kao"});
+    std::this_thread::sleep_for(300ms);
+    run({"wtype", "-k", "Return"});
+    EXPECT_TRUE(waitFor(5s, [&] { return fieldText("paste-target") == kFace; }))
+        << "the field holds \"" << fieldText("paste-target") << "\"\n"
+        << readFile(dir.file("program.log"));
+    EXPECT_EQ(focusedAppId(), "paste-target");
+
+    ASSERT_TRUE(secondStart()) << "the second start did not end with status 0";
+    EXPECT_TRUE(waitFor(5s, [&] { return focusedPid() == program.pid; }))
+        << "the second start after the paste did not focus the window:\n"
+        << readFile(dir.file("program.log"));
 }
 
 } // namespace

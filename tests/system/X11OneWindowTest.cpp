@@ -272,4 +272,57 @@ TEST_F(X11OneWindow, AStartWhileOnlyTheClipboardKeeperRunsOpensAWindow)
     EXPECT_EQ(paste("text/plain;charset=Shift_JIS"), kFace);
 }
 
+TEST_F(X11OneWindow, ASecondStartHandsOnItsStartupIdAndEndsItsStartup)
+{
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    const xcb_window_t window = static_cast<xcb_window_t>(std::stoul(windowId));
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(x())).data;
+    // A launcher's monitor: startup messages come to the root window.
+    const uint32_t mask[] = {XCB_EVENT_MASK_PROPERTY_CHANGE};
+    xcb_change_window_attributes(x(), screen->root, XCB_CW_EVENT_MASK, mask);
+    const auto atom = [&](const std::string& name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            x(), xcb_intern_atom(x(), 0, static_cast<uint16_t>(name.size()), name.c_str()), nullptr);
+        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+        return found;
+    };
+    const xcb_atom_t begin = atom("_NET_STARTUP_INFO_BEGIN");
+    const xcb_atom_t more = atom("_NET_STARTUP_INFO");
+    xcb_flush(x());
+    ASSERT_TRUE(coverScreen() != XCB_NONE);
+
+    // Longer than one piece of a message.
+    const std::string id = "launcher-1234-host-nikoriba-0_TIME4242";
+    setVariable("DESKTOP_STARTUP_ID", id);
+    EXPECT_TRUE(startEndsAtOnce());
+    EXPECT_TRUE(within(2s, [&] { return focus() == window; })) << "the window did not get the input";
+
+    std::string message;
+    const bool ended = within(2s, [&] {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(x())) {
+            const auto* client = reinterpret_cast<const xcb_client_message_event_t*>(event);
+            if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE && client->format == 8
+                && (client->type == begin || client->type == more)) {
+                if (client->type == begin)
+                    message.clear();
+                const auto* data = reinterpret_cast<const char*>(client->data.data8);
+                message.append(data, strnlen(data, 20));
+            }
+            std::free(event);
+        }
+        return message.find('"', message.find("ID=\"") + 4) != std::string::npos;
+    });
+    EXPECT_TRUE(ended) << "no end of the startup: \"" << message << "\"";
+    EXPECT_EQ(message, "remove: ID=\"" + id + "\"");
+
+    xcb_get_property_reply_t* property = xcb_get_property_reply(
+        x(), xcb_get_property(x(), 0, window, atom("_NET_STARTUP_ID"), atom("UTF8_STRING"), 0, 256), nullptr);
+    ASSERT_NE(property, nullptr);
+    EXPECT_EQ(std::string(static_cast<const char*>(xcb_get_property_value(property)),
+                          static_cast<std::size_t>(xcb_get_property_value_length(property))),
+              id);
+    std::free(property);
+}
+
 } // namespace

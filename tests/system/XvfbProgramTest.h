@@ -211,7 +211,9 @@ protected:
     // Starts the program and waits for its window.
     void startProgram()
     {
-        program = startChild({kProgram}, env);
+        program = programLog.empty()
+                      ? startChild({kProgram}, env)
+                      : startChild({"sh", "-c", "exec \"$0\" 2>>\"$1\"", kProgram, programLog}, env);
         ASSERT_GT(program.pid, 0);
         const std::vector<std::string> windows = mainWindows(true);
         ASSERT_FALSE(windows.empty()) << "the main window did not appear";
@@ -300,6 +302,8 @@ protected:
     std::vector<std::string> env;
     Process xvfb;
     Process program;
+    // Where the program's standard error goes, when set before it starts.
+    std::string programLog;
     std::string windowId;
     // From OK in the exit confirmation to the program's end.
     std::chrono::milliseconds quitTook{};

@@ -88,6 +88,8 @@ void PasteAfterCopy::reset()
     // made anew.
     const Way way = choose(DesktopSession::current(),
                            !QStandardPaths::findExecutable(QStringLiteral("wtype")).isEmpty());
+    if (way == Way::None && !DesktopSession::current().swaySocket.isEmpty())
+        qCDebug(pasteLog) << "sway: wtype is not on PATH; a copy will not paste";
     if (m_sender && way == m_way && !m_refused)
         return;
     m_way = way;

@@ -2,7 +2,9 @@
 
 #include "core/io/FileLock.h"
 #include "core/io/XdgFolders.h"
+#include "ui/platform/DesktopSession.h"
 #include "ui/platform/KWinActivation.h"
+#include "ui/platform/SwayFocus.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -19,6 +21,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -31,11 +34,16 @@ namespace {
 constexpr int kConnectTimeoutMs = 1000;
 // Long enough for a start that holds the lock to ask a copy that hangs.
 constexpr int kLockTimeoutMs = 2 * SingleInstance::AnswerTimeoutMs + 2000;
-constexpr qsizetype kMaxRequest = 4096;
+// Each value a request passes on, and the whole line.
+constexpr qsizetype kMaxValue = 2048;
+constexpr qsizetype kMaxRequest = 2 * kMaxValue + 128;
 constexpr qsizetype kMaxDisplayPart = 48;
 constexpr int kServerTimeTimeoutMs = 500;
 const QByteArray kActivate = "activate";
 const QByteArray kAnswer = "ok\n";
+// The Wayland activation token and the X startup notification id.
+const QByteArray kTokenName = "xdg-activation-token";
+const QByteArray kStartupName = "desktop-startup-id";
 
 enum class Folder { Missing, Private, Unfit };
 
@@ -55,13 +63,62 @@ bool fitsSocketAddress(const QString& path)
     return static_cast<std::size_t>(QFile::encodeName(path).size()) < sizeof(sockaddr_un::sun_path);
 }
 
-QByteArray requestFor(const QByteArray& token)
+// "activate", then what the start was given to come to the front with, as
+// NAME=VALUE words. A value that could break the line is not passed on.
+QByteArray requestFor(const QByteArray& activationToken, const QByteArray& startupId)
 {
-    // A token that could break the line is not passed on.
-    const bool plain = std::all_of(token.begin(), token.end(), [](char c) { return c > ' ' && c < '\x7f'; });
-    if (token.isEmpty() || !plain || token.size() > kMaxRequest / 2)
-        return kActivate + '\n';
-    return kActivate + ' ' + token + '\n';
+    QByteArray request = kActivate;
+    for (const auto& [name, value] :
+         {std::pair{kTokenName, activationToken}, std::pair{kStartupName, startupId}}) {
+        const bool plain
+            = std::all_of(value.begin(), value.end(), [](char c) { return c > ' ' && c < '\x7f'; });
+        if (!value.isEmpty() && plain && value.size() <= kMaxValue)
+            request += ' ' + name + '=' + value;
+    }
+    return request + '\n';
+}
+
+// The value of that name in a request's words; empty when not given.
+QByteArray valueIn(const QList<QByteArray>& words, const QByteArray& name)
+{
+    for (const QByteArray& word : words) {
+        if (word.size() > name.size() && word.startsWith(name) && word.at(name.size()) == '=')
+            return word.mid(name.size() + 1);
+    }
+    return {};
+}
+
+xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
+{
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection,
+        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+        nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return atom;
+}
+
+// The startup notification message to the root window, in the pieces of
+// 20 bytes a client message holds, as the launcher's monitor reads them.
+void sendStartupMessage(xcb_connection_t* connection, xcb_window_t window, const QByteArray& message)
+{
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const xcb_atom_t begin = internAtom(connection, "_NET_STARTUP_INFO_BEGIN");
+    const xcb_atom_t more = internAtom(connection, "_NET_STARTUP_INFO");
+    // With its closing nul.
+    const QByteArray text = message + '\0';
+    for (qsizetype at = 0; at < text.size(); at += 20) {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 8;
+        event.window = window;
+        event.type = at == 0 ? begin : more;
+        const QByteArray piece = text.mid(at, 20);
+        std::memcpy(event.data.data8, piece.constData(), static_cast<std::size_t>(piece.size()));
+        xcb_send_event(
+            connection, 0, root, XCB_EVENT_MASK_PROPERTY_CHANGE, reinterpret_cast<const char*>(&event));
+    }
 }
 
 } // namespace
@@ -127,11 +184,11 @@ QString SingleInstance::defaultPath()
     return {};
 }
 
-SingleInstance::Claim SingleInstance::claim(const QByteArray& activationToken)
+SingleInstance::Claim SingleInstance::claim(const QByteArray& activationToken, const QByteArray& startupId)
 {
     if (m_path.isEmpty() || m_server)
         return Claim::Alone;
-    const QByteArray request = requestFor(activationToken);
+    const QByteArray request = requestFor(activationToken, startupId);
     const QString folder = QFileInfo(m_path).path();
     Folder state = folderState(folder);
     if (state == Folder::Private && ask(request) == Reply::Answered)
@@ -207,15 +264,18 @@ void SingleInstance::readRequest(QLocalSocket* client)
         return;
     }
     QByteArray line = client->readLine(kMaxRequest + 1);
-    const qsizetype space = line.indexOf(' ');
-    if (!line.endsWith('\n') || (space < 0 ? line.chopped(1) : line.left(space)) != kActivate) {
+    if (!line.endsWith('\n')) {
         client->abort();
         return;
     }
     line.chop(1);
-    const QByteArray token = space < 0 ? QByteArray() : line.mid(space + 1);
+    const QList<QByteArray> words = line.split(' ');
+    if (words.front() != kActivate) {
+        client->abort();
+        return;
+    }
     // The answer comes once the window has been shown and raised.
-    emit activationRequested(token);
+    emit activationRequested(valueIn(words, kTokenName), valueIn(words, kStartupName));
     client->write(kAnswer);
     client->disconnectFromServer();
 }
@@ -233,7 +293,8 @@ void SingleInstance::close()
     m_server = nullptr;
 }
 
-void SingleInstance::bringToFront(QWidget* window, const QByteArray& activationToken)
+void SingleInstance::bringToFront(QWidget* window, const QByteArray& activationToken,
+                                  const QByteArray& startupId)
 {
     // Qt's Wayland windows take the token that allows them to come to the
     // front from the environment.
@@ -247,7 +308,14 @@ void SingleInstance::bringToFront(QWidget* window, const QByteArray& activationT
     window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
     window->raise();
+    // sway only marks a window that asks without a token (a key bound to
+    // "exec nikoriba" gives none); it focuses it when told.
+    if (!DesktopSession::current().swaySocket.isEmpty())
+        SwayFocus::focusProcess(QCoreApplication::applicationPid(), this);
     m_front = window;
+    m_startupId = startupId;
+    if (!startupId.isEmpty())
+        setStartupId(window, startupId);
     if (!askServerTime(window)) {
         activate();
         return;
@@ -319,4 +387,34 @@ void SingleInstance::activate()
             m_kwin = new KWinActivation(this);
         m_kwin->activate(front->windowTitle());
     }
+    // The start is over: the launcher's busy sign ends.
+    const QByteArray startupId = std::exchange(m_startupId, QByteArray());
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!startupId.isEmpty() && x11 && x11->connection()) {
+        QByteArray quoted = startupId;
+        quoted.replace('\\', "\\\\").replace('"', "\\\"");
+        sendStartupMessage(
+            x11->connection(), static_cast<xcb_window_t>(window->winId()), "remove: ID=\"" + quoted + '"');
+        xcb_flush(x11->connection());
+    }
+}
+
+void SingleInstance::setStartupId(QWidget* window, const QByteArray& startupId)
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return;
+    // The start's id on the window it brings forward: a window manager
+    // that prevents focus stealing (metacity) takes the launch's time from
+    // it and lets the window have the focus.
+    xcb_change_property(connection,
+                        XCB_PROP_MODE_REPLACE,
+                        static_cast<xcb_window_t>(window->winId()),
+                        internAtom(connection, "_NET_STARTUP_ID"),
+                        internAtom(connection, "UTF8_STRING"),
+                        8,
+                        static_cast<std::uint32_t>(startupId.size()),
+                        startupId.constData());
+    xcb_flush(connection);
 }

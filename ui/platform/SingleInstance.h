@@ -41,10 +41,11 @@ public:
     // file name.
     static QString socketName(uid_t uid, const QString& waylandDisplay, const QString& x11Display);
 
-    // Asks a running copy to come to the front, passing on the activation
-    // token this start was given; else takes the name. Creates at most the
-    // private folder, the socket and its lock beside it.
-    Claim claim(const QByteArray& activationToken);
+    // Asks a running copy to come to the front, passing on the Wayland
+    // activation token and the X startup id this start was given; else
+    // takes the name. Creates at most the private folder, the socket and
+    // its lock beside it.
+    Claim claim(const QByteArray& activationToken, const QByteArray& startupId = {});
 
     // Stops answering, before the window goes away: a start from then on
     // opens a window of its own.
@@ -56,8 +57,10 @@ public:
     // without a token would leave a minimised window where it is.
     // On X11 the input is asked for once Qt knows the server's time: Qt's
     // own is that of the last event it saw, older than the start that asks,
-    // and the X server and window managers refuse a request that old.
-    void bringToFront(QWidget* window, const QByteArray& activationToken);
+    // and the X server and window managers refuse a request that old. The
+    // start's X startup id goes on the window, and its startup ends; on
+    // sway, sway is told to focus the window.
+    void bringToFront(QWidget* window, const QByteArray& activationToken, const QByteArray& startupId = {});
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
@@ -65,7 +68,7 @@ public:
     static constexpr int AnswerTimeoutMs = 3000;
 
 signals:
-    void activationRequested(const QByteArray& activationToken);
+    void activationRequested(const QByteArray& activationToken, const QByteArray& startupId);
 
 private:
     enum class Reply { Answered, NoServer, Silent };
@@ -76,11 +79,13 @@ private:
     void readRequest(QLocalSocket* client);
     bool askServerTime(QWidget* window);
     void activate();
+    static void setStartupId(QWidget* window, const QByteArray& startupId);
 
     QString m_path;
     QLocalServer* m_server = nullptr;
     QPointer<QWidget> m_front; // to be given the input
     KWinActivation* m_kwin = nullptr;
+    QByteArray m_startupId; // its start's, to be ended
     std::uint32_t m_timeAtom = 0;
     bool m_filtering = false;
 };

@@ -1,5 +1,7 @@
 #include "ui/platform/X11PasteSender.h"
 
+#include "ui/platform/PasteLog.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QWidget>
@@ -12,6 +14,7 @@
 #include <optional>
 #include <utility>
 #include <vector>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -49,8 +52,10 @@ std::unique_ptr<X11PasteSender> X11PasteSender::create(QWidget* window)
     int error = 0;
     int major = 0;
     int minor = 0;
-    if (!display || !XTestQueryExtension(display, &event, &error, &major, &minor))
+    if (!display || !XTestQueryExtension(display, &event, &error, &major, &minor)) {
+        qCDebug(pasteLog) << "X11: no paste:" << (display ? "the X server has no XTest" : "no X display");
         return nullptr;
+    }
     return std::unique_ptr<X11PasteSender>(new X11PasteSender(display, window));
 }
 
@@ -58,13 +63,24 @@ X11PasteSender::X11PasteSender(_XDisplay* display, QWidget* window)
     : m_display(display)
     , m_root(XDefaultRootWindow(display))
     , m_window(window)
+    , m_activeAtom(XInternAtom(display, "_NET_ACTIVE_WINDOW", False))
 {
+    // Every change of the active window is followed. Qt listens to the
+    // root window's properties already; what it asked for is kept.
+    XWindowAttributes root{};
+    if (XGetWindowAttributes(m_display, m_root, &root))
+        XSelectInput(m_display, m_root, root.your_event_mask | PropertyChangeMask);
+    m_lastActive = activeWindow();
+    m_lastActiveOurs = m_lastActive != None && isOurs(m_lastActive);
+    m_lastActiveClass = m_lastActive != None && !m_lastActiveOurs ? classOf(m_lastActive) : QString();
+    qApp->installNativeEventFilter(this);
     m_poll.setInterval(kPollMs);
     QObject::connect(&m_poll, &QTimer::timeout, &m_poll, [this] {
         if (!exists(m_target))
             finish(QStringLiteral("the window is gone"));
         else if (holdsFocus()) {
             typeKey(m_key);
+            qCDebug(pasteLog).nospace() << "X11: the key went to 0x" << Qt::hex << m_target;
             finish(QString());
         } else if (m_deadline.hasExpired())
             finish(QStringLiteral("the window did not get the focus"));
@@ -73,13 +89,33 @@ X11PasteSender::X11PasteSender(_XDisplay* display, QWidget* window)
 
 X11PasteSender::XWindow X11PasteSender::activeWindow() const
 {
-    // Without a window manager keeping _NET_ACTIVE_WINDOW, the input focus.
-    if (const std::optional<Window> active = windowProperty(m_display, m_root, "_NET_ACTIVE_WINDOW"))
+    // Without a window manager keeping _NET_ACTIVE_WINDOW, the input focus;
+    // also where it says none while a window holds the input (xfwm4 does,
+    // now and then, for xterm).
+    const std::optional<Window> active = windowProperty(m_display, m_root, "_NET_ACTIVE_WINDOW");
+    if (active && *active != None)
         return *active;
     Window focus = None;
     int revert = 0;
     XGetInputFocus(m_display, &focus, &revert);
-    return focus == PointerRoot || focus == m_root ? None : focus;
+    if (focus == PointerRoot || focus == m_root)
+        return None;
+    if (!active)
+        return focus;
+    // Under a window manager only a window it manages counts, not one of
+    // its own that holds the input while no window is active.
+    const Atom state = XInternAtom(m_display, "WM_STATE", True);
+    for (Window up = focus; state != None && up != None && up != m_root; up = parentOf(up)) {
+        int count = 0;
+        Atom* properties = XListProperties(m_display, up, &count);
+        const bool managed
+            = properties && std::find(properties, properties + count, state) != properties + count;
+        if (properties)
+            XFree(properties);
+        if (managed)
+            return up;
+    }
+    return None;
 }
 
 bool X11PasteSender::hasWindowManager() const
@@ -160,10 +196,55 @@ void X11PasteSender::rememberTarget()
 {
     const Window active = activeWindow();
     // Summoned from our own window: the one before stays the target.
-    if (active == None || isOurs(active))
+    if (active != None && isOurs(active))
         return;
-    m_target = active;
-    m_class = classOf(active);
+    // Nothing focused (on XWayland: a Wayland window has the focus): no
+    // X window to paste into, whichever had it before.
+    if (active == None)
+        qCDebug(pasteLog) << "X11: no window has the focus as ours is summoned; a copy will not paste";
+    setTarget(active, active != None ? classOf(active) : QString());
+}
+
+bool X11PasteSender::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+        return false;
+    const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
+    if (change->window == m_root && change->atom == m_activeAtom) {
+        activeWindowChanged();
+    }
+    return false;
+}
+
+void X11PasteSender::activeWindowChanged()
+{
+    const Window active = activeWindow();
+    if (active == m_lastActive)
+        return;
+    const bool ours = active != None && isOurs(active);
+    // Ours has just become active, by whatever way: the window before it
+    // is the one the user came from.
+    if (ours && !m_lastActiveOurs) {
+        if (m_lastActive == None)
+            qCDebug(pasteLog) << "X11: no window was active before ours; a copy will not paste";
+        setTarget(m_lastActive, m_lastActiveClass);
+    }
+    m_lastActive = active;
+    m_lastActiveOurs = ours;
+    // Read now: the window may be gone by the time ours is active.
+    m_lastActiveClass = active != None && !ours ? classOf(active) : QString();
+}
+
+void X11PasteSender::setTarget(XWindow window, const QString& windowClass)
+{
+    m_target = window;
+    m_class = windowClass;
+    if (window != None)
+        qCDebug(pasteLog).nospace() << "X11: the target is 0x" << Qt::hex << window << " (" << windowClass
+                                    << ")";
 }
 
 QString X11PasteSender::targetClass() const
@@ -175,9 +256,14 @@ void X11PasteSender::paste(PasteKey key, std::function<void(const QString& failu
 {
     m_poll.stop();
     m_done = std::move(done);
-    if (!exists(m_target) || isOurs(m_target)) {
+    if (m_target == None || isOurs(m_target)) {
         m_target = None;
         finish(QStringLiteral("no window to paste into"));
+        return;
+    }
+    if (!exists(m_target)) {
+        m_target = None;
+        finish(QStringLiteral("the window to paste into is gone"));
         return;
     }
     m_key = key;
@@ -221,6 +307,8 @@ void X11PasteSender::typeKey(PasteKey key) const
 void X11PasteSender::finish(const QString& failure)
 {
     m_poll.stop();
+    if (!failure.isEmpty())
+        qCDebug(pasteLog).noquote() << "X11: nothing pasted:" << failure;
     if (auto done = std::exchange(m_done, nullptr))
         done(failure);
 }
