@@ -3,6 +3,7 @@
 #include "core/text/Cp932.h"
 #include "ui/base/PathText.h"
 #include "ui/base/SjisCodec.h"
+#include "ui/platform/XcbAtom.h"
 
 #include <QClipboard>
 #include <QDataStream>
@@ -378,15 +379,7 @@ bool ClipboardKeeper::x11ServesText(const std::string& text)
         xcb_disconnect(connection);
         return false;
     }
-    const auto intern = [connection](const char* name) {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            connection,
-            xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
-            nullptr);
-        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-        std::free(reply);
-        return atom;
-    };
+    const auto intern = [connection](const char* name) { return InternAtom(connection, name); };
     const xcb_atom_t clipboard = intern("CLIPBOARD");
     const xcb_atom_t utf8 = intern("UTF8_STRING");
     const xcb_atom_t property = intern("NIKORIBA_CHECK");

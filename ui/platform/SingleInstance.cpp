@@ -5,6 +5,7 @@
 #include "ui/platform/DesktopSession.h"
 #include "ui/platform/KWinActivation.h"
 #include "ui/platform/SwayFocus.h"
+#include "ui/platform/XcbAtom.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -88,24 +89,13 @@ QByteArray valueIn(const QList<QByteArray>& words, const QByteArray& name)
     return {};
 }
 
-xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
-{
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection,
-        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
-        nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(reply);
-    return atom;
-}
-
 // The startup notification message to the root window, in the pieces of
 // 20 bytes a client message holds, as the launcher's monitor reads them.
 void sendStartupMessage(xcb_connection_t* connection, xcb_window_t window, const QByteArray& message)
 {
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    const xcb_atom_t begin = internAtom(connection, "_NET_STARTUP_INFO_BEGIN");
-    const xcb_atom_t more = internAtom(connection, "_NET_STARTUP_INFO");
+    const xcb_atom_t begin = InternAtom(connection, "_NET_STARTUP_INFO_BEGIN");
+    const xcb_atom_t more = InternAtom(connection, "_NET_STARTUP_INFO");
     // With its closing nul.
     const QByteArray text = message + '\0';
     for (qsizetype at = 0; at < text.size(); at += 20) {
@@ -331,11 +321,7 @@ bool SingleInstance::askServerTime(QWidget* window)
     if (!connection)
         return false;
     if (!m_timeAtom) {
-        const char name[] = "_NIKORIBA_SERVER_TIME";
-        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
-        m_timeAtom = atom ? atom->atom : 0;
-        std::free(atom);
+        m_timeAtom = InternAtom(connection, "_NIKORIBA_SERVER_TIME");
         if (!m_timeAtom)
             return false;
     }
@@ -411,8 +397,8 @@ void SingleInstance::setStartupId(QWidget* window, const QByteArray& startupId)
     xcb_change_property(connection,
                         XCB_PROP_MODE_REPLACE,
                         static_cast<xcb_window_t>(window->winId()),
-                        internAtom(connection, "_NET_STARTUP_ID"),
-                        internAtom(connection, "UTF8_STRING"),
+                        InternAtom(connection, "_NET_STARTUP_ID"),
+                        InternAtom(connection, "UTF8_STRING"),
                         8,
                         static_cast<std::uint32_t>(startupId.size()),
                         startupId.constData());
