@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # Builds the Debian package of ニコリバ (Release) into dist/, after checking
-# its desktop entry and AppStream file as the package holds them.
-# Installs what is missing first.
+# its desktop entry and AppStream file as the package holds them, and the
+# package itself with lintian: an error or a warning fails the build.
+# Installs what is missing first. `./package.sh -j4` builds with 4 jobs
+# (all processors without).
 set -euo pipefail
 cd "$(dirname "$0")"
 
+jobs=$(nproc)
+[[ "${1:-}" =~ ^-j([0-9]+)$ ]] && jobs=${BASH_REMATCH[1]}
+
 tools/ensure-packages.sh ca-certificates g++ make cmake qt6-base-dev libicu-dev \
-  dpkg-dev file desktop-file-utils appstream
+  dpkg-dev file desktop-file-utils appstream lintian
 
 cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
   -DNIKORIBA_BUILD_TESTS=OFF -DNIKORIBA_BUILD_BENCH=OFF
-cmake --build build-package -j"$(nproc)"
+cmake --build build-package -j"$jobs"
 
 rm -f build-package/nikoriba_*.deb
 (cd build-package && cpack -G DEB)
@@ -33,6 +38,17 @@ if [[ "$released" != "$version" ]]; then
     "add a <release> to ${metainfo[0]#"$root"/usr/share/metainfo/} in packaging/." >&2
   exit 1
 fi
+
+# So must the changelog's newest entry.
+changelog=$(dpkg-parsechangelog -l "$root/usr/share/doc/nikoriba/changelog.gz" -S Version)
+if [[ "$changelog" != "$version" ]]; then
+  echo "The changelog's newest entry is '$changelog', the package is $version:" \
+    "add an entry to packaging/changelog." >&2
+  exit 1
+fi
+
+# Informational tags are allowed; an override needs its reason beside it.
+lintian --fail-on error,warning "$deb"
 
 mkdir -p dist
 mv "$deb" dist/

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QRegularExpression>
 #include <cstdlib>
 
 namespace {
@@ -133,7 +134,7 @@ TEST(ExportReport, SaysWhatWasWrittenAndWhatWasLeftOut)
     const QString mozcHow
         = QStringLiteral("\n\nMozc の辞書ツールの「管理」→「新規辞書にインポート」で取り込めます。");
     const QString quickPhraseHow = QStringLiteral(
-        "\n\nfcitx5 を再起動してから、QuickPhrase のキー（標準では Super+;）に続けて"
+        "\n\nfcitx5 を再起動してから、QuickPhrase のキー（標準では Super+` か Super+;）に続けて"
         "読みをローマ字で入力すると（ねこ なら neko、がーん なら ga-n）、顔文字が候補に出ます。");
     const struct {
         const char* what;
@@ -183,6 +184,31 @@ TEST(ExportReport, SaysWhatWasWrittenAndWhatWasLeftOut)
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.text, c.expected) << c.what;
+}
+
+// The QuickPhrase keys, "Super+X", a text names, in order and blank
+// separated; markup and line breaks between the two halves do not count.
+std::string superKeysIn(QString text)
+{
+    text.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    text.replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
+    QStringList keys;
+    for (const QRegularExpressionMatch& match :
+         QRegularExpression(QStringLiteral("Super ?\\+ ?(\\S)")).globalMatch(text))
+        keys << QStringLiteral("Super+") + match.captured(1);
+    return keys.join(QLatin1Char(' ')).toStdString();
+}
+
+// fcitx5 starts QuickPhrase with either of two keys by default: the message
+// after the export, the README and the help page name the same ones.
+TEST(ExportReport, TheMessageTheReadmeAndTheHelpNameTheSameQuickPhraseKeys)
+{
+    const std::string keys = "Super+` Super+;";
+    EXPECT_EQ(superKeysIn(ExportReport::text(QuickPhraseResult{.path = "/p.mb", .written = 1})), keys);
+    for (const char* doc : {"/README.md", "/html/Nikoriba.htm"})
+        EXPECT_EQ(superKeysIn(QString::fromStdString(readBytes(std::string(NIKORIBA_SOURCE_DIR) + doc))),
+                  keys)
+            << doc;
 }
 
 } // namespace

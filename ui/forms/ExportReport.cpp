@@ -30,7 +30,7 @@ QString ExportReport::text(const QuickPhraseResult& result)
             {result.repeated, QStringLiteral("同じキーと顔文字が既出")},
         },
         QStringLiteral(
-            "fcitx5 を再起動してから、QuickPhrase のキー（標準では Super+;）に続けて"
+            "fcitx5 を再起動してから、QuickPhrase のキー（標準では Super+` か Super+;）に続けて"
             "読みをローマ字で入力すると（ねこ なら neko、がーん なら ga-n）、顔文字が候補に出ます。"));
 }
 
