@@ -78,19 +78,17 @@ public:
 
     void run()
     {
-        // Equal, then starting with: the ones equal come first, those of
-        // every form together.
-        std::vector<Run> equal;
+        // Equal to the query as typed, then to its other forms, then
+        // starting with any of them.
         std::vector<Run> starting;
         for (const std::string& form : m_folded) {
             const std::span<const Run> runs = m_ranked.StartingWith(form);
             const auto end = std::find_if(runs.begin(), runs.end(), [&](Run run) {
                 return m_ranked.Folded(run).size() != form.size();
             });
-            equal.insert(equal.end(), runs.begin(), end);
+            takeNewReadings({runs.begin(), end});
             starting.insert(starting.end(), end, runs.end());
         }
-        takeNewReadings(equal);
         takeNewReadings(starting);
         if (full())
             return;
@@ -118,7 +116,7 @@ private:
     bool full() const { return m_picked.size() >= m_limit; }
 
     // The runs of every face of the runs no group took yet, each run once.
-    void takeNewReadings(const std::vector<Run>& runs)
+    void takeNewReadings(std::span<const Run> runs)
     {
         std::vector<Run> fresh;
         for (const Run run : runs) {
@@ -300,6 +298,12 @@ bool FaceSearch::Utf8() const
 
 std::vector<FoundKao> FaceSearch::Find(std::string_view query, std::size_t limit) const
 {
+    return FindCounted(query, limit, 0).found;
+}
+
+FaceSearch::Counted FaceSearch::FindCounted(std::string_view query, std::size_t limit,
+                                            std::size_t countCap) const
+{
     query = trimmed(query);
     std::string folded = FoldForSearch(query);
     if (folded.empty() || limit == 0)
@@ -312,9 +316,18 @@ std::vector<FoundKao> FaceSearch::Find(std::string_view query, std::size_t limit
             forms.push_back(std::move(foldedKana));
     }
     const std::shared_ptr<const RankedReadings> ranked = m_collection.Ranked();
-    Query search(*ranked, query, std::move(forms), limit);
+    // Those past the limit are only counted: picked, never made into faces.
+    Query search(*ranked, query, std::move(forms), limit + countCap);
     search.run();
-    return results(ranked->Index(), search.picked(), *m_collection.Bunruis());
+    std::vector<std::pair<Run, std::uint32_t>> picked = search.picked();
+    Counted counted;
+    if (picked.size() > limit) {
+        counted.more = picked.size() - limit;
+        counted.moreCapped = counted.more == countCap;
+        picked.resize(limit);
+    }
+    counted.found = results(ranked->Index(), picked, *m_collection.Bunruis());
+    return counted;
 }
 
 std::size_t FaceSearch::MemoryBytes() const

@@ -163,6 +163,42 @@ TEST(FaceSearch, FindsReadingsByTheirRomaji)
     EXPECT_EQ(hits(finder, "neko", 2), (std::vector<Hit>{{"neko", "a1"}, {"ねこ", "n1"}}));
 }
 
+// Past the limit the faces are counted, up to the cap, and the ones within
+// it are those Find gives.
+TEST(FaceSearch, CountsWhatTheLimitLeavesOut)
+{
+    std::string file;
+    for (int i = 0; i < 7; ++i)
+        file += imeLine("ねこ", "n" + std::to_string(i)) + imeLine("ねこじた", "j" + std::to_string(i));
+    file += imeLine("いぬ", "(ねこ)");
+    FaceFiles files;
+    const Search finder(files.write("kao.txt", file), FaceFormat::Ime, files.missing(), "ja_JP");
+    const FaceSearch& search = finder.finder;
+    struct Case {
+        std::size_t limit;
+        std::size_t cap;
+        std::size_t more;
+        bool capped;
+    };
+    for (const Case c : {Case{5, 100, 10, false},
+                         Case{5, 10, 10, true},
+                         Case{5, 3, 3, true},
+                         Case{15, 100, 0, false},
+                         Case{16, 100, 0, false},
+                         Case{14, 0, 0, false},
+                         Case{1, 1000, 14, false}}) {
+        const FaceSearch::Counted counted = search.FindCounted("ねこ ", c.limit, c.cap);
+        const std::vector<FoundKao> found = search.Find("ねこ", c.limit);
+        ASSERT_EQ(counted.found.size(), found.size()) << c.limit << "/" << c.cap;
+        for (std::size_t at = 0; at < found.size(); ++at)
+            EXPECT_EQ(counted.found[at].face, found[at].face) << at;
+        EXPECT_EQ(counted.more, c.more) << c.limit << "/" << c.cap;
+        EXPECT_EQ(counted.moreCapped, c.capped) << c.limit << "/" << c.cap;
+    }
+    EXPECT_TRUE(search.FindCounted("", 5, 100).found.empty());
+    EXPECT_EQ(search.FindCounted("", 5, 100).more, 0u);
+}
+
 // Equal readings first, then those starting with the query, then those
 // holding it, then faces that hold it; the list's order within each, and
 // file order within a reading. The file mixes them all up.
