@@ -2,6 +2,7 @@
 
 #include "core/text/KanaText.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 #include <unicode/utf8.h>
@@ -152,4 +153,69 @@ std::string RomajiKey(std::string_view text)
         }
     }
     return key;
+}
+
+namespace {
+
+// The table read backwards: romaji to kana, the longest romaji three letters.
+const std::unordered_map<std::string_view, std::string_view>& kanaOfSyllables()
+{
+    static const std::unordered_map<std::string_view, std::string_view> map = [] {
+        std::unordered_map<std::string_view, std::string_view> m;
+        for (const Syllable& s : kSyllables)
+            m.emplace(s.romaji, s.kana);
+        m.emplace("xtu", "っ");
+        return m;
+    }();
+    return map;
+}
+
+constexpr std::size_t kLongestRomaji = 3;
+
+} // namespace
+
+std::string KanaOfRomaji(std::string_view romaji)
+{
+    const std::string_view text = romaji;
+    if (!std::all_of(
+            text.begin(), text.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == '-' || c == '\''; }))
+        return {};
+    const auto& table = kanaOfSyllables();
+    std::string kana;
+    for (std::size_t at = 0; at < text.size();) {
+        const char c = text[at];
+        const char next = at + 1 < text.size() ? text[at + 1] : '\0';
+        if (c == '-') {
+            kana += "ー";
+            ++at;
+            continue;
+        }
+        if (c == 'n' && (next == 'n' || next == '\'')) {
+            kana += "ん";
+            at += 2;
+            continue;
+        }
+        if (c == 'n' && !isVowel(next) && next != 'y') {
+            kana += "ん";
+            ++at;
+            continue;
+        }
+        if (c == next && !isVowel(c) && c != '\'') {
+            kana += "っ";
+            ++at;
+            continue;
+        }
+        bool found = false;
+        for (std::size_t length = std::min(kLongestRomaji, text.size() - at); length > 0 && !found;
+             --length) {
+            if (const auto hit = table.find(text.substr(at, length)); hit != table.end()) {
+                kana += hit->second;
+                at += length;
+                found = true;
+            }
+        }
+        if (!found)
+            return {};
+    }
+    return kana;
 }

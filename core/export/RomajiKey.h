@@ -12,3 +12,9 @@
 // kept, full-width ones made ASCII; every other character is dropped.
 // Empty when nothing is left.
 std::string RomajiKey(std::string_view text);
+
+// The kana the romaji types, by the same table read backwards: "nn", "n'"
+// and an "n" before neither a vowel nor y as ん, a doubled consonant and
+// "xtu" as っ, "-" as ー. Empty unless the whole text is small ASCII letters,
+// "-" and "'" that read as kana: capitals are taken as meant as they stand.
+std::string KanaOfRomaji(std::string_view romaji);

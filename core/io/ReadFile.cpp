@@ -66,3 +66,33 @@ int ReadFileUpTo(const std::string& path, std::size_t maxBytes, std::string& out
         out.clear();
     return result;
 }
+
+int ReadFileHead(const std::string& path, std::size_t maxBytes, std::string& out)
+{
+    out.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return errno;
+    int result = 0;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        result = errno;
+    else if (!S_ISREG(st.st_mode))
+        result = EINVAL;
+    out.resize(result == 0 ? maxBytes : 0);
+    std::size_t got = 0;
+    while (result == 0 && got < maxBytes) {
+        const ssize_t n = ::read(fd, out.data() + got, maxBytes - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            result = errno;
+        else if (n == 0)
+            break;
+        else
+            got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    out.resize(result == 0 ? got : 0);
+    return result;
+}

@@ -11,3 +11,8 @@
 // value (EINVAL for anything but a regular file, EFBIG for a larger one)
 // with out empty.
 [[nodiscard]] int ReadFileUpTo(const std::string& path, std::size_t maxBytes, std::string& out);
+
+// Reads at most the first maxBytes of a regular file into out, without
+// waiting on a FIFO in its place. Returns 0 or an errno value (EINVAL for
+// anything but a regular file), with out empty on failure.
+[[nodiscard]] int ReadFileHead(const std::string& path, std::size_t maxBytes, std::string& out);

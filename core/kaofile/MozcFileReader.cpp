@@ -55,6 +55,12 @@ void MozcFileReader::ConverterCloser::operator()(UConverter* converter) const
     ucnv_close(converter);
 }
 
+bool MozcFileReader::ReadsAsUtf16(std::string_view head)
+{
+    return head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF")
+           || unmarkedUtf16(head.substr(0, std::min(head.size(), kSniffSize))) != nullptr;
+}
+
 MozcFileReader::MozcFileReader(const std::string& path)
     : m_in(path)
 {

@@ -23,6 +23,10 @@ class MozcFileReader
 {
 public:
     explicit MozcFileReader(const std::string& path); // throws FileError
+
+    // Whether a file starting with these bytes is read as UTF-16: a UTF-16
+    // byte order mark, or the NUL pattern above in its first 64 bytes.
+    static bool ReadsAsUtf16(std::string_view head);
     ~MozcFileReader();
 
     MozcFileReader(const MozcFileReader&) = delete;

@@ -2,6 +2,7 @@
 
 #include "core/bunrui/BunruiOfYomi.h"
 #include "core/collection/LiveCollection.h"
+#include "core/export/RomajiKey.h"
 #include "core/kaofile/FaceIndex.h"
 #include "core/search/RankedReadings.h"
 #include "core/text/Cp932.h"
@@ -63,7 +64,9 @@ std::optional<std::vector<std::string>> patternsOf(std::string_view query)
 class Query
 {
 public:
-    Query(const RankedReadings& ranked, std::string_view query, std::string folded, std::size_t limit)
+    // folded: the query's folded forms, the one typed first.
+    Query(const RankedReadings& ranked, std::string_view query, std::vector<std::string> folded,
+          std::size_t limit)
         : m_ranked(ranked)
         , m_index(ranked.Index())
         , m_query(query)
@@ -75,29 +78,32 @@ public:
 
     void run()
     {
-        // Equal, then starting with: the ones equal come first.
-        const std::span<const Run> starting = m_ranked.StartingWith(m_folded);
-        const auto equal = std::find_if(starting.begin(), starting.end(), [&](Run run) {
-            return m_ranked.Folded(run).size() != m_folded.size();
-        });
-        takeReadings({starting.begin(), equal});
-        takeReadings({equal, starting.end()});
-        for (const Run run : starting)
-            m_taken[run] = true;
+        // Equal to the query as typed, then to its other forms, then
+        // starting with any of them.
+        std::vector<Run> starting;
+        for (const std::string& form : m_folded) {
+            const std::span<const Run> runs = m_ranked.StartingWith(form);
+            const auto end = std::find_if(runs.begin(), runs.end(), [&](Run run) {
+                return m_ranked.Folded(run).size() != form.size();
+            });
+            takeNewReadings({runs.begin(), end});
+            starting.insert(starting.end(), end, runs.end());
+        }
+        takeNewReadings(starting);
         if (full())
             return;
 
         // Holding: the first place the query is found in a reading is not
         // its start. Only the readings that hold its rarest character can.
         std::vector<Run> holding;
-        for (const Run run : rarestCharacterHolders()) {
-            const std::size_t at = m_ranked.Folded(run).find(m_folded);
-            if (at != std::string_view::npos && at != 0)
-                holding.push_back(run);
+        for (const std::string& form : m_folded) {
+            for (const Run run : rarestCharacterHolders(form)) {
+                const std::size_t at = m_ranked.Folded(run).find(form);
+                if (at != std::string_view::npos && at != 0)
+                    holding.push_back(run);
+            }
         }
-        takeReadings(holding);
-        for (const Run run : holding)
-            m_taken[run] = true;
+        takeNewReadings(holding);
         if (full())
             return;
 
@@ -109,15 +115,27 @@ public:
 private:
     bool full() const { return m_picked.size() >= m_limit; }
 
-    // The runs holding the folded query's rarest character: every run
-    // whose folded text holds the query is among them.
-    std::span<const Run> rarestCharacterHolders() const
+    // The runs of every face of the runs no group took yet, each run once.
+    void takeNewReadings(std::span<const Run> runs)
+    {
+        std::vector<Run> fresh;
+        for (const Run run : runs) {
+            if (!m_taken[run])
+                fresh.push_back(run);
+            m_taken[run] = true;
+        }
+        takeReadings(fresh);
+    }
+
+    // The runs holding the folded form's rarest character: every run whose
+    // folded text holds the form is among them.
+    std::span<const Run> rarestCharacterHolders(std::string_view form) const
     {
         std::span<const Run> rarest;
         bool first = true;
-        for (std::int32_t at = 0; at < static_cast<std::int32_t>(m_folded.size());) {
+        for (std::int32_t at = 0; at < static_cast<std::int32_t>(form.size());) {
             UChar32 point = 0;
-            U8_NEXT(m_folded.data(), at, static_cast<std::int32_t>(m_folded.size()), point);
+            U8_NEXT(form.data(), at, static_cast<std::int32_t>(form.size()), point);
             const std::span<const Run> runs = m_ranked.Holding(static_cast<char32_t>(point));
             if (first || runs.size() < rarest.size())
                 rarest = runs;
@@ -212,7 +230,7 @@ private:
     const RankedReadings& m_ranked;
     const FaceIndex& m_index;
     std::string_view m_query;
-    std::string m_folded;
+    std::vector<std::string> m_folded;
     std::size_t m_limit;
     std::vector<bool> m_taken;
     std::vector<std::pair<Run, std::uint32_t>> m_picked;
@@ -244,6 +262,27 @@ std::vector<FoundKao> results(const FaceIndex& index,
     return found;
 }
 
+// The query without the blanks around it, ASCII or ideographic.
+std::string_view trimmed(std::string_view query)
+{
+    constexpr std::string_view kIdeographicSpace = "\u3000";
+    for (bool cut = true; cut;) {
+        cut = false;
+        for (const std::string_view blank :
+             {std::string_view(" "), std::string_view("\t"), kIdeographicSpace}) {
+            if (query.starts_with(blank)) {
+                query.remove_prefix(blank.size());
+                cut = true;
+            }
+            if (query.ends_with(blank)) {
+                query.remove_suffix(blank.size());
+                cut = true;
+            }
+        }
+    }
+    return query;
+}
+
 } // namespace
 
 FaceSearch::FaceSearch(LiveCollection& collection)
@@ -259,13 +298,36 @@ bool FaceSearch::Utf8() const
 
 std::vector<FoundKao> FaceSearch::Find(std::string_view query, std::size_t limit) const
 {
+    return FindCounted(query, limit, 0).found;
+}
+
+FaceSearch::Counted FaceSearch::FindCounted(std::string_view query, std::size_t limit,
+                                            std::size_t countCap) const
+{
+    query = trimmed(query);
     std::string folded = FoldForSearch(query);
     if (folded.empty() || limit == 0)
         return {};
+    std::vector<std::string> forms{std::move(folded)};
+    // Letters typed with the input method off: the reading they type.
+    if (const std::string kana = KanaOfRomaji(query); !kana.empty()) {
+        std::string foldedKana = FoldForSearch(kana);
+        if (!foldedKana.empty() && foldedKana != forms.front())
+            forms.push_back(std::move(foldedKana));
+    }
     const std::shared_ptr<const RankedReadings> ranked = m_collection.Ranked();
-    Query search(*ranked, query, std::move(folded), limit);
+    // Those past the limit are only counted: picked, never made into faces.
+    Query search(*ranked, query, std::move(forms), limit + countCap);
     search.run();
-    return results(ranked->Index(), search.picked(), *m_collection.Bunruis());
+    std::vector<std::pair<Run, std::uint32_t>> picked = search.picked();
+    Counted counted;
+    if (picked.size() > limit) {
+        counted.more = picked.size() - limit;
+        counted.moreCapped = counted.more == countCap;
+        picked.resize(limit);
+    }
+    counted.found = results(ranked->Index(), picked, *m_collection.Bunruis());
+    return counted;
 }
 
 std::size_t FaceSearch::MemoryBytes() const

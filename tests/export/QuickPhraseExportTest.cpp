@@ -1,6 +1,7 @@
 #include "core/export/QuickPhraseExport.h"
 
 #include "core/export/RomajiKey.h"
+#include "core/text/KanaText.h"
 #include "tests/support/CollectionFiles.h"
 #include "tests/support/ProcessState.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -92,6 +93,47 @@ INSTANTIATE_TEST_SUITE_P(
         // Spellings Mozc's table types.
         RomajiCase{"ぢづを", "diduwo"}, RomajiCase{"ゔぁんぱいあ", "vanpaia"}, RomajiCase{"てぃー", "thi-"},
         RomajiCase{"ふぁいと", "faito"}, RomajiCase{"ぁゃ", "xaxya"}, RomajiCase{"じぇじゃ", "jeja"}));
+
+struct KanaCase {
+    std::string romaji;
+    std::string kana;
+    friend void PrintTo(const KanaCase& c, std::ostream* os) { *os << c.romaji << " -> " << c.kana; }
+};
+
+class KanaOfRomajiTest : public testing::TestWithParam<KanaCase>
+{};
+
+TEST_P(KanaOfRomajiTest, ReadsTheKeyBackwards)
+{
+    EXPECT_EQ(KanaOfRomaji(GetParam().romaji), GetParam().kana);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KanaOfRomajiTest,
+    testing::Values(KanaCase{"neko", "ねこ"}, KanaCase{"NeKo", ""}, KanaCase{"nikoxtu", "にこっ"},
+                    KanaCase{"ga-n", "がーん"}, KanaCase{"konnnichiha", "こんにちは"},
+                    KanaCase{"kon'nichiha", "こんにちは"}, KanaCase{"gakkou", "がっこう"},
+                    KanaCase{"maccha", "まっちゃ"}, KanaCase{"kanji", "かんじ"}, KanaCase{"honnya", "ほんや"},
+                    KanaCase{"kanya", "かにゃ"}, KanaCase{"n", "ん"}, KanaCase{"shinbun", "しんぶん"},
+                    KanaCase{"tsu", "つ"}, KanaCase{"fa", "ふぁ"}, KanaCase{"xya", "ゃ"},
+                    // Not romaji all through: no kana at all.
+                    KanaCase{"", ""}, KanaCase{"q", ""}, KanaCase{"nekoq", ""}, KanaCase{"neko1", ""},
+                    KanaCase{"ne ko", ""}, KanaCase{"ねこ", ""}, KanaCase{"'", ""}, KanaCase{"kk", ""}));
+
+// Every key the export writes for a reading in kana reads back as that
+// reading in hiragana.
+TEST(KanaOfRomajiRoundTrip, EveryKanaKeyReadsBack)
+{
+    for (const char* reading :
+         {"ねこ",       "わらい",       "ぴょん",   "ネコ",     "らーめん", "がーん",   "はーい", "えー",
+          "こう",       "おおきい",     "がっこう", "まっちゃ", "ばっつ",   "にこっ",   "じーっ", "きゃっ",
+          "あっあ",     "えっな",       "っっぱ",   "しんいち", "ほんや",   "こんな",   "かんじ", "ん",
+          "ぢづを",     "ゔぁんぱいあ", "てぃー",   "ふぁいと", "ぁゃ",     "じぇじゃ", "ゐゑ",   "くぁ",
+          "うぃんどう", "いぇい",       "とぅ",     "でゅ",     "ちぇっく"}) {
+        EXPECT_EQ(KanaOfRomaji(RomajiKey(reading)), ToHiragana(reading))
+            << reading << " " << RomajiKey(reading);
+    }
+}
 
 struct LineCase {
     const char* name;

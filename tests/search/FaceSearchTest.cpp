@@ -119,6 +119,86 @@ TEST(FaceSearch, MatchesReadingsAfterFoldingBoth)
     }
 }
 
+// Small letters are also read as the romaji that types a reading, by the
+// export's table backwards; the readings they type join the readings the
+// letters find as they stand, group by group.
+TEST(FaceSearch, FindsReadingsByTheirRomaji)
+{
+    const std::string file = imeLine("ねこじた", "j1") + imeLine("にこっ", "x1") + imeLine("ねこ", "n1")
+                             + imeLine("がーん", "g1") + imeLine("こんにちは", "h1")
+                             + imeLine("くろねこ", "k1") + imeLine("neko", "a1") + imeLine("いぬ", "neko?")
+                             + imeLine("ねこ", "n2");
+    FaceFiles files;
+    const Search finder(files.write("kao.txt", file), FaceFormat::Ime, files.missing(), "ja_JP");
+    const std::vector<Hit> greeting{{"こんにちは", "h1"}};
+    struct Case {
+        const char* query;
+        std::vector<Hit> found;
+    };
+    const Case cases[] = {
+        // Equal readings of either form first, then starting, holding, faces.
+        {"neko",
+         {{"neko", "a1"},
+          {"ねこ", "n1"},
+          {"ねこ", "n2"},
+          {"ねこじた", "j1"},
+          {"くろねこ", "k1"},
+          {"いぬ", "neko?"}}},
+        {"nikoxtu", {{"にこっ", "x1"}}},
+        {"ga-n", {{"がーん", "g1"}}},
+        {"konnnichiha", greeting},
+        {"kon'nichiha", greeting},
+        // As the input method types it: "nn" is ん, so this is こんい.
+        {"konnichiha", {}},
+        // Capitals are meant as typed; faces hold the query as typed.
+        {"NEKO", {{"neko", "a1"}}},
+        // Blanks around the query do not count.
+        {"ねこ ", {{"ねこ", "n1"}, {"ねこ", "n2"}, {"ねこじた", "j1"}, {"くろねこ", "k1"}}},
+        {" \u3000ga-n\t", {{"がーん", "g1"}}},
+        {"  ", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(hits(finder, c.query), c.found) << c.query;
+    // The limit counts the faces of both forms together.
+    EXPECT_EQ(hits(finder, "neko", 2), (std::vector<Hit>{{"neko", "a1"}, {"ねこ", "n1"}}));
+}
+
+// Past the limit the faces are counted, up to the cap, and the ones within
+// it are those Find gives.
+TEST(FaceSearch, CountsWhatTheLimitLeavesOut)
+{
+    std::string file;
+    for (int i = 0; i < 7; ++i)
+        file += imeLine("ねこ", "n" + std::to_string(i)) + imeLine("ねこじた", "j" + std::to_string(i));
+    file += imeLine("いぬ", "(ねこ)");
+    FaceFiles files;
+    const Search finder(files.write("kao.txt", file), FaceFormat::Ime, files.missing(), "ja_JP");
+    const FaceSearch& search = finder.finder;
+    struct Case {
+        std::size_t limit;
+        std::size_t cap;
+        std::size_t more;
+        bool capped;
+    };
+    for (const Case c : {Case{5, 100, 10, false},
+                         Case{5, 10, 10, true},
+                         Case{5, 3, 3, true},
+                         Case{15, 100, 0, false},
+                         Case{16, 100, 0, false},
+                         Case{14, 0, 0, false},
+                         Case{1, 1000, 14, false}}) {
+        const FaceSearch::Counted counted = search.FindCounted("ねこ ", c.limit, c.cap);
+        const std::vector<FoundKao> found = search.Find("ねこ", c.limit);
+        ASSERT_EQ(counted.found.size(), found.size()) << c.limit << "/" << c.cap;
+        for (std::size_t at = 0; at < found.size(); ++at)
+            EXPECT_EQ(counted.found[at].face, found[at].face) << at;
+        EXPECT_EQ(counted.more, c.more) << c.limit << "/" << c.cap;
+        EXPECT_EQ(counted.moreCapped, c.capped) << c.limit << "/" << c.cap;
+    }
+    EXPECT_TRUE(search.FindCounted("", 5, 100).found.empty());
+    EXPECT_EQ(search.FindCounted("", 5, 100).more, 0u);
+}
+
 // Equal readings first, then those starting with the query, then those
 // holding it, then faces that hold it; the list's order within each, and
 // file order within a reading. The file mixes them all up.

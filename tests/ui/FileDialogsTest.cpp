@@ -1,9 +1,11 @@
 #include "core/ini/IniFile.h"
 #include "core/settings/Settings.h"
+#include "tests/support/Utf16File.h"
 #include "tests/ui/FormsFixture.h"
 #include "ui/forms/BunruiMakeUnit.h"
 #include "ui/forms/FileConfigUnit.h"
 #include "ui/forms/MainFormUnit.h"
+#include "ui/widgets/FormatHint.h"
 #include "ui/widgets/ListBox.h"
 
 #include <QAction>
@@ -595,6 +597,76 @@ TEST_F(FileDialogsTest, WrittenFileNamesOnlyThisShowingsFile)
     press<TOKBottomDlg>(OKBottomDlg, &TOKBottomDlg::OKBtn, [](TOKBottomDlg& d) { d.KaoEdt->clear(); });
     MainForm->N6->trigger();
     EXPECT_EQ(OKBottomDlg->WrittenFile(), "") << "with no face file";
+}
+
+// The hint beside the format list of either dialog: what it shows, or
+// nothing, for each face file and format, before OK.
+template<typename Dialog>
+void checkFormatHint(Dialog& d, const std::string& utf16Path, const std::string& lfPath,
+                     const std::string& rightPath)
+{
+    const auto hintOf = [&](const std::string& path, const char* format) {
+        d.KaoEdt->setText(QString::fromStdString(path));
+        d.FEPKindCB->setCurrentText(QString::fromLatin1(format));
+        return d.KaoFormatHint->isHidden() ? QString() : d.KaoFormatHint->text();
+    };
+    // As opened: the setting's file in the setting's format.
+    EXPECT_FALSE(d.KaoFormatHint->isHidden());
+    EXPECT_TRUE(d.KaoFormatHint->text().contains(QStringLiteral("UTF-16")))
+        << d.KaoFormatHint->text().toStdString();
+    EXPECT_TRUE(d.KaoFormatHint->text().contains(QStringLiteral("「Mozc」")));
+    EXPECT_EQ(hintOf(utf16Path, "Mozc"), QString());
+    EXPECT_TRUE(hintOf(utf16Path, "WXG").contains(QStringLiteral("UTF-16")));
+    EXPECT_EQ(hintOf(rightPath, "WXG"), QString());
+    const QString lf = hintOf(lfPath, "IME");
+    EXPECT_TRUE(lf.contains(QStringLiteral("LF")) && lf.contains(QStringLiteral("「Mozc」")))
+        << lf.toStdString();
+    EXPECT_EQ(hintOf(lfPath, "Mozc"), QString());
+    EXPECT_EQ(hintOf(rightPath + ".missing", "IME"), QString());
+
+    // Placed where no control is: the dialog's layout stays as it was.
+    hintOf(utf16Path, "IME");
+    const QRect hint = d.KaoFormatHint->geometry();
+    EXPECT_TRUE(d.rect().contains(hint));
+    for (QWidget* control : d.template findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (control == d.KaoFormatHint || control->objectName() == QStringLiteral("Bevel1"))
+            continue;
+        EXPECT_FALSE(control->geometry().intersects(hint)) << control->objectName().toStdString();
+    }
+}
+
+TEST_F(FileDialogsTest, FormatHintNamesTheFormatThatReadsTheFile)
+{
+    start("[Sections]\r\nA=\r\n", "");
+    const std::string utf16Path = dir.file("export.txt");
+    const std::string lfPath = dir.file("linux.txt");
+    const std::string rightPath = dir.file("right.txt");
+    writeBytes(utf16Path, utf16File(u"ねこ\t(=^.^=)\t顔文字\r\n"));
+    writeBytes(lfPath, "neko\t(=^.^=)\nnezumi\t(:3)\n");
+    writeBytes(rightPath, sjis("ねこ\t(=^.^=)\t顔文字\r\n"));
+    FepKind = "IME";
+    KaoFile = utf16Path;
+    press<TFileConfigDlg>(FileConfigDlg, &TFileConfigDlg::CancelBtn, [&](TFileConfigDlg& d) {
+        checkFormatHint(d, utf16Path, lfPath, rightPath);
+    });
+    MainForm->N1->trigger();
+    press<TOKBottomDlg>(OKBottomDlg, &TOKBottomDlg::CancelBtn, [&](TOKBottomDlg& d) {
+        checkFormatHint(d, utf16Path, lfPath, rightPath);
+    });
+    MainForm->N6->trigger();
+    EXPECT_EQ(FepKind, "IME");
+
+    // Opened again on a file changed since: the hint follows the file.
+    writeBytes(utf16Path, sjis("ねこ\t(=^.^=)\t顔文字\r\n"));
+    press<TFileConfigDlg>(FileConfigDlg, &TFileConfigDlg::CancelBtn, [&](TFileConfigDlg& d) {
+        d.KaoEdt->setText(QString::fromStdString(utf16Path));
+        d.FEPKindCB->setCurrentText(QStringLiteral("IME"));
+    });
+    MainForm->N1->trigger();
+    press<TFileConfigDlg>(FileConfigDlg, &TFileConfigDlg::CancelBtn, [&](TFileConfigDlg& d) {
+        EXPECT_TRUE(d.KaoFormatHint->isHidden()) << d.KaoFormatHint->text().toStdString();
+    });
+    MainForm->N1->trigger();
 }
 
 } // namespace

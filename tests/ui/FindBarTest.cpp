@@ -406,4 +406,41 @@ TEST_F(FindBarTest, RowsKeepTheFilesBytesAndGoWhenTheBarCloses)
     EXPECT_EQ(clipboardText(), "kept");
 }
 
+TEST_F(FindBarTest, RomajiFindsTheReadingAndALastRowCountsWhatTheLimitLeftOut)
+{
+    const std::size_t limit = FindBarController::FindLimit;
+    std::string kao = kKao;
+    for (std::size_t i = 0; i < limit + 20; ++i)
+        kao += "ねこ\tface" + std::to_string(i) + "\tn\r\n";
+    start(kBunrui, kao);
+    openBar();
+    type(QStringLiteral("  neko "));
+    Strings shown = results();
+    ASSERT_EQ(shown.size(), limit + 1);
+    EXPECT_EQ(shown[0], "(=^・^=)|ねこ|ねこ科");
+    EXPECT_EQ(shown[1], "ﾆｬｰ|ねこ|ねこ科");
+    // 522 faces of ねこ, then こねこ and まねこ.
+    EXPECT_EQ(shown[limit], "ほかに 24 件あります||");
+    const TFindBar* bar = MainForm->FindBar;
+    EXPECT_NE(bar->result(static_cast<int>(limit) - 1), nullptr);
+    EXPECT_EQ(bar->result(static_cast<int>(limit)), nullptr);
+    EXPECT_FALSE(bar->ResultLV->model()->flags(bar->ResultLV->model()->index(static_cast<int>(limit), 0))
+                 & Qt::ItemIsSelectable);
+
+    // The keys stop at the last face.
+    for (int i = 0; i < 60; ++i)
+        QTest::keyClick(bar->FindEdt, Qt::Key_PageDown);
+    EXPECT_EQ(bar->currentResult(), static_cast<int>(limit) - 1);
+    QTest::keyClick(bar->FindEdt, Qt::Key_Down);
+    EXPECT_EQ(bar->currentResult(), static_cast<int>(limit) - 1);
+    QTest::keyClick(bar->FindEdt, Qt::Key_Return);
+    EXPECT_EQ(clipboardText(), "face" + std::to_string(limit - 3));
+
+    // Within the limit, no such row.
+    type(QStringLiteral("kone"));
+    EXPECT_EQ(results(), Strings{"(=ﾟωﾟ=)|こねこ|ねこ科"});
+    type(QStringLiteral("ga-n"));
+    EXPECT_TRUE(results().empty());
+}
+
 } // namespace

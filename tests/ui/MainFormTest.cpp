@@ -1,4 +1,5 @@
 #include "core/settings/Settings.h"
+#include "tests/support/Utf16File.h"
 #include "tests/ui/FormsFixture.h"
 #include "tests/ui/UrlCatcher.h"
 #include "ui/base/Application.h"
@@ -433,6 +434,42 @@ TEST_F(MainFormTest, LayoutAsDesigned)
     EXPECT_EQ(QApplication::focusWidget(), MainForm->YomiLB);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), MainForm->KaoLB);
+}
+
+TEST_F(MainFormTest, AnEmptyFaceListOfAFileInAnotherFormatIsToldOncePerFile)
+{
+    FepKind = "IME";
+    writeBytes(bunruiPath, sjis(kBunrui));
+    writeBytes(kaoPath, utf16File(u"いぬ\tU・ｪ・U\t顔文字\r\nねこ\t(=^・^=)\t顔文字\r\n"));
+    showMain();
+    ASSERT_EQ(entries(MainForm->YomiLB), (Strings{"いぬ", "うさぎ", "ねこ"}));
+    EXPECT_EQ(MainForm->KaoLB->count(), 0);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, MessageBox::Information);
+    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("UTF-16"))) << messages[0].text.toStdString();
+    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("「Mozc」")));
+    EXPECT_TRUE(messages[0].text.contains(QString::fromStdString(kaoPath)));
+    // Once for the file: other readings and another look say nothing more.
+    click(MainForm->YomiLB, 2);
+    click(MainForm->YomiLB, 1);
+    MainForm->BunruiLB->setItemIndex(1);
+    click(MainForm->BunruiLB, 1);
+    EXPECT_EQ(messages.size(), 1u);
+
+    // The file changed: told again, for what it is now.
+    writeBytes(kaoPath, sjis("いぬ\tU・ｪ・U\t顔文字\nねこ\t(=^・^=)\t顔文字\n"));
+    click(MainForm->BunruiLB, 0);
+    click(MainForm->YomiLB, 1);
+    EXPECT_EQ(MainForm->KaoLB->count(), 0);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_TRUE(messages[1].text.contains(QStringLiteral("LF"))) << messages[1].text.toStdString();
+
+    // A file in its format has readings without faces, and says nothing.
+    writeBytes(kaoPath, sjis("いぬ\tU・ｪ・U\t顔文字\r\n"));
+    click(MainForm->YomiLB, 2);
+    click(MainForm->YomiLB, 1);
+    EXPECT_EQ(MainForm->KaoLB->count(), 0);
+    EXPECT_EQ(messages.size(), 2u);
 }
 
 } // namespace

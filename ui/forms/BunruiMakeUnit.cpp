@@ -7,6 +7,7 @@
 #include "ui/base/MessageBox.h"
 #include "ui/widgets/DialogLayout.h"
 #include "ui/widgets/FepKindList.h"
+#include "ui/widgets/FormatHint.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -51,6 +52,8 @@ TOKBottomDlg::TOKBottomDlg(QWidget* parent)
     FEPKindCB = DialogLayout::place<QComboBox>(this, "FEPKindCB", 128, 48, 73, 20);
     FEPKindCB->setEditable(false);
     DialogLayout::label(this, "Label2", 96, 56, QStringLiteral("形式"));
+    // Right of the format list, inside the frame: nothing else moves.
+    KaoFormatHint = new FormatHint(this, 208, 44, 197, 34);
 
     setTabOrder(OKBtn, CancelBtn);
     setTabOrder(CancelBtn, KaoEdt);
@@ -61,6 +64,8 @@ TOKBottomDlg::TOKBottomDlg(QWidget* parent)
     SaveDialog1.Filters = QStringList{QStringLiteral("分類ファイル (*.bnr)"), QStringLiteral("すべて (*)")};
     SaveDialog1.DefaultExt = QStringLiteral("bnr");
 
+    connect(KaoEdt, &QLineEdit::textChanged, this, [this] { showFormatHint(); });
+    connect(FEPKindCB, &QComboBox::currentTextChanged, this, [this] { showFormatHint(); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { done(mrCancel); });
     connectGuarded(Button1, &QPushButton::clicked, this, [this] { Button1Click(Button1); });
     connect(OKBtn, &QPushButton::clicked, this, [this] {
@@ -80,6 +85,13 @@ void TOKBottomDlg::FormActivate()
     m_writtenFile.clear();
     KaoEdt->setText(m_kaoPath.show(KaoFile));
     FepKindList::select(FEPKindCB, FepKind);
+    // The file may have changed since the last showing.
+    showFormatHint();
+}
+
+void TOKBottomDlg::showFormatHint()
+{
+    KaoFormatHint->showFor(m_kaoPath.bytesFor(KaoEdt->text()), FEPKindCB->currentText());
 }
 
 void TOKBottomDlg::Button1Click(QObject*)

@@ -6,6 +6,7 @@
 
 #include <string>
 
+class FormatHint;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -23,6 +24,8 @@ public:
     QLineEdit* KaoEdt;
     QPushButton* Button1;
     QComboBox* FEPKindCB;
+    // Shown when the face file does not look like the format chosen.
+    FormatHint* KaoFormatHint;
     TFileDialog OpenDialog1{TFileDialog::Open};
     TFileDialog SaveDialog1{TFileDialog::Save};
 
@@ -40,6 +43,7 @@ protected:
     void FormActivate() override;
 
 private:
+    void showFormatHint();
     bool m_fepKindListEmpty = true;
     PathText::Field m_kaoPath;
     std::string m_writtenFile;

@@ -4,6 +4,7 @@
 #include "ui/base/MessageBox.h"
 #include "ui/widgets/DialogLayout.h"
 #include "ui/widgets/FepKindList.h"
+#include "ui/widgets/FormatHint.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -29,6 +30,8 @@ TFileConfigDlg::TFileConfigDlg(QWidget* parent)
     DialogLayout::label(this, "Label3", 96, 80, QStringLiteral("形式"));
     FEPKindCB = DialogLayout::place<QComboBox>(this, "FEPKindCB", 128, 80, 57, 20);
     FEPKindCB->setEditable(false);
+    // Right of the format list, inside the frame: nothing else moves.
+    KaoFormatHint = new FormatHint(this, 192, 74, 189, 36);
     OKBtn = DialogLayout::place<QPushButton>(this, "OKBtn", 127, 124, 75, 25);
     OKBtn->setText(QStringLiteral("OK"));
     OKBtn->setDefault(true);
@@ -45,6 +48,8 @@ TFileConfigDlg::TFileConfigDlg(QWidget* parent)
     connect(OKBtn, &QPushButton::clicked, this, [this] { done(mrOk); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { done(mrCancel); });
     connectGuarded(BunruiRef, &QPushButton::clicked, this, [this] { BunruiRefClick(BunruiRef); });
+    connect(KaoEdt, &QLineEdit::textChanged, this, [this] { showFormatHint(); });
+    connect(FEPKindCB, &QComboBox::currentTextChanged, this, [this] { showFormatHint(); });
     connectGuarded(KaoRef, &QPushButton::clicked, this, [this] { KaoRefClick(KaoRef); });
 }
 
@@ -58,6 +63,13 @@ void TFileConfigDlg::FormActivate()
     BunruiEdt->setText(m_bunruiPath.show(BunruiFile));
     KaoEdt->setText(m_kaoPath.show(KaoFile));
     FepKindList::select(FEPKindCB, FepKind);
+    // The file may have changed since the last showing.
+    showFormatHint();
+}
+
+void TFileConfigDlg::showFormatHint()
+{
+    KaoFormatHint->showFor(m_kaoPath.bytesFor(KaoEdt->text()), FEPKindCB->currentText());
 }
 
 void TFileConfigDlg::browse(QLineEdit* field, const QString& filter)

@@ -5,6 +5,7 @@
 #include "ui/widgets/FileDialog.h"
 #include "ui/widgets/ModalDialog.h"
 
+class FormatHint;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -22,6 +23,8 @@ public:
     QLineEdit* KaoEdt;
     QPushButton* KaoRef;
     QComboBox* FEPKindCB;
+    // Shown when the face file does not look like the format chosen.
+    FormatHint* KaoFormatHint;
     QPushButton* OKBtn;
     QPushButton* CancelBtn;
     // One chooser serves both browse buttons.
@@ -36,6 +39,7 @@ protected:
     void FormClose(int result) override;
 
 private:
+    void showFormatHint();
     void browse(QLineEdit* field, const QString& filter);
 
     PathText::Field m_bunruiPath;

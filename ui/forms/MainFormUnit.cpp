@@ -363,6 +363,8 @@ void TMainForm::LoadKaoList(const std::string& path, const std::string& yomi)
             KaoLB->addBytes(kao);
     });
     KaoLB->setItemIndex(0);
+    if (KaoLB->count() == 0)
+        m_formatNotice.faceListEmpty(this, path, FepKind);
 }
 
 void TMainForm::KaoLBDblClick(QObject*)

@@ -2,6 +2,7 @@
 
 #include "core/bunrui/BunruiCollection.h"
 #include "core/kaofile/Face.h"
+#include "ui/forms/main/FormatNotice.h"
 #include "ui/widgets/FileDialog.h"
 #include "ui/widgets/FindResultModel.h"
 
@@ -191,6 +192,7 @@ private:
     // The reading whose faces are listed, with no face: its text, the bytes
     // the category file holds, and whether the faces are UTF-8.
     Face m_kaoReading;
+    FormatNotice m_formatNotice;
 };
 
 extern TMainForm* MainForm;

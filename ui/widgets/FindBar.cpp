@@ -49,10 +49,10 @@ TFindBar::TFindBar(QWidget* parent)
     hide();
 }
 
-void TFindBar::showFound(std::vector<FoundKao> found)
+void TFindBar::showFound(std::vector<FoundKao> found, std::size_t more, bool moreCapped)
 {
     ResultLV->setUpdatesEnabled(false);
-    m_results.setFound(std::move(found));
+    m_results.setFound(std::move(found), more, moreCapped);
     resultsChanged();
 }
 
@@ -66,10 +66,13 @@ void TFindBar::showRecent(const std::vector<Face>& favorites, const std::vector<
 
 void TFindBar::resultsChanged()
 {
-    if (m_results.rowCount() > 0)
+    if (m_results.resultCount() > 0)
         selectResult(0);
     for (int column = 0; column < 2; ++column)
         ResultLV->resizeColumnToContents(column);
+    // Across the columns, after the fit: the count is no face.
+    if (!m_results.moreText().isEmpty())
+        ResultLV->setFirstColumnSpanned(m_results.resultCount(), QModelIndex(), true);
     ResultLV->setUpdatesEnabled(true);
 }
 
@@ -103,7 +106,7 @@ void TFindBar::open()
 
 void TFindBar::moveResult(int step)
 {
-    const int count = m_results.rowCount();
+    const int count = m_results.resultCount();
     if (count == 0)
         return;
     const int row = std::clamp(currentResult() + step, 0, count - 1);

@@ -24,7 +24,8 @@ public:
 
     // Replace the results; the first is selected. Favourite and recent
     // faces come with their categories in bunruis, the favourites first.
-    void showFound(std::vector<FoundKao> found);
+    // With more left out by the limit, a last row says how many.
+    void showFound(std::vector<FoundKao> found, std::size_t more = 0, bool moreCapped = false);
     void showRecent(const std::vector<Face>& favorites, const std::vector<Face>& faces,
                     const BunruiOfYomi& bunruis);
     // The result in that row, or nullptr: what the row's signals refer to.

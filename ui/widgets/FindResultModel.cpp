@@ -9,13 +9,18 @@ FindResultModel::FindResultModel(QObject* parent)
 {
 }
 
-void FindResultModel::setFound(std::vector<FoundKao> found)
+void FindResultModel::setFound(std::vector<FoundKao> found, std::size_t more, bool moreCapped)
 {
     std::vector<Row> rows;
     rows.reserve(found.size());
     for (FoundKao& face : found)
         rows.push_back(Row{std::move(face.face), std::move(face.bunrui)});
-    replace(std::move(rows));
+    QString moreText;
+    if (more > 0)
+        moreText = (moreCapped ? QStringLiteral("ほかに %1 件以上あります")
+                               : QStringLiteral("ほかに %1 件あります"))
+                       .arg(static_cast<qulonglong>(more));
+    replace(std::move(rows), std::move(moreText));
 }
 
 void FindResultModel::setRecent(const std::vector<Face>& favorites, const std::vector<Face>& faces,
@@ -43,10 +48,11 @@ void FindResultModel::clear()
     replace({});
 }
 
-void FindResultModel::replace(std::vector<Row> rows)
+void FindResultModel::replace(std::vector<Row> rows, QString more)
 {
     beginResetModel();
     m_rows = std::move(rows);
+    m_more = std::move(more);
     endResetModel();
 }
 
@@ -59,7 +65,7 @@ const FindResultModel::Row* FindResultModel::row(int row) const
 
 int FindResultModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+    return parent.isValid() ? 0 : resultCount() + (m_more.isEmpty() ? 0 : 1);
 }
 
 int FindResultModel::columnCount(const QModelIndex& parent) const
@@ -69,8 +75,12 @@ int FindResultModel::columnCount(const QModelIndex& parent) const
 
 QVariant FindResultModel::data(const QModelIndex& index, int role) const
 {
+    if (role != Qt::DisplayRole)
+        return {};
+    if (index.isValid() && index.row() == resultCount() && index.column() == 0)
+        return m_more;
     const Row* shown = index.isValid() ? row(index.row()) : nullptr;
-    if (!shown || role != Qt::DisplayRole)
+    if (!shown)
         return {};
     switch (index.column()) {
     case 0: {
@@ -84,6 +94,14 @@ QVariant FindResultModel::data(const QModelIndex& index, int role) const
     default:
         return {};
     }
+}
+
+Qt::ItemFlags FindResultModel::flags(const QModelIndex& index) const
+{
+    // The count of what was left out is no result: not selected, not copied.
+    if (index.isValid() && index.row() >= resultCount())
+        return Qt::NoItemFlags;
+    return QAbstractTableModel::flags(index);
 }
 
 QVariant FindResultModel::headerData(int section, Qt::Orientation orientation, int role) const

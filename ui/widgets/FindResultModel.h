@@ -25,24 +25,32 @@ public:
 
     explicit FindResultModel(QObject* parent = nullptr);
 
-    // Faces found in the face file.
-    void setFound(std::vector<FoundKao> found);
+    // Faces found in the face file; with more left out by the limit, a last
+    // row says how many ("or more" when moreCapped), and stands for no face.
+    void setFound(std::vector<FoundKao> found, std::size_t more = 0, bool moreCapped = false);
     // The favourite faces in their order, then the recent ones that are not
     // among them (FavoriteFaces::Same): UTF-8 text, each with the reading it
     // was kept under (where known) and that reading's category now.
     void setRecent(const std::vector<Face>& favorites, const std::vector<Face>& faces,
                    const BunruiOfYomi& bunruis);
     void clear();
-    // The row, or nullptr for one outside the rows.
+    // The row, or nullptr for one outside the rows (and for the last row
+    // that counts what was left out).
     const Row* row(int row) const;
+    // The rows that stand for a face.
+    int resultCount() const { return static_cast<int>(m_rows.size()); }
+    // The text of the last row, empty when there is none.
+    const QString& moreText() const { return m_more; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    void replace(std::vector<Row> rows);
+    void replace(std::vector<Row> rows, QString more = {});
 
     std::vector<Row> m_rows;
+    QString m_more;
 };

@@ -61,8 +61,10 @@ void FindBarController::queryChanged(const QString& query)
     if (query.isEmpty() || !m_finder)
         m_bar->showRecent(
             m_collection.Favorites().Load(), m_collection.Recent().Load(), *m_collection.Bunruis());
-    else
-        m_bar->showFound(m_finder->Find(query.toStdString(), FindLimit));
+    else {
+        FaceSearch::Counted found = m_finder->FindCounted(query.toStdString(), FindLimit, MoreCountCap);
+        m_bar->showFound(std::move(found.found), found.more, found.moreCapped);
+    }
 }
 
 void FindBarController::resultActivated(int row)

@@ -19,6 +19,8 @@ class FindBarController : public QObject
 public:
     // More results than this are of no use to someone still typing.
     static constexpr std::size_t FindLimit = 500;
+    // How far past the limit the faces left out are counted.
+    static constexpr std::size_t MoreCountCap = 10000;
 
     FindBarController(TFindBar* bar, LiveCollection& collection, FaceCopy& copy, QObject* parent);
     ~FindBarController() override;
