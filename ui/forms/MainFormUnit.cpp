@@ -96,6 +96,8 @@ void TMainForm::buildParts()
                                     static_cast<QAbstractItemView*>(KaoLB),
                                     static_cast<QAbstractItemView*>(FindBar->ResultLV)})
         popupKey->watch(list);
+    // The field steers the results: their popup opens from it too.
+    popupKey->watchField(FindBar->FindEdt, FindBar->ResultLV);
 }
 
 void TMainForm::buildMenus()
