@@ -371,7 +371,7 @@ void TMainForm::KaoLBDblClick(QObject*)
 {
     const int selected = KaoLB->itemIndex();
     if (selected >= 0)
-        m_copy->copy(kaoAt(selected), KaoLB->viewport(), KaoLB->itemRect(selected));
+        m_copy->copy(kaoAt(selected), KaoLB, selected);
 }
 
 Face TMainForm::kaoAt(int row) const
