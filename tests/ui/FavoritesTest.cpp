@@ -253,6 +253,39 @@ TEST_F(FavoritesTest, ResultPopupAddsAndRemovesAndTheRowsFollow)
     EXPECT_EQ(results(), (Strings{"★ (=ﾟωﾟ=)|こねこ|ねこ科", "(・ω・)|かお|その他"}));
 }
 
+// Shift+F10 and the Menu key in the find field open the popup of the
+// current result, without a Tab into the results first.
+TEST_F(FavoritesTest, TheFindFieldOpensThePopupOfTheCurrentResult)
+{
+    start(kBunrui, kKao);
+    openBar();
+    QLineEdit* field = MainForm->FindBar->FindEdt;
+    field->setText(QStringLiteral("ねこ"));
+    ASSERT_EQ(results(), (Strings{"(=^・^=)|ねこ|ねこ科", "ﾆｬｰ|ねこ|ねこ科", "(=ﾟωﾟ=)|こねこ|ねこ科"}));
+    QTest::keyClick(field, Qt::Key_Down);
+    ASSERT_TRUE(field->hasFocus());
+    for (const auto& [name, open] : std::vector<std::pair<std::string, std::function<void()>>>{
+             {"Shift+F10", [field] { shiftF10(field); }},
+             {"Menu key", [field] {
+                  const QPoint at = field->rect().center();
+                  QContextMenuEvent event(QContextMenuEvent::Keyboard, at, field->mapToGlobal(at));
+                  QCoreApplication::sendEvent(field, &event);
+              }}}) {
+        EXPECT_EQ(popupItem(MainForm->favorites().ResultPopup, open, true), QString::fromStdString(kAdd))
+            << name;
+        EXPECT_EQ(favorites(), Entries{entry("ﾆｬｰ", "ねこ")}) << name;
+        EXPECT_EQ(popupItem(MainForm->favorites().ResultPopup, open, true), QString::fromStdString(kRemove))
+            << name;
+        EXPECT_EQ(favorites(), Entries{}) << name;
+    }
+    // Nothing found: no popup.
+    field->setText(QStringLiteral("いぬ"));
+    ASSERT_TRUE(results().empty());
+    EXPECT_EQ(popupItem(
+                  MainForm->favorites().ResultPopup, [field] { shiftF10(field); }, false),
+              std::nullopt);
+}
+
 // A favourite is a user's explicit choice: a failed write says so and
 // changes nothing.
 TEST_F(FavoritesTest, AFailedWriteIsShown)

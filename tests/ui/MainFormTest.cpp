@@ -1,21 +1,25 @@
 #include "core/settings/Settings.h"
 #include "tests/support/Utf16File.h"
 #include "tests/ui/FormsFixture.h"
-#include "tests/ui/UrlCatcher.h"
 #include "ui/base/Application.h"
 #include "ui/forms/CloseConfirmUnit.h"
+#include "ui/forms/HelpPageUnit.h"
 #include "ui/forms/MainFormUnit.h"
 #include "ui/forms/VersionUnit.h"
+#include "ui/platform/DesktopOpen.h"
 #include "ui/widgets/ListBox.h"
 
 #include <QAction>
 #include <QClipboard>
-#include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QTest>
+#include <QTextBrowser>
 #include <QUrl>
 
 namespace {
@@ -367,34 +371,65 @@ TEST_F(MainFormTest, EveryWayOfClosingAsksFirst)
     EXPECT_EQ(dialogsShown, 3);
 }
 
-TEST_F(MainFormTest, HelpOpensDocumentBesideProgram)
+// Help runs the desktop's xdg-open on the page beside the program; where
+// that opens nothing (none there, or "no method available"), the program's
+// own window shows the page, its file in the title. One still running after
+// a while counts as opened: it may be the browser.
+TEST_F(MainFormTest, HelpOpensThePageOrShowsItInAWindowOfItsOwn)
 {
     start(kBunrui, kKao);
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
-    MainForm->Help1->trigger();
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    ASSERT_EQ(catcher.urls.size(), 1);
-    EXPECT_EQ(catcher.urls[0],
-              QUrl::fromLocalFile(QString::fromStdString(ProgramDirectory() + "html/Nikoriba.htm")));
-    EXPECT_TRUE(messages.empty());
-}
-
-// With no handler, the offscreen platform opens nothing, as a desktop with
-// no browser set: the page's place is told instead.
-TEST_F(MainFormTest, HelpThatCannotBeOpenedTellsWhereThePageIs)
-{
-    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
-        GTEST_SKIP() << "a real desktop could open the page";
-    start(kBunrui, kKao);
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    MainForm->Help1->trigger();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].kind, MessageBox::Error);
-    EXPECT_EQ(messages[0].text,
-              QStringLiteral("ヘルプを開けませんでした。\n")
-                  + QString::fromStdString(ProgramDirectory() + "html/Nikoriba.htm"));
-    EXPECT_EQ(messages[0].caption, QStringLiteral("ｴﾗｰ"));
+    const QString page = QString::fromStdString(ProgramDirectory() + "html/Nikoriba.htm");
+    const std::filesystem::path bin = std::filesystem::path(dir.path()) / "bin";
+    std::filesystem::create_directories(bin);
+    const std::filesystem::path args = std::filesystem::path(dir.path()) / "args";
+    const QByteArray path = qgetenv("PATH");
+    const struct {
+        std::string name;
+        std::string script; // empty: no xdg-open at all
+        bool ownWindow;
+    } cases[] = {
+        {"opened", "exit 0", false},
+        {"no method available", "exit 3", true},
+        {"no xdg-open", "", true},
+        {"a browser still running",
+         "exec " + QStandardPaths::findExecutable(QStringLiteral("sleep")).toStdString() + " 30",
+         false},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(bin / "xdg-open");
+        std::filesystem::remove(args);
+        if (!c.script.empty()) {
+            writeBytes((bin / "xdg-open").string(),
+                       "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + args.string() + "'\n" + c.script + "\n");
+            std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+        }
+        if (THelpPage* shown = MainForm->findChild<THelpPage*>())
+            shown->close();
+        qputenv("PATH", QByteArray::fromStdString(bin.string()));
+        MainForm->Help1->trigger();
+        qputenv("PATH", path);
+        QElapsedTimer asked;
+        asked.start();
+        // Told once it ended, or once it ran long enough.
+        const auto ownWindowShown = [] {
+            const THelpPage* shown = MainForm->findChild<THelpPage*>();
+            return shown && shown->isVisible();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(ownWindowShown() || MainForm->findChildren<QProcess*>().isEmpty()
+                                     || asked.elapsed() > DesktopOpen::StillRunningMs + 500,
+                                 DesktopOpen::StillRunningMs + 2000);
+        const THelpPage* window = MainForm->findChild<THelpPage*>();
+        EXPECT_EQ(window && window->isVisible(), c.ownWindow) << c.name;
+        if (c.ownWindow) {
+            EXPECT_TRUE(window->windowTitle().contains(page)) << c.name;
+            EXPECT_EQ(window->Browser->source(), QUrl::fromLocalFile(page)) << c.name;
+        }
+        if (!c.script.empty()) {
+            EXPECT_EQ(readBytes(args.string()), QUrl::fromLocalFile(page).toString().toStdString() + "\n")
+                << c.name;
+        }
+        EXPECT_TRUE(messages.empty()) << c.name;
+    }
 }
 
 TEST_F(MainFormTest, FailureOfNoKnownKindIsShownInJapanese)

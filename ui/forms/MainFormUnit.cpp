@@ -20,18 +20,19 @@
 #include "ui/forms/CloseConfirmUnit.h"
 #include "ui/forms/ExportReport.h"
 #include "ui/forms/FileConfigUnit.h"
+#include "ui/forms/HelpPageUnit.h"
 #include "ui/forms/VersionUnit.h"
 #include "ui/forms/main/FaceCopy.h"
 #include "ui/forms/main/FavoritePopups.h"
 #include "ui/forms/main/FindBarController.h"
 #include "ui/forms/main/WindowLayoutSync.h"
+#include "ui/platform/DesktopOpen.h"
 #include "ui/widgets/FindBar.h"
 #include "ui/widgets/ListBox.h"
 #include "ui/widgets/PopupKey.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -96,6 +97,8 @@ void TMainForm::buildParts()
                                     static_cast<QAbstractItemView*>(KaoLB),
                                     static_cast<QAbstractItemView*>(FindBar->ResultLV)})
         popupKey->watch(list);
+    // The field steers the results: their popup opens from it too.
+    popupKey->watchField(FindBar->FindEdt, FindBar->ResultLV);
 }
 
 void TMainForm::buildMenus()
@@ -371,7 +374,7 @@ void TMainForm::KaoLBDblClick(QObject*)
 {
     const int selected = KaoLB->itemIndex();
     if (selected >= 0)
-        m_copy->copy(kaoAt(selected), KaoLB->viewport(), KaoLB->itemRect(selected));
+        m_copy->copy(kaoAt(selected), KaoLB, selected);
 }
 
 Face TMainForm::kaoAt(int row) const
@@ -709,12 +712,15 @@ void TMainForm::Exit2Click(QObject*)
 void TMainForm::Help1Click(QObject*)
 {
     const QString path = PathText::decode(ProgramDirectory() + "html/Nikoriba.htm");
-    // False when no program opens the page (no browser set): say where it is.
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        MessageBox::show(this,
-                         MessageBox::Error,
-                         QStringLiteral("ヘルプを開けませんでした。\n") + path,
-                         QStringLiteral("ｴﾗｰ"));
+    // Where the desktop has nothing to open the page with, our own window
+    // shows it, and names its file.
+    DesktopOpen::open(QUrl::fromLocalFile(path), this, [this, path](bool opened) {
+        if (opened)
+            return;
+        if (!m_helpPage)
+            m_helpPage = new THelpPage(this);
+        m_helpPage->showPage(path);
+    });
 }
 
 void TMainForm::About1Click(QObject*)

@@ -22,6 +22,7 @@ class QMenu;
 class QSessionManager;
 class QSplitter;
 class TFindBar;
+class THelpPage;
 class TListBox;
 class WindowLayoutSync;
 
@@ -178,6 +179,7 @@ private:
     LiveCollection& m_collection;
     ProgramSettings& m_settings;
     FaceCopy* m_copy = nullptr;
+    THelpPage* m_helpPage = nullptr; // made when the desktop first cannot show help
     FindBarController* m_findBar = nullptr;
     FavoritePopups* m_favorites = nullptr;
     WindowLayoutSync* m_layout = nullptr;

@@ -1,5 +1,7 @@
 #include "ui/widgets/FindBar.h"
 
+#include "ui/widgets/ElidedTipDelegate.h"
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -32,6 +34,7 @@ TFindBar::TFindBar(QWidget* parent)
     ResultLV->setSelectionMode(QAbstractItemView::SingleSelection);
     ResultLV->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ResultLV->header()->setStretchLastSection(true);
+    ResultLV->setItemDelegate(new ElidedTipDelegate(ResultLV));
     ResultLV->setMinimumHeight(120);
     layout->addWidget(ResultLV);
 
@@ -45,6 +48,11 @@ TFindBar::TFindBar(QWidget* parent)
     });
     connect(ResultLV, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         emit ResultClicked(index.row());
+    });
+    // A long face would push the reading and the category out of sight.
+    connect(ResultLV->header(), &QHeaderView::sectionResized, this, [this](int column) {
+        if (column == 0)
+            capFaceColumn();
     });
     hide();
 }
@@ -70,10 +78,28 @@ void TFindBar::resultsChanged()
         selectResult(0);
     for (int column = 0; column < 2; ++column)
         ResultLV->resizeColumnToContents(column);
+    capFaceColumn();
     // Across the columns, after the fit: the count is no face.
     if (!m_results.moreText().isEmpty())
         ResultLV->setFirstColumnSpanned(m_results.resultCount(), QModelIndex(), true);
     ResultLV->setUpdatesEnabled(true);
+}
+
+int TFindBar::faceColumnLimit() const
+{
+    return std::max(1, width() / 2);
+}
+
+void TFindBar::capFaceColumn()
+{
+    if (ResultLV->header()->sectionSize(0) > faceColumnLimit())
+        ResultLV->header()->resizeSection(0, faceColumnLimit());
+}
+
+void TFindBar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    capFaceColumn();
 }
 
 const FindResultModel::Row* TFindBar::result(int row) const

@@ -36,6 +36,9 @@ public:
     // Shows the bar with the field focused; close() hides it again.
     void open();
 
+    // The face column's widest: half the bar's width.
+    int faceColumnLimit() const;
+
 signals:
     // Committed text changed; text being composed does not count.
     void QueryChanged(const QString& query);
@@ -49,10 +52,14 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // Selects the first row and fits the columns to the rows just set.
     void resultsChanged();
+    // Narrows the face column to its limit; its rows cut show the whole
+    // face as a tool tip.
+    void capFaceColumn();
     void selectResult(int row);
     void moveResult(int step);
     void closeBar();

@@ -1,7 +1,7 @@
 #include "ui/widgets/ItemHeightDelegate.h"
 
 ItemHeightDelegate::ItemHeightDelegate(int height, QObject* parent)
-    : QStyledItemDelegate(parent)
+    : ElidedTipDelegate(parent)
     , m_height(height)
 {
 }

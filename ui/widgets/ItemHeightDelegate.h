@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QStyledItemDelegate>
+#include "ui/widgets/ElidedTipDelegate.h"
 
 // Gives every row of a list the same height, which the list sets to follow
-// its font.
-class ItemHeightDelegate : public QStyledItemDelegate
+// its font; a row cut short shows its whole text as a tool tip.
+class ItemHeightDelegate : public ElidedTipDelegate
 {
 public:
     ItemHeightDelegate(int height, QObject* parent);

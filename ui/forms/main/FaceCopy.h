@@ -9,7 +9,7 @@ class CopiedTip;
 class LiveCollection;
 class PasteAfterCopy;
 struct ProgramSettings;
-class QRect;
+class QAbstractItemView;
 class QString;
 class QWidget;
 
@@ -23,10 +23,10 @@ public:
 
     // Puts the face on the clipboard and at the front of the recent faces,
     // then pastes it where paste after copy is on, else shows the tip beside
-    // the row it was copied from (in view's coordinates; an empty row shows
-    // none). A paste that failed is told in a box, the same failure again
-    // by the tip. False when there was nothing to copy.
-    bool copy(const Face& face, QWidget* view, const QRect& row);
+    // the row of view it was copied from (the face in its first column; a
+    // row not shown shows none). A paste that failed is told in a box, the
+    // same failure again by the tip. False when there was nothing to copy.
+    bool copy(const Face& face, QAbstractItemView* view, int row);
 
     // Paste after copy turned on or off, stored first: the setting stays as
     // it was when storing fails.
@@ -37,7 +37,10 @@ public:
     PasteAfterCopy& paster() { return *m_paster; }
 
 private:
-    void showCopied(QWidget* view, const QRect& row, const QString& text);
+    void showCopied(QAbstractItemView* view, int row, const QString& text);
+    // The right end of the faces drawn between top and bottom (in the
+    // viewport), or -1 when there are none.
+    static int facesRight(const QAbstractItemView* view, int top, int bottom);
 
     LiveCollection& m_collection;
     ProgramSettings& m_settings;

@@ -69,10 +69,8 @@ void FindBarController::queryChanged(const QString& query)
 
 void FindBarController::resultActivated(int row)
 {
-    if (const FindResultModel::Row* found = m_bar->result(row)) {
-        QTreeView* view = m_bar->ResultLV;
-        m_copy.copy(found->face, view->viewport(), view->visualRect(view->model()->index(row, 0)));
-    }
+    if (const FindResultModel::Row* found = m_bar->result(row))
+        m_copy.copy(found->face, m_bar->ResultLV, row);
 }
 
 void FindBarController::resultClicked(int row)
