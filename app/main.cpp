@@ -4,6 +4,7 @@
 #include "ui/forms/Forms.h"
 #include "ui/forms/MainFormUnit.h"
 #include "ui/forms/main/FaceCopy.h"
+#include "ui/forms/main/FindBarController.h"
 #include "ui/platform/ClipboardKeeper.h"
 #include "ui/platform/PasteAfterCopy.h"
 #include "ui/platform/SingleInstance.h"
@@ -45,6 +46,8 @@ int main(int argc, char* argv[])
                                      MainForm->copy().paster().rememberTarget();
                                  if (window)
                                      instance.bringToFront(window, token, id);
+                                 if (MainForm)
+                                     MainForm->findBar().summoned();
                              });
                          });
 
