@@ -53,6 +53,7 @@ namespace {
 const std::string kSonota = SonotaBunrui;
 using Outcome = BunruiCollection::Outcome;
 constexpr int kMinColumnWidth = 30;
+constexpr int kMinListsHeight = 80;
 
 } // namespace
 
@@ -196,7 +197,9 @@ void TMainForm::buildLists()
     Splitter->handle(1)->setObjectName(QStringLiteral("Splitter1"));
     Splitter->handle(2)->setObjectName(QStringLiteral("Splitter2"));
     // Room the window gains goes to the lists; the bar keeps the height it
-    // came with, which the window grew by.
+    // came with, which the window grew by. Room it lacks comes from the
+    // lists first, down to a few rows, and only then from the bar.
+    Splitter->setMinimumHeight(kMinListsHeight);
     layout->addWidget(Splitter, 1);
     FindBar = new TFindBar(Panel1);
     layout->addWidget(FindBar);
