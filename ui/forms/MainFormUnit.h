@@ -138,6 +138,13 @@ private:
     int findBunrui(const std::string& name) const;
     void showDuplicate();
     std::string selectedBunrui() const;
+    // The categories as the list shows them.
+    std::vector<std::string> shownBunruis() const;
+    // An edit found the file changed under the lists (another copy, a sync
+    // tool): they show the file as it is now, with the category, the
+    // readings and the face kept selected where it still holds them. With
+    // the category gone nothing is selected.
+    void showFileAsItIs(const std::vector<std::string>& names, const std::string& bunrui);
     // Shows the categories with nothing selected; with none, the reading
     // and face lists are emptied too.
     void setBunruiEntries(const std::vector<std::string>& names);
