@@ -822,6 +822,12 @@ void TMainForm::commitData(QSessionManager& manager)
     close();
 }
 
+void TMainForm::endFromOutside()
+{
+    m_closeConfirmed = true;
+    close();
+}
+
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != KaoLB || event->type() != QEvent::KeyPress)

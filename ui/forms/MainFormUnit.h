@@ -112,6 +112,9 @@ public:
 
     // The log-off or shut-down query of the session manager.
     void commitData(QSessionManager& manager);
+    // Ended from outside (SIGTERM, SIGHUP): the window closes with no
+    // question and stores its layout; every edit is saved already.
+    void endFromOutside();
 
     // Another program took the focus: the next activation is no return from
     // one of the program's dialogs.
