@@ -4,7 +4,9 @@
 #include "ui/forms/Forms.h"
 #include "ui/forms/MainFormUnit.h"
 #include "ui/forms/main/FaceCopy.h"
+#include "ui/forms/main/FindBarController.h"
 #include "ui/platform/ClipboardKeeper.h"
+#include "ui/platform/EndSignals.h"
 #include "ui/platform/PasteAfterCopy.h"
 #include "ui/platform/SingleInstance.h"
 
@@ -45,6 +47,8 @@ int main(int argc, char* argv[])
                                      MainForm->copy().paster().rememberTarget();
                                  if (window)
                                      instance.bringToFront(window, token, id);
+                                 if (MainForm)
+                                     MainForm->findBar().summoned();
                              });
                          });
 
@@ -73,6 +77,16 @@ int main(int argc, char* argv[])
         QObject::connect(&application, &QGuiApplication::lastWindowClosed, &instance, [&instance] {
             if (!MainForm->isVisible())
                 instance.close();
+        });
+
+        // A logout without session management, or a shutdown: the layout
+        // is stored as at a close, with no question, and the program ends
+        // through the same steps (the clipboard handed over), also from
+        // inside a dialog.
+        EndSignals endSignals;
+        QObject::connect(&endSignals, &EndSignals::received, MainForm, [] {
+            Application::guard([] { MainForm->endFromOutside(); });
+            QCoreApplication::exit(0);
         });
 
         MainForm->copy().paster().rememberTarget();

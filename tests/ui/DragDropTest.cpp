@@ -2,13 +2,16 @@
 #include "core/ini/IniFile.h"
 #include "core/settings/Settings.h"
 #include "tests/ui/FormsFixture.h"
+#include "ui/base/MessageBox.h"
 #include "ui/base/SjisCodec.h"
+#include "ui/forms/BunruiNameUnit.h"
 #include "ui/forms/MainFormUnit.h"
 #include "ui/widgets/ListBox.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -351,5 +354,160 @@ TEST(ListBoxDropRect, MovesFromRowToRowAndGoesWithARedraw)
     list.HideDropRect();
     marked({});
 }
+
+} // namespace
+
+namespace {
+
+// Another copy of the program, or a sync tool, changes the file under the
+// lists; the next edit here shows the file as it is, keeping the category,
+// the reading and the face where the file still holds them.
+enum class Edit { DropReadingOnT, DropSOnT, AddU, RenameSToU };
+
+struct StaleCase {
+    const char* name;
+    friend void PrintTo(const StaleCase& c, std::ostream* os) { *os << c.name; }
+    int reading; // the row clicked in S, c's second face then selected
+    void (*other)(BunruiCollection& file);
+    Edit edit;
+    Strings bunruis;
+    Strings readings;
+    int current; // -1: no category selected
+    std::vector<int> selected;
+    int face;
+};
+
+const Strings kWithU{"その他", "S", "T", "U"};
+const Strings kWithoutT{"その他", "S"};
+
+class StaleListTest : public DragDropTest, public testing::WithParamInterface<StaleCase>
+{};
+
+TEST_P(StaleListTest, AnEditShowsTheFileAsItIsNow)
+{
+    const StaleCase& c = GetParam();
+    start(kFile, kKao + "c\tC2\tn\r\n");
+    click(MainForm->BunruiLB, 1);
+    click(MainForm->YomiLB, c.reading);
+    click(MainForm->KaoLB, MainForm->KaoLB->count() - 1);
+    BunruiCollection other(bunruiPath);
+    c.other(other);
+
+    switch (c.edit) {
+    case Edit::DropReadingOnT:
+        drop(MainForm->YomiLB, row(2));
+        break;
+    case Edit::DropSOnT:
+        drop(MainForm->BunruiLB, row(2));
+        break;
+    case Edit::AddU:
+    case Edit::RenameSToU:
+        answerDialog([](TModalDialog&) {
+            BunruiNameDlg->BunruiName->setText(QStringLiteral("U"));
+            return TModalDialog::mrOk;
+        });
+        if (c.bunruis == kWithU)
+            answerMessage(MessageBox::mrOk); // listed already
+        (c.edit == Edit::AddU ? MainForm->AddBtn : MainForm->RenameBtn)->trigger();
+        break;
+    }
+    EXPECT_EQ(entries(MainForm->BunruiLB), c.bunruis);
+    EXPECT_EQ(entries(MainForm->BunruiLB), section("Sections"));
+    EXPECT_EQ(entries(MainForm->YomiLB), c.readings);
+    if (c.current < 0) {
+        EXPECT_EQ(MainForm->BunruiLB->itemIndex(), -1);
+        return;
+    }
+    EXPECT_EQ(entries(MainForm->BunruiLB)[static_cast<std::size_t>(MainForm->BunruiLB->itemIndex())], "S");
+    EXPECT_EQ(section("S"), c.readings);
+    EXPECT_EQ(MainForm->YomiLB->itemIndex(), c.current);
+    EXPECT_EQ(selectedRows(MainForm->YomiLB), c.selected);
+    EXPECT_EQ(MainForm->KaoLB->itemIndex(), c.face);
+}
+
+void moveEToT(BunruiCollection& file)
+{
+    ASSERT_EQ(file.MoveYomi("S", "T", {"e"}).outcome, BunruiCollection::Outcome::Done);
+}
+void addUAndMoveE(BunruiCollection& file)
+{
+    ASSERT_EQ(file.AddBunrui("U", "").outcome, BunruiCollection::Outcome::Done);
+    moveEToT(file);
+}
+void addUAndMoveCThere(BunruiCollection& file)
+{
+    ASSERT_EQ(file.AddBunrui("U", "").outcome, BunruiCollection::Outcome::Done);
+    ASSERT_EQ(file.MoveYomi("S", "U", {"c"}).outcome, BunruiCollection::Outcome::Done);
+}
+void deleteTAndMoveE(BunruiCollection& file)
+{
+    moveEToT(file);
+    ASSERT_EQ(file.DeleteBunrui("T").outcome, BunruiCollection::Outcome::Done);
+}
+void deleteS(BunruiCollection& file)
+{
+    ASSERT_EQ(file.DeleteBunrui("S").outcome, BunruiCollection::Outcome::Done);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, StaleListTest,
+    testing::Values(
+        StaleCase{"DropWhenAnotherReadingWentAway",
+                  0,
+                  moveEToT,
+                  Edit::DropReadingOnT,
+                  {"その他", "S", "T"},
+                  {"b", "c", "d"},
+                  0,
+                  {},
+                  0},
+        StaleCase{"DropWhenACategoryCame",
+                  0,
+                  addUAndMoveE,
+                  Edit::DropReadingOnT,
+                  kWithU,
+                  {"b", "c", "d"},
+                  0,
+                  {},
+                  0},
+        StaleCase{"DropOfAReadingThatWentAway",
+                  2,
+                  addUAndMoveCThere,
+                  Edit::DropReadingOnT,
+                  kWithU,
+                  {"a", "b", "d", "e"},
+                  2,
+                  {},
+                  0},
+        StaleCase{"DropOnAGoneCategory",
+                  2,
+                  deleteTAndMoveE,
+                  Edit::DropReadingOnT,
+                  kWithoutT,
+                  {"a", "b", "c", "d"},
+                  2,
+                  {2},
+                  1},
+        StaleCase{"ReorderOntoAGoneCategory",
+                  2,
+                  deleteTAndMoveE,
+                  Edit::DropSOnT,
+                  kWithoutT,
+                  {"a", "b", "c", "d"},
+                  2,
+                  {2},
+                  1},
+        StaleCase{"AddOfANameThatCame", 2, addUAndMoveE, Edit::AddU, kWithU, {"a", "b", "c", "d"}, 2, {2}, 1},
+        StaleCase{"RenameToANameThatCame",
+                  2,
+                  addUAndMoveE,
+                  Edit::RenameSToU,
+                  kWithU,
+                  {"a", "b", "c", "d"},
+                  2,
+                  {2},
+                  1},
+        StaleCase{"RenameOfAGoneCategory", 2, deleteS, Edit::RenameSToU, {"その他", "T"}, {}, -1, {}, -1}),
+    [](const testing::TestParamInfo<StaleCase>& test) { return std::string(test.param.name); });
 
 } // namespace

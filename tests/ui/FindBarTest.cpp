@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QTreeView>
 #include <filesystem>
+#include <ostream>
 
 namespace {
 
@@ -272,6 +273,66 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"UpAtTheFirst", {Qt::Key_Up}, 0},
         MoveCase{"UpAfterTheLast", {Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_Up}, 23}),
     [](const testing::TestParamInfo<MoveCase>& test) { return std::string(test.param.name); });
+
+// However the bar is opened again, its field is empty: it lists the recent
+// faces, Enter copies the last one, and what is typed is the whole query.
+struct ReopenCase {
+    const char* name;
+    friend void PrintTo(const ReopenCase& c, std::ostream* os) { *os << c.name; }
+    bool closeFirst; // Esc before opening again
+    void (*reopen)();
+};
+
+class FindBarReopenTest : public FindBarTest, public testing::WithParamInterface<ReopenCase>
+{};
+
+TEST_P(FindBarReopenTest, StartsWithAnEmptyFieldListingTheRecentFaces)
+{
+    start(kBunrui, kKao);
+    openBar();
+    type(QStringLiteral("ねこ"));
+    QTest::keyClick(MainForm->FindBar->FindEdt, Qt::Key_Down);
+    QTest::keyClick(MainForm->FindBar->FindEdt, Qt::Key_Down);
+    QTest::keyClick(MainForm->FindBar->FindEdt, Qt::Key_Return);
+    ASSERT_EQ(clipboardText(), "(=ﾟωﾟ=)");
+    if (GetParam().closeFirst)
+        QTest::keyClick(MainForm->FindBar->FindEdt, Qt::Key_Escape);
+    QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+
+    GetParam().reopen();
+    ASSERT_TRUE(MainForm->FindBar->isVisible());
+    EXPECT_TRUE(MainForm->FindBar->FindEdt->text().isEmpty());
+    EXPECT_TRUE(MainForm->FindBar->FindEdt->hasFocus());
+    EXPECT_EQ(results(), (Strings{"(=ﾟωﾟ=)|こねこ|ねこ科"}));
+    QTest::keyClick(MainForm->FindBar->FindEdt, Qt::Key_Return);
+    EXPECT_EQ(clipboardText(), "(=ﾟωﾟ=)");
+
+    // Typed as the input method commits it, into the field as it is.
+    QInputMethodEvent committed;
+    committed.setCommitString(QStringLiteral("かお"));
+    QCoreApplication::sendEvent(MainForm->FindBar->FindEdt, &committed);
+    EXPECT_EQ(MainForm->FindBar->FindEdt->text(), QStringLiteral("かお"));
+    EXPECT_EQ(results(), (Strings{"(・ω・)|かお|その他"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, FindBarReopenTest,
+    testing::Values(
+        ReopenCase{"CtrlFAfterEsc", true, [] { QTest::keyClick(MainForm, Qt::Key_F, Qt::ControlModifier); }},
+        ReopenCase{"CtrlFWhileOpen",
+                   false,
+                   [] { QTest::keyClick(MainForm->FindBar->FindEdt, Qt::Key_F, Qt::ControlModifier); }},
+        ReopenCase{"MenuAfterEsc", true, [] { MainForm->FindBtn->trigger(); }},
+        ReopenCase{"SecondStartWhileOpen", false, [] { MainForm->findBar().summoned(); }}),
+    [](const testing::TestParamInfo<ReopenCase>& test) { return std::string(test.param.name); });
+
+// A second start leaves a closed bar closed.
+TEST_F(FindBarTest, ASecondStartOpensNoClosedBar)
+{
+    start(kBunrui, kKao);
+    MainForm->findBar().summoned();
+    EXPECT_FALSE(MainForm->FindBar->isVisible());
+}
 
 // An edit made while the bar is open shows at the next query.
 TEST_F(FindBarTest, AnEditWhileTheBarIsOpenShowsAtTheNextQuery)

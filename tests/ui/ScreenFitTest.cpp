@@ -37,6 +37,34 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{"NoScreenArea", {292, 208, 415, 250}, {}, {292, 208, 415, 250}}),
     [](const testing::TestParamInfo<FitCase>& test) { return std::string(test.param.name); });
 
+struct GrowCase {
+    const char* name;
+    QRect frame;
+    QRect available;
+    int wanted;
+    int room;
+};
+
+class RoomToGrowTest : public testing::TestWithParam<GrowCase>
+{};
+
+TEST_P(RoomToGrowTest, GrowsNoFurtherThanTheBottomEdge)
+{
+    EXPECT_EQ(RoomToGrow(GetParam().frame, GetParam().available, GetParam().wanted), GetParam().room);
+}
+
+// A 900 x 770 window on a 1280 x 800 screen, a bar of 224.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RoomToGrowTest,
+    testing::Values(GrowCase{"RoomForAll", {10, 10, 900, 400}, {0, 0, 1280, 800}, 224, 224},
+                    GrowCase{"SomeRoom", {10, 10, 900, 700}, {0, 0, 1280, 800}, 224, 90},
+                    GrowCase{"FillsTheScreen", {10, 10, 900, 790}, {0, 0, 1280, 800}, 224, 0},
+                    GrowCase{"PastTheEdge", {10, 100, 900, 770}, {0, 0, 1280, 800}, 224, 0},
+                    GrowCase{"AboveAPanel", {10, 10, 900, 700}, {0, 0, 1280, 768}, 224, 58},
+                    GrowCase{"OnASecondScreen", {1300, 10, 900, 400}, {1280, 0, 1024, 600}, 224, 190},
+                    GrowCase{"NoScreenArea", {10, 10, 900, 770}, {}, 224, 224}),
+    [](const testing::TestParamInfo<GrowCase>& test) { return std::string(test.param.name); });
+
 class MainWindowPlaceTest : public FormsFixture
 {};
 

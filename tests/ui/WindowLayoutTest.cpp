@@ -10,6 +10,7 @@
 
 #include <QFontInfo>
 #include <QInputMethodEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -200,6 +201,71 @@ TEST_F(WindowLayoutTest, TheBarLeavesATallWindowsListsAsTheyWere)
     EXPECT_EQ(MainForm->Splitter->height(), lists);
     EXPECT_GT(MainForm->height(), 420);
 }
+
+// The bar never takes the window past the screen's bottom edge: the window
+// grows as far as the edge lets it, the lists give up what is missing down
+// to their minimum, and only then is the bar shorter. Closed, the bar gives
+// back what the window grew by.
+struct BarRoomCase {
+    const char* name;
+    friend void PrintTo(const BarRoomCase& c, std::ostream* os) { *os << c.name; }
+    int roomBelow; // between the window's frame and the screen's bottom edge
+    int height;
+    bool atStart;          // left open: opens again at the start
+    bool tooShort = false; // for the lists' and the bar's least height
+};
+
+class BarRoomTest : public WindowLayoutTest, public testing::WithParamInterface<BarRoomCase>
+{};
+
+TEST_P(BarRoomTest, TheBarStaysOnTheScreen)
+{
+    constexpr int kMinListsHeight = 80;
+    const BarRoomCase& c = GetParam();
+    start(kBunrui, kKao);
+    const int frame = MainForm->frameGeometry().height() - MainForm->height();
+    const int top = available().bottom() + 1 - c.roomBelow - c.height - frame;
+    ASSERT_GE(top, available().top());
+    store("WindowRect=10," + std::to_string(top) + ",600," + std::to_string(c.height) + "\r\n"
+          + (c.atStart ? "FindBarOpen=1\r\n" : ""));
+    restart();
+    QTest::qWait(0);
+    if (!c.atStart) {
+        ASSERT_EQ(MainForm->height(), c.height);
+        QTest::keyClick(MainForm, Qt::Key_F, Qt::ControlModifier);
+    }
+    ASSERT_TRUE(MainForm->FindBar->isVisible());
+    QTest::qWait(0);
+
+    const int spacing = MainForm->Panel1->layout()->spacing();
+    const int barHint = MainForm->FindBar->sizeHint().height();
+    if (c.tooShort) {
+        // The least both need, past the edge.
+        EXPECT_EQ(MainForm->FindBar->height(), MainForm->FindBar->minimumSizeHint().height());
+        EXPECT_EQ(MainForm->Splitter->height(), kMinListsHeight);
+    } else {
+        EXPECT_LE(MainForm->frameGeometry().bottom(), available().bottom());
+        EXPECT_EQ(MainForm->height(), c.height + std::min(c.roomBelow, barHint + spacing));
+        EXPECT_EQ(MainForm->FindBar->height(),
+                  std::min(barHint, MainForm->Panel1->height() - spacing - kMinListsHeight));
+    }
+    EXPECT_GE(MainForm->Splitter->height(), kMinListsHeight);
+    EXPECT_EQ(MainForm->Splitter->height() + spacing + MainForm->FindBar->height(),
+              MainForm->Panel1->height());
+
+    QTest::keyClick(MainForm->FindBar->FindEdt, Qt::Key_Escape);
+    EXPECT_EQ(MainForm->height(), c.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BarRoomTest,
+    testing::Values(BarRoomCase{"RoomForAll", 400, 300, false}, BarRoomCase{"SomeRoom", 100, 500, false},
+                    BarRoomCase{"AtTheEdge", 0, 600, false}, BarRoomCase{"ShortAtTheEdge", 0, 300, false},
+                    BarRoomCase{"SomeRoomAtStart", 100, 500, true},
+                    BarRoomCase{"AtTheEdgeAtStart", 0, 600, true},
+                    BarRoomCase{"ShortAtTheEdgeAtStart", 0, 300, true},
+                    BarRoomCase{"TooShortForBoth", 0, 200, false, true}),
+    [](const testing::TestParamInfo<BarRoomCase>& test) { return std::string(test.param.name); });
 
 struct ZoomKey {
     const char* name;

@@ -16,6 +16,13 @@ QRect FitOnScreen(const QRect& window, const QRect& available)
     return {x, y, width, height};
 }
 
+int RoomToGrow(const QRect& frame, const QRect& available, int wanted)
+{
+    if (available.isEmpty())
+        return wanted;
+    return std::clamp(available.bottom() - frame.bottom(), 0, wanted);
+}
+
 void CentreOnScreen(QWidget* window)
 {
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -2,6 +2,7 @@
 
 #include "core/bunrui/BunruiCollection.h"
 #include "core/collection/LiveCollection.h"
+#include "core/collection/SortedReadings.h"
 #include "core/export/MozcExport.h"
 #include "core/export/QuickPhraseExport.h"
 #include "core/io/XdgFolders.h"
@@ -46,6 +47,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 TMainForm* MainForm = nullptr;
 
@@ -54,6 +56,7 @@ namespace {
 const std::string kSonota = SonotaBunrui;
 using Outcome = BunruiCollection::Outcome;
 constexpr int kMinColumnWidth = 30;
+constexpr int kMinListsHeight = 80;
 
 } // namespace
 
@@ -199,7 +202,9 @@ void TMainForm::buildLists()
     Splitter->handle(1)->setObjectName(QStringLiteral("Splitter1"));
     Splitter->handle(2)->setObjectName(QStringLiteral("Splitter2"));
     // Room the window gains goes to the lists; the bar keeps the height it
-    // came with, which the window grew by.
+    // came with, which the window grew by. Room it lacks comes from the
+    // lists first, down to a few rows, and only then from the bar.
+    Splitter->setMinimumHeight(kMinListsHeight);
     layout->addWidget(Splitter, 1);
     FindBar = new TFindBar(Panel1);
     layout->addWidget(FindBar);
@@ -519,6 +524,46 @@ std::string TMainForm::selectedBunrui() const
     return selected < 0 ? std::string() : BunruiLB->bytesAt(selected);
 }
 
+std::vector<std::string> TMainForm::shownBunruis() const
+{
+    std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(BunruiLB->count()));
+    for (int row = 0; row < BunruiLB->count(); ++row)
+        names.push_back(BunruiLB->bytesAt(row));
+    return names;
+}
+
+void TMainForm::showFileAsItIs(const std::vector<std::string>& names, const std::string& bunrui)
+{
+    const int readingRow = YomiLB->itemIndex();
+    const std::string reading = readingRow >= 0 ? YomiLB->bytesAt(readingRow) : std::string();
+    std::set<std::string> picked;
+    for (const int row : YomiLB->selectedRowList())
+        picked.insert(YomiLB->bytesAt(row));
+    const int kaoRow = KaoLB->itemIndex();
+    if (!showBunruis(names, bunrui))
+        return;
+    BunruiLBClick(this);
+    if (YomiLB->count() == 0)
+        return;
+    YomiLB->clearSelection();
+    int current = -1;
+    for (int row = 0; row < YomiLB->count(); ++row) {
+        const std::string bytes = YomiLB->bytesAt(row);
+        if (picked.count(bytes))
+            YomiLB->setSelected(row, true);
+        if (readingRow >= 0 && bytes == reading)
+            current = row;
+    }
+    const bool sameReading = current >= 0;
+    if (!sameReading)
+        current = std::clamp(readingRow, 0, YomiLB->count() - 1);
+    YomiLB->setItemIndex(current);
+    YomiLBClick(this);
+    if (sameReading && kaoRow >= 0 && kaoRow < KaoLB->count())
+        KaoLB->setItemIndex(kaoRow);
+}
+
 int TMainForm::findBunrui(const std::string& name) const
 {
     for (int i = 0; i < BunruiLB->count(); ++i) {
@@ -539,8 +584,11 @@ void TMainForm::AddBtnClick(QObject*)
         return;
     const std::string selected = selectedBunrui();
     const auto result = BunruiCollection(BunruiFile).AddBunrui(name, selected);
-    if (result.outcome == Outcome::Duplicate)
+    if (result.outcome == Outcome::Duplicate) {
         showDuplicate(); // listed by another copy meanwhile
+        showFileAsItIs(result.bunruis, selected);
+        return;
+    }
     // The category selected stays selected and its readings stay shown.
     if (selected.empty())
         BunruiLB->setEntries(result.bunruis);
@@ -590,7 +638,10 @@ void TMainForm::RenameBtnClick(QObject*)
     const auto result = BunruiCollection(BunruiFile).RenameBunrui(oldName, newName, shown);
     if (result.outcome == Outcome::Duplicate)
         showDuplicate();
-    showBunruis(result.bunruis, result.outcome == Outcome::Done ? newName : oldName);
+    if (result.outcome == Outcome::Duplicate || result.outcome == Outcome::Missing)
+        showFileAsItIs(result.bunruis, oldName);
+    else
+        showBunruis(result.bunruis, result.outcome == Outcome::Done ? newName : oldName);
 }
 
 namespace {
@@ -633,7 +684,9 @@ void TMainForm::BunruiLBDragDrop(QObject* source, int x, int y)
     const std::string from = BunruiLB->bytesAt(selected);
     const std::string to = BunruiLB->bytesAt(target);
     const auto result = BunruiCollection(BunruiFile).MoveBunrui(from, to, target > selected);
-    if (showBunruis(result.bunruis, from))
+    if (result.outcome == Outcome::Missing)
+        showFileAsItIs(result.bunruis, from);
+    else if (showBunruis(result.bunruis, from))
         BunruiLBClick(this);
 }
 
@@ -651,8 +704,22 @@ void TMainForm::moveSelectedYomi(int target)
     const auto result = BunruiCollection(BunruiFile).MoveYomi(from, BunruiLB->bytesAt(target), readings);
     if (result.outcome == Outcome::Missing) {
         // The target is gone from the file: show what it lists.
-        if (showBunruis(result.bunruis, from))
-            BunruiLBClick(this);
+        showFileAsItIs(result.bunruis, from);
+        return;
+    }
+    // The list as the move leaves it must be what the file holds; readings
+    // another copy took away meanwhile were not moved.
+    std::vector<std::string> left;
+    for (int row = 0; row < YomiLB->count(); ++row) {
+        if (!std::binary_search(rows.begin(), rows.end(), row))
+            left.push_back(YomiLB->bytesAt(row));
+    }
+    const std::shared_ptr<const SortedReadings> held = m_collection.ReadingsOf(BunruiFile, from);
+    bool asShown = result.bunruis == shownBunruis() && held->Count() == left.size();
+    for (std::size_t row = 0; asShown && row < left.size(); ++row)
+        asShown = held->At(row) == left[row];
+    if (!asShown) {
+        showFileAsItIs(result.bunruis, from);
         return;
     }
     const int current = YomiLB->itemIndex();
@@ -759,6 +826,12 @@ void TMainForm::commitData(QSessionManager& manager)
         manager.cancel();
         return;
     }
+    m_closeConfirmed = true;
+    close();
+}
+
+void TMainForm::endFromOutside()
+{
     m_closeConfirmed = true;
     close();
 }

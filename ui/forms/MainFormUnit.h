@@ -114,6 +114,9 @@ public:
 
     // The log-off or shut-down query of the session manager.
     void commitData(QSessionManager& manager);
+    // Ended from outside (SIGTERM, SIGHUP): the window closes with no
+    // question and stores its layout; every edit is saved already.
+    void endFromOutside();
 
     // Another program took the focus: the next activation is no return from
     // one of the program's dialogs.
@@ -140,6 +143,13 @@ private:
     int findBunrui(const std::string& name) const;
     void showDuplicate();
     std::string selectedBunrui() const;
+    // The categories as the list shows them.
+    std::vector<std::string> shownBunruis() const;
+    // An edit found the file changed under the lists (another copy, a sync
+    // tool): they show the file as it is now, with the category, the
+    // readings and the face kept selected where it still holds them. With
+    // the category gone nothing is selected.
+    void showFileAsItIs(const std::vector<std::string>& names, const std::string& bunrui);
     // Shows the categories with nothing selected; with none, the reading
     // and face lists are emptied too.
     void setBunruiEntries(const std::vector<std::string>& names);

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -126,8 +127,14 @@ void TFindBar::open()
         m_focusBefore = focused && focused != this && !isAncestorOf(focused) ? focused : nullptr;
         show();
     }
+    // Each opening starts a new query: an empty field lists the favourite
+    // and recent faces, and Enter copies the last one again. The opener
+    // shows what the empty field lists.
+    {
+        const QSignalBlocker quiet(FindEdt);
+        FindEdt->clear();
+    }
     FindEdt->setFocus(Qt::ShortcutFocusReason);
-    FindEdt->selectAll();
 }
 
 void TFindBar::moveResult(int step)

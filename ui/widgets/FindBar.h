@@ -33,7 +33,8 @@ public:
     // The selected result, or -1.
     int currentResult() const;
 
-    // Shows the bar with the field focused; close() hides it again.
+    // Shows the bar with the field empty and focused; close() hides it
+    // again.
     void open();
 
     // The face column's widest: half the bar's width.

@@ -36,6 +36,12 @@ void FindBarController::open()
     queryChanged(m_bar->FindEdt->text());
 }
 
+void FindBarController::summoned()
+{
+    if (m_bar->isVisible())
+        open();
+}
+
 void FindBarController::clearRecent()
 {
     m_collection.Recent().Clear();

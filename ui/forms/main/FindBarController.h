@@ -25,9 +25,12 @@ public:
     FindBarController(TFindBar* bar, LiveCollection& collection, FaceCopy& copy, QObject* parent);
     ~FindBarController() override;
 
-    // Opens the bar, searching the files as they are now, and shows what
-    // its query finds.
+    // Opens the bar with an empty query, searching the files as they are
+    // now: it lists the favourite and recent faces.
     void open();
+    // A second start brought the window forward: an open bar starts a new
+    // query, as Ctrl+F does; a closed one stays closed.
+    void summoned();
     // Empties the recent faces.
     void clearRecent();
     // The favourites changed: a bar without a query shows them anew.

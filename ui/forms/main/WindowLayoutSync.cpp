@@ -86,14 +86,30 @@ void WindowLayoutSync::makeRoomForBar()
 {
     if (fullWindow())
         return;
-    m_barHeight = m_bar->sizeHint().height() + m_barPanel->layout()->spacing();
-    m_window->resize(m_window->width(), m_window->height() + m_barHeight);
+    // Never past the screen's bottom edge, where the bar would be out of
+    // sight: the room the window cannot grow by comes from the lists, down
+    // to their minimum, and then from the bar, down to its own. Only a
+    // window too short for both grows past the edge.
+    const int spacing = m_barPanel->layout()->spacing();
+    const int wanted = m_bar->sizeHint().height() + spacing;
+    const int spare = std::max(0, m_splitter->height() - m_splitter->minimumHeight());
+    const int needed = std::max(0, m_bar->minimumSizeHint().height() + spacing - spare);
+    const QScreen* shown = m_window->screen();
+    const int room
+        = shown ? RoomToGrow(m_window->frameGeometry(), shown->availableGeometry(), wanted) : wanted;
+    m_barHeight = std::clamp(room, std::min(needed, wanted), wanted);
+    if (m_barHeight > 0)
+        m_window->resize(m_window->width(), m_window->height() + m_barHeight);
 }
 
 void WindowLayoutSync::giveBackBarRoom()
 {
-    if (m_barHeight > 0 && !fullWindow())
+    if (m_barHeight > 0 && !fullWindow()) {
+        // The hidden bar's minimum height is no longer the window's.
+        m_barPanel->layout()->activate();
+        m_window->layout()->activate();
         m_window->resize(m_window->width(), m_window->height() - m_barHeight);
+    }
     m_barHeight = 0;
 }
 
