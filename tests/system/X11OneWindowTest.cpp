@@ -245,7 +245,9 @@ TEST_F(X11OneWindow, AStartWhileTheExitConfirmationIsOpenBringsItForward)
 TEST_F(X11OneWindow, TheSocketOfAKilledCopyDoesNotStopTheNextStart)
 {
     ASSERT_NO_FATAL_FAILURE(startProgram());
-    for (const int signal : {SIGKILL, SIGTERM}) {
+    // SIGTERM and SIGHUP end the program as a close does; these end it
+    // where it stands.
+    for (const int signal : {SIGKILL, SIGINT}) {
         SCOPED_TRACE(strsignal(signal));
         ::kill(program.pid, signal);
         ::waitpid(program.pid, nullptr, 0);
