@@ -78,6 +78,33 @@ class Session:
         os.chmod(services, 0o755)
         for name in SERVICES:
             shutil.copy("/usr/share/dbus-1/services/%s.service" % name, services)
+        # The session's user may not reach the build tree (a checkout in a
+        # private home): what it runs is copied where it can, and so is the
+        # sanitizers' list of suppressions.
+        bin_folder = os.path.join(self.folder, "bin")
+        os.mkdir(bin_folder, 0o755)
+
+        def runnable(path):
+            copy = os.path.join(bin_folder, os.path.basename(path))
+            shutil.copy(path, copy)
+            os.chmod(copy, 0o755)
+            return copy
+
+        self.program = runnable(PROGRAM)
+        self.field = runnable(QT_FIELD)
+        self.helper_script = runnable(HELPER)
+        self.gtk_field = runnable(os.path.join(HERE, "gtk_paste_field.py"))
+        self.sanitizers = {}
+        for name in ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"):
+            if name not in os.environ:
+                continue
+            options = []
+            for option in os.environ[name].split(":"):
+                key, _, value = option.partition("=")
+                if key == "suppressions" and os.path.exists(value):
+                    value = runnable(value)
+                options.append(key + "=" + value if _ else key)
+            self.sanitizers[name] = ":".join(options)
         for kind, services_line in (("session", "<servicedir>%s</servicedir>" % services), ("system", "")):
             with open(os.path.join(self.folder, kind + ".conf"), "w") as out:
                 out.write(BUS.format(kind=kind, path=os.path.join(self.run, kind + "-bus"),
@@ -92,8 +119,7 @@ class Session:
 
     def spawn(self, args, env=None, log=None):
         # The sanitizers' settings reach the program as the suite gives them.
-        full = {name: value for name, value in os.environ.items()
-                if name in ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS")}
+        full = dict(self.sanitizers)
         full.update(self.env)
         full.update(env or {})
         command = ["env", "-i"] + ["%s=%s" % item for item in full.items()] + list(args)
@@ -109,7 +135,7 @@ class Session:
         return child
 
     def helper(self, *args, seconds=30):
-        child = self.spawn(["/usr/bin/python3", HELPER] + list(args),
+        child = self.spawn(["/usr/bin/python3", self.helper_script] + list(args),
                            log=os.path.join(self.folder, "helper.log"))
         try:
             return child.wait(seconds)
@@ -231,7 +257,7 @@ class GnomePasteTest(unittest.TestCase):
     def program(self, wait=True):
         env = {"QT_QPA_PLATFORM": "wayland", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
                "QT_LOGGING_RULES": "nikoriba.paste.debug=true"}
-        child = SESSION.spawn([PROGRAM], env, log=self.log)
+        child = SESSION.spawn([SESSION.program], env, log=self.log)
         if wait:
             self.mine.append(child)
             self.assertEqual(SESSION.helper("wait-window", "nikoriba", "frame", "ニコリバ"), 0,
@@ -267,7 +293,7 @@ class GnomePasteTest(unittest.TestCase):
                          "the summons did not give the window the focus")
 
     def test_qt_field_then_summon_then_again(self):
-        self.target([QT_FIELD, "field", self.received], "field")
+        self.target([SESSION.field, "field", self.received], "field")
         self.program()
         got, ms = self.copy_and_paste("share")
         self.assertEqual(got, FACE)
@@ -280,7 +306,7 @@ class GnomePasteTest(unittest.TestCase):
         print("qt field, after a summons: %d ms" % ms, file=sys.stderr)
 
     def test_gtk3_field(self):
-        self.target(["/usr/bin/python3", os.path.join(HERE, "gtk_paste_field.py"), self.received],
+        self.target(["/usr/bin/python3", SESSION.gtk_field, self.received],
                     "gtk-field")
         self.program()
         got, ms = self.copy_and_paste("share")
@@ -298,7 +324,7 @@ class GnomePasteTest(unittest.TestCase):
         print("foot: %d ms" % ms, file=sys.stderr)
 
     def test_first_paste_after_the_dialog_ten_times(self):
-        self.target([QT_FIELD, "field", self.received], "field")
+        self.target([SESSION.field, "field", self.received], "field")
         times = []
         for run in range(10):
             program = self.program()
@@ -309,7 +335,7 @@ class GnomePasteTest(unittest.TestCase):
         print("first pastes after the dialog: %s ms" % times, file=sys.stderr)
 
     def test_cancel_brings_the_window_back_with_the_message(self):
-        self.target([QT_FIELD, "field", self.received], "field")
+        self.target([SESSION.field, "field", self.received], "field")
         self.program()
         self.assertEqual(SESSION.helper("copy"), 0)
         self.assertEqual(SESSION.helper("answer", "cancel"), 0)
