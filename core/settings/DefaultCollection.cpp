@@ -7,17 +7,6 @@
 #include <filesystem>
 #include <sys/stat.h>
 
-namespace {
-
-// The program's file copied to the user's, whole or not at all.
-bool copyWhole(const std::string& from, const std::string& to)
-{
-    std::string bytes;
-    return ReadWholeFile(from, bytes) == 0 && ReplaceFileContents(to, bytes) == 0;
-}
-
-} // namespace
-
 std::string DefaultCollectionFile(const std::string& dataFolder, const std::string& name,
                                   bool dataFolderWritable)
 {
@@ -30,7 +19,11 @@ std::string DefaultCollectionFile(const std::string& dataFolder, const std::stri
     struct stat status {};
     if (::stat(own.c_str(), &status) == 0)
         return own; // the user's copy, edited or not, is never replaced
-    if (MakeFolders(folder, 0700) != 0 || !copyWhole(program, own))
+    // Read first: without the program's file there is nothing to copy, and
+    // no folder is left behind for it.
+    std::string bytes;
+    if (ReadWholeFile(program, bytes) != 0 || MakeFolders(folder, 0700) != 0
+        || ReplaceFileContents(own, bytes) != 0)
         return program;
     return own;
 }

@@ -64,7 +64,8 @@ TEST_F(DefaultCollectionTest, WhenNoCopyCanBeMadeTheProgramsFileIsUsed)
     EXPECT_EQ(DefaultCollectionFile(data, "Kao.bnr", false), data + "Kao.bnr");
     ScopedEnvironment::set("XDG_DATA_HOME", dir.file("elsewhere"));
     EXPECT_EQ(DefaultCollectionFile(data, "Missing.bnr", false), data + "Missing.bnr");
-    EXPECT_FALSE(std::filesystem::exists(dir.file("elsewhere") + "/nikoriba/Missing.bnr"));
+    // Nothing to copy leaves no folder for it either.
+    EXPECT_FALSE(std::filesystem::exists(dir.file("elsewhere") + "/nikoriba"));
 }
 
 } // namespace

@@ -21,9 +21,15 @@ protected:
     void SetUp() override
     {
         ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        // A copy of the default collection goes here, not into the home.
+        ::setenv("XDG_DATA_HOME", dir.file("data home").c_str(), 1);
         BunruiFile = KaoFile = FepKind = "";
     }
-    void TearDown() override { ::unsetenv("XDG_CONFIG_HOME"); }
+    void TearDown() override
+    {
+        ::unsetenv("XDG_CONFIG_HOME");
+        ::unsetenv("XDG_DATA_HOME");
+    }
 
     TempDir dir;
     std::string config = dir.file("config dir");

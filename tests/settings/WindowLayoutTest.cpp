@@ -81,9 +81,14 @@ protected:
     void SetUp() override
     {
         ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        ::setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
         std::filesystem::create_directories(config);
     }
-    void TearDown() override { ::unsetenv("XDG_CONFIG_HOME"); }
+    void TearDown() override
+    {
+        ::unsetenv("XDG_CONFIG_HOME");
+        ::unsetenv("XDG_DATA_HOME");
+    }
 
     TempDir dir;
     std::string config = dir.file("config");

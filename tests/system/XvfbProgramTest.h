@@ -152,15 +152,22 @@ protected:
         ASSERT_FALSE(display.empty()) << "Xvfb did not start on any display from :140 to :199";
         // Plain X11, whatever session the tests run in; the program's
         // socket goes into the test's own runtime folder.
+        // The program, its window managers and targets keep whatever they
+        // write in the test's folder, never the user's home.
         env = {"DISPLAY=" + display,
                "WAYLAND_DISPLAY=",
+               "HOME=" + dir.file("home"),
                "XDG_CONFIG_HOME=" + dir.file("config"),
+               "XDG_STATE_HOME=" + dir.file("home/state"),
+               "XDG_DATA_HOME=" + dir.file("home/data"),
+               "XDG_CACHE_HOME=" + dir.file("home/cache"),
                "XDG_RUNTIME_DIR=" + dir.file("runtime"),
                "QT_QPA_PLATFORM=xcb"};
 
         // A small collection: one category, one reading, one face.
         ::mkdir(dir.file("config").c_str(), 0700);
         ::mkdir(dir.file("runtime").c_str(), 0700);
+        ::mkdir(dir.file("home").c_str(), 0700);
         writeBytes(dir.file("config/Kirinoha.conf"),
                    "[Nikoriba]\r\nBunruiFile=" + dir.file("k.bnr") + "\r\nKaoFile=" + dir.file("k.txt")
                        + "\r\nFepKind=IME\r\n");

@@ -19,6 +19,7 @@ void FormsFixture::SetUp()
     ::setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
     // Copies go into the recent faces: never the real user's.
     ::setenv("XDG_STATE_HOME", dir.file("state").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", dir.file("data home").c_str(), 1);
     bunruiPath = dir.file("Kao.bnr");
     kaoPath = dir.file("Kao.txt");
     BunruiFile = bunruiPath;
@@ -64,6 +65,7 @@ void FormsFixture::TearDown()
     collection.reset();
     ::unsetenv("XDG_CONFIG_HOME");
     ::unsetenv("XDG_STATE_HOME");
+    ::unsetenv("XDG_DATA_HOME");
 }
 
 void FormsFixture::answerDialog(std::function<int(TModalDialog&)> answer)
