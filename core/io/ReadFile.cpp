@@ -1,5 +1,6 @@
 #include "core/io/ReadFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <limits>
@@ -8,13 +9,22 @@
 
 namespace {
 
-// Appends the rest of the file to out: 0, the read's errno, or EFBIG once
-// out holds more than maxBytes.
-int readRest(int fd, std::size_t maxBytes, std::string& out)
+// What a read does at maxBytes: fails with EFBIG, or stops there.
+enum class AtLimit { Fails, Stops };
+
+// Appends the rest of the file to out, up to maxBytes: 0 or the read's
+// errno; EFBIG when the file holds more and that fails.
+int readRest(int fd, std::size_t maxBytes, AtLimit atLimit, std::string& out)
 {
     char block[65536];
     for (;;) {
-        const ssize_t n = ::read(fd, block, sizeof block);
+        std::size_t want = sizeof block;
+        if (atLimit == AtLimit::Stops) {
+            if (out.size() >= maxBytes)
+                return 0;
+            want = std::min(want, maxBytes - out.size());
+        }
+        const ssize_t n = ::read(fd, block, want);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -28,6 +38,37 @@ int readRest(int fd, std::size_t maxBytes, std::string& out)
     }
 }
 
+// Opens a regular file to read, never waiting on a FIFO in its place
+// (O_NONBLOCK): 0 with fd and its status, or an errno value (EINVAL for
+// anything but a regular file).
+int openRegular(const std::string& path, int& fd, struct stat& st)
+{
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return errno;
+    if (::fstat(fd, &st) != 0)
+        return errno;
+    return S_ISREG(st.st_mode) ? 0 : EINVAL;
+}
+
+// Reads a regular file of at most maxBytes, or only its first maxBytes.
+int readRegular(const std::string& path, std::size_t maxBytes, AtLimit atLimit, std::string& out)
+{
+    out.clear();
+    int fd = -1;
+    struct stat st {};
+    int result = openRegular(path, fd, st);
+    if (result == 0 && atLimit == AtLimit::Fails && static_cast<std::size_t>(st.st_size) > maxBytes)
+        result = EFBIG;
+    if (result == 0)
+        result = readRest(fd, maxBytes, atLimit, out);
+    if (fd >= 0)
+        ::close(fd);
+    if (result != 0)
+        out.clear();
+    return result;
+}
+
 } // namespace
 
 int ReadWholeFile(const std::string& path, std::string& out)
@@ -39,60 +80,17 @@ int ReadWholeFile(const std::string& path, std::string& out)
     struct stat st {};
     if (::fstat(fd, &st) == 0 && st.st_size > 0)
         out.reserve(static_cast<std::size_t>(st.st_size));
-    const int result = readRest(fd, std::numeric_limits<std::size_t>::max(), out);
+    const int result = readRest(fd, std::numeric_limits<std::size_t>::max(), AtLimit::Fails, out);
     ::close(fd);
     return result;
 }
 
 int ReadFileUpTo(const std::string& path, std::size_t maxBytes, std::string& out)
 {
-    out.clear();
-    // Without O_NONBLOCK a FIFO standing in the file's place would hang.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return errno;
-    int result = 0;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        result = errno;
-    else if (!S_ISREG(st.st_mode))
-        result = EINVAL;
-    else if (static_cast<std::size_t>(st.st_size) > maxBytes)
-        result = EFBIG;
-    else
-        result = readRest(fd, maxBytes, out);
-    ::close(fd);
-    if (result != 0)
-        out.clear();
-    return result;
+    return readRegular(path, maxBytes, AtLimit::Fails, out);
 }
 
 int ReadFileHead(const std::string& path, std::size_t maxBytes, std::string& out)
 {
-    out.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return errno;
-    int result = 0;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        result = errno;
-    else if (!S_ISREG(st.st_mode))
-        result = EINVAL;
-    out.resize(result == 0 ? maxBytes : 0);
-    std::size_t got = 0;
-    while (result == 0 && got < maxBytes) {
-        const ssize_t n = ::read(fd, out.data() + got, maxBytes - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            result = errno;
-        else if (n == 0)
-            break;
-        else
-            got += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    out.resize(result == 0 ? got : 0);
-    return result;
+    return readRegular(path, maxBytes, AtLimit::Stops, out);
 }

@@ -19,6 +19,9 @@ struct BoundedCase {
     void (*prepare)(const std::string& path);
     int error;
     std::string bytes;
+    // What ReadFileHead gives of it with the same cap.
+    int headError;
+    std::string head;
 };
 
 class ReadFileUpToTest : public testing::TestWithParam<BoundedCase>
@@ -32,22 +35,37 @@ TEST_P(ReadFileUpToTest, ReadsOnlyARegularFileWithinTheCap)
     std::string out = "left over";
     EXPECT_EQ(ReadFileUpTo(path, kCap, out), GetParam().error);
     EXPECT_EQ(out, GetParam().bytes);
+    out = "left over";
+    EXPECT_EQ(ReadFileHead(path, kCap, out), GetParam().headError);
+    EXPECT_EQ(out, GetParam().head);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ReadFileUpToTest,
     testing::Values(
-        BoundedCase{"Missing", [](const std::string&) {}, ENOENT, ""},
-        BoundedCase{"Empty", [](const std::string& p) { writeBytes(p, ""); }, 0, ""},
-        BoundedCase{"AtTheCap", [](const std::string& p) { writeBytes(p, "12345678"); }, 0, "12345678"},
-        BoundedCase{"OneByteOver", [](const std::string& p) { writeBytes(p, "123456789"); }, EFBIG, ""},
-        BoundedCase{"Folder", [](const std::string& p) { ::mkdir(p.c_str(), 0700); }, EINVAL, ""},
-        BoundedCase{"Fifo", [](const std::string& p) { ::mkfifo(p.c_str(), 0600); }, EINVAL, ""},
+        BoundedCase{"Missing", [](const std::string&) {}, ENOENT, "", ENOENT, ""},
+        BoundedCase{"Empty", [](const std::string& p) { writeBytes(p, ""); }, 0, "", 0, ""},
+        BoundedCase{"AtTheCap",
+                    [](const std::string& p) { writeBytes(p, "12345678"); },
+                    0,
+                    "12345678",
+                    0,
+                    "12345678"},
+        BoundedCase{"OneByteOver",
+                    [](const std::string& p) { writeBytes(p, "123456789"); },
+                    EFBIG,
+                    "",
+                    0,
+                    "12345678"},
+        BoundedCase{"Folder", [](const std::string& p) { ::mkdir(p.c_str(), 0700); }, EINVAL, "", EINVAL, ""},
+        BoundedCase{"Fifo", [](const std::string& p) { ::mkfifo(p.c_str(), 0600); }, EINVAL, "", EINVAL, ""},
         BoundedCase{"LinkToAFile",
                     [](const std::string& p) {
                         writeBytes(p + ".real", "linked");
                         std::filesystem::create_symlink(p + ".real", p);
                     },
+                    0,
+                    "linked",
                     0,
                     "linked"}),
     [](const testing::TestParamInfo<BoundedCase>& test) { return std::string(test.param.name); });
@@ -63,6 +81,8 @@ TEST(ReadFileUpTo, ReadsOverAReadBlock)
     EXPECT_EQ(out, bytes);
     EXPECT_EQ(ReadFileUpTo(path, bytes.size() - 1, out), EFBIG);
     EXPECT_EQ(out, "");
+    EXPECT_EQ(ReadFileHead(path, 150000, out), 0);
+    EXPECT_EQ(out, bytes.substr(0, 150000));
 }
 
 TEST(ReadWholeFile, ReadsAnySizeAndTellsAMissingFile)
