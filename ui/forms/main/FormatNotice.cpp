@@ -9,13 +9,16 @@
 void FormatNotice::faceListEmpty(QWidget* parent, const std::string& kaoFile, const std::string& fepKind)
 {
     const FileIdentity identity = FileIdentity::Of(kaoFile);
-    if (!identity.exists || std::find(m_told.begin(), m_told.end(), identity) != m_told.end())
+    const auto looked = std::make_pair(identity, fepKind);
+    if (!identity.exists || std::find(m_looked.begin(), m_looked.end(), looked) != m_looked.end())
         return;
+    // Each file is looked at once, whatever it shows: a reading no face is
+    // filed under is common, and its click reads nothing more.
+    m_looked.push_back(looked);
     const QString format = QString::fromStdString(fepKind);
     const QString hint = FormatHint::textFor(kaoFile, format);
     if (hint.isEmpty())
         return;
-    m_told.push_back(identity);
     MessageBox::show(parent,
                      MessageBox::Information,
                      QStringLiteral("顔文字ファイル %1 は形式「%2」の顔文字ファイルに見えません。\n%3\n"

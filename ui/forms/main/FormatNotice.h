@@ -3,6 +3,7 @@
 #include "core/io/FileIdentity.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 class QWidget;
@@ -17,6 +18,6 @@ public:
     void faceListEmpty(QWidget* parent, const std::string& kaoFile, const std::string& fepKind);
 
 private:
-    // The files told of, each as it was then.
-    std::vector<FileIdentity> m_told;
+    // The files looked at, each as it was then, with the format chosen.
+    std::vector<std::pair<FileIdentity, std::string>> m_looked;
 };
