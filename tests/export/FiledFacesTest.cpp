@@ -122,6 +122,9 @@ INSTANTIATE_TEST_SUITE_P(
                          "IME",
                          ";kao\tc\tn\r\nkao\tf1\tn\r\n\r\nkao \tb\tn\r\nKAO\tF\tn\r\nx\tkao\tn\r\n"
                          "kao\tf2\r\nnotab\r\n\tempty\tn\r\nkao\tf3\tn\r\n"},
+        // Readings of one length in a row, each its own.
+        SameAsLookupCase{
+            "ImeReadingsOfOneLengthInARow", "IME", "kao\tf1\tn\r\nKAO\tF\tn\r\nkao\tf2\tn\r\nx\ty\tn\r\n"},
         SameAsLookupCase{
             "ImeLoneLineFeedsAndCtrlZ", "IME", "kao\ta\nb\tn\nkao\tc\tn\r\nx\ty\tn\r\x1Akao\tafter\tn\r\n"},
         SameAsLookupCase{"Wxg",

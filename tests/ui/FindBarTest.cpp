@@ -515,10 +515,11 @@ TEST_F(FindBarTest, AQueryMatchingSixHundredFacesListsFiveHundred)
     openBar();
     type(QStringLiteral("いぬ"));
     const Strings shown = results();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), "ほかに 100 件あります||");
     ASSERT_EQ(shown.size(), 501u);
     EXPECT_EQ(shown[0], "dog0|いぬ|その他");
     EXPECT_EQ(shown[499], "dog499|いぬ|その他");
-    EXPECT_EQ(shown[500], "ほかに 100 件あります||");
 }
 
 } // namespace
