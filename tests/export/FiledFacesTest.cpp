@@ -3,7 +3,7 @@
 #include "core/io/FileError.h"
 #include "core/kaofile/Face.h"
 #include "tests/support/CollectionFiles.h"
-#include "tests/support/FaceLookup.h"
+#include "tests/support/PlainFaceFile.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -93,8 +93,9 @@ struct SameAsLookupCase {
 class FiledFacesLookupTest : public testing::TestWithParam<SameAsLookupCase>
 {};
 
-// The one pass over the face file gives each reading exactly the faces the
-// reading list's lookup shows for it.
+// The one pass over the face file gives each reading exactly the faces of
+// the lines that hold it, as a plain read of the file, line by line, finds
+// them.
 TEST_P(FiledFacesLookupTest, GivesWhatTheIndexGives)
 {
     TempDir dir;
@@ -103,13 +104,13 @@ TEST_P(FiledFacesLookupTest, GivesWhatTheIndexGives)
     writeBytes(
         bnr, "[Sections]\r\nA=\r\nB=\r\n[A]\r\nkao=\r\n=\r\nx=\r\n[B]\r\nkao =\r\nKAO=\r\nkao=\r\nnone=\r\n");
     writeBytes(kao, GetParam().kaoFile);
+    const PlainFaceFile plain(kao, FaceFormatOf(GetParam().fepKind));
     std::vector<Visit> expected;
     for (const auto& [bunrui, yomis] : std::vector<std::pair<std::string, std::vector<std::string>>>{
              {"A", {"kao", "", "x"}}, {"B", {"kao ", "KAO", "kao", "none"}}}) {
         for (const std::string& yomi : yomis)
-            ForEachFaceOf(kao, FaceFormatOf(GetParam().fepKind), yomi, [&](const std::string& face) {
+            for (const std::string& face : plain.facesOf(yomi))
                 expected.emplace_back(bunrui, yomi, face);
-            });
     }
     EXPECT_EQ(visits(bnr, kao, GetParam().fepKind), expected);
 }
@@ -121,6 +122,9 @@ INSTANTIATE_TEST_SUITE_P(
                          "IME",
                          ";kao\tc\tn\r\nkao\tf1\tn\r\n\r\nkao \tb\tn\r\nKAO\tF\tn\r\nx\tkao\tn\r\n"
                          "kao\tf2\r\nnotab\r\n\tempty\tn\r\nkao\tf3\tn\r\n"},
+        // Readings of one length in a row, each its own.
+        SameAsLookupCase{
+            "ImeReadingsOfOneLengthInARow", "IME", "kao\tf1\tn\r\nKAO\tF\tn\r\nkao\tf2\tn\r\nx\ty\tn\r\n"},
         SameAsLookupCase{
             "ImeLoneLineFeedsAndCtrlZ", "IME", "kao\ta\nb\tn\nkao\tc\tn\r\nx\ty\tn\r\x1Akao\tafter\tn\r\n"},
         SameAsLookupCase{"Wxg",
@@ -254,6 +258,23 @@ TEST(FiledFaces, FavoritesComeFirstWithinTheirReadingOnly)
                                         "B|" + neko + "|f4",
                                         "B|" + neko + "|f1",
                                         "B|" + neko + "|f3"}));
+}
+
+// A face that is a favourite under another reading, and not the first of
+// its own reading's faces, stays in its place there.
+TEST(FiledFaces, AFavoriteOfAnotherReadingKeepsItsPlace)
+{
+    TempDir dir;
+    writeBytes(dir.file("k.bnr"), bunruiText({{"A", {"ねこ", "いぬ"}}}));
+    writeBytes(dir.file("k.txt"),
+               imeText({{"いぬ", "g1"}, {"ねこ", "f1"}, {"いぬ", "(=^・^=)"}, {"ねこ", "(=^・^=)"}}));
+    const std::string neko = sjis("ねこ");
+    const std::string inu = sjis("いぬ");
+    const std::string face = sjis("(=^・^=)");
+    EXPECT_EQ(
+        favoredVisits(dir, FaceFormat::Ime, {{"(=^・^=)", "ねこ", neko}}),
+        (std::vector<std::string>{
+            "A|" + neko + "|" + face, "A|" + neko + "|f1", "A|" + inu + "|g1", "A|" + inu + "|" + face}));
 }
 
 // A reading no category file can file is matched by its text, run by run.

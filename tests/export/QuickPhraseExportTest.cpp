@@ -90,6 +90,10 @@ INSTANTIATE_TEST_SUITE_P(
         // ん before a vowel, y or n is "nn", else "n".
         RomajiCase{"しんいち", "shinnichi"}, RomajiCase{"ほんや", "honnya"}, RomajiCase{"こんな", "konnna"},
         RomajiCase{"かんじ", "kanji"}, RomajiCase{"ん", "n"},
+        // Each vowel after ん and after っ (あっあ above).
+        RomajiCase{"ほんあ", "honna"}, RomajiCase{"ほんい", "honni"}, RomajiCase{"ほんう", "honnu"},
+        RomajiCase{"ほんえ", "honne"}, RomajiCase{"ほんおう", "honnou"}, RomajiCase{"あっい", "axtui"},
+        RomajiCase{"あっう", "axtuu"}, RomajiCase{"あっえ", "axtue"}, RomajiCase{"あっお", "axtuo"},
         // Spellings Mozc's table types.
         RomajiCase{"ぢづを", "diduwo"}, RomajiCase{"ゔぁんぱいあ", "vanpaia"}, RomajiCase{"てぃー", "thi-"},
         RomajiCase{"ふぁいと", "faito"}, RomajiCase{"ぁゃ", "xaxya"}, RomajiCase{"じぇじゃ", "jeja"}));

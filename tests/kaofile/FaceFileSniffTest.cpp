@@ -52,6 +52,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{
             "WxgUtf16BeMarked", FaceFormat::Wxg, utf16File(u"ねこ\t(=^.^=)\r\n", true), Looks::Utf16, "Mozc"},
         Case{"ImeUtf16LeUnmarked", FaceFormat::Ime, utf16Units(u"neko\t(=^.^=)\r\n"), Looks::Utf16, "Mozc"},
+        // An odd size past the first units does not hide them.
+        Case{"WxgUtf16LeUnmarkedOddLength",
+             FaceFormat::Wxg,
+             utf16Units(u"neko\t(=^.^=)\r\nnezumi\t(:3)\r\nkuma\t(\u30FB(\u30A8)\u30FB)\r\n") + "x",
+             Looks::Utf16,
+             "Mozc"},
         Case{"ImeUtf8CrLf", FaceFormat::Ime, kUtf8Line + "\r\n", Looks::Utf8, "Mozc"},
         Case{"WxgUtf8Lf", FaceFormat::Wxg, kUtf8Line + "\n", Looks::Utf8, "Mozc"},
         Case{"ImeUtf8MarkAscii", FaceFormat::Ime, "\xEF\xBB\xBFneko\t(=^.^=)\r\n", Looks::Utf8, "Mozc"},

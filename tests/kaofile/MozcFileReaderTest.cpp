@@ -127,6 +127,15 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"Utf16LeWithoutMarkReadingFirst", utf16Units(kMozcRows), kMozcLines},
         LineCase{"Utf16BeWithoutMarkReadingFirst", utf16Units(kMozcRows, true), kMozcLines},
         LineCase{"Utf16WithoutMarkShort", utf16Units(u"a\tb\n"), {"a\tb"}},
+        // Only the first bytes are looked at: an odd byte at the end of a
+        // longer file is a unit cut short, not a sign of UTF-8.
+        LineCase{"Utf16WithoutMarkOddLengthPastTheSample",
+                 utf16Units(kWindowsExport) + "x",
+                 [] {
+                     std::vector<std::string> lines = kWindowsLines;
+                     lines.emplace_back("\uFFFD");
+                     return lines;
+                 }()},
         LineCase{"Utf16WithoutMarkPairAndLoneSurrogate",
                  utf16Units(u"\U00020BB7\t\xDC00\t\n\n", true),
                  {"\U00020BB7\t\uFFFD\t", ""}},

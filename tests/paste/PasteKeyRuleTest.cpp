@@ -36,6 +36,11 @@ TEST(PasteKeyRuleTest, KeyForEachClass)
         {"st-256color", "urxvt,st-256color", PasteKey::CtrlShiftV},
         {"St-256Color", " urxvt , st-256color ", PasteKey::CtrlShiftV},
         {"urxvt", "urxvt,st-256color", PasteKey::CtrlShiftV},
+        // A name listed as the window gives it, capitals and all.
+        {"URxvt", "URxvt", PasteKey::CtrlShiftV},
+        {"urxvt", "URxvt", PasteKey::CtrlShiftV},
+        {"URxvt", "st, URXVT", PasteKey::CtrlShiftV},
+        {"URxvt", "URxvt2", PasteKey::CtrlV},
         {"urxvt", "urxvt2,st", PasteKey::CtrlV},
         {"urxvt", ",,", PasteKey::CtrlV},
         {"", ",", PasteKey::CtrlV}, // an empty item names no window

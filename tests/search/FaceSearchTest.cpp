@@ -5,7 +5,6 @@
 #include "core/text/Cp932.h"
 #include "core/text/SearchFold.h"
 #include "tests/support/CollectionFiles.h"
-#include "tests/support/FaceLookup.h"
 #include "tests/support/PlainFaceFile.h"
 #include "tests/support/RandomFaceFile.h"
 #include "tests/support/TempDir.h"
@@ -323,10 +322,10 @@ TEST(FaceSearch, MissingFaceFileThrowsFileError)
     EXPECT_THROW(Search(files.missing(), FaceFormat::Ime, files.missing(), "ja_JP"), FileError);
 }
 
-// The entries of random files against the face index: comments, escapes, line
-// ends, Ctrl-Z and long lines as it takes them. Every face the face index gives
-// for a reading is found for that reading in file order, and every face
-// found is one the face index gives for its reading.
+// The entries of random files against the file read the plain way, line by
+// line: comments, escapes, line ends, Ctrl-Z and long lines as the readers
+// and the parser take them. Every face of a reading is found for that
+// reading in file order, and every face found is one of its reading's.
 TEST(FaceSearch, TakesTheEntriesTheIndexTakes)
 {
     const std::vector<std::string> readings{
@@ -353,13 +352,12 @@ TEST(FaceSearch, TakesTheEntriesTheIndexTakes)
             random.insertCtrlZ(bytes);
         const std::string path = files.write("kao.txt", bytes);
         for (const std::string fepKind : {"IME", "WXG"}) {
+            const PlainFaceFile plain(path, FaceFormatOf(fepKind));
             std::map<std::string, std::vector<std::string>> lists;
             const auto listOf = [&](const std::string& yomi) -> const std::vector<std::string>& {
                 auto [it, added] = lists.try_emplace(yomi);
                 if (added)
-                    ForEachFaceOf(path, FaceFormatOf(fepKind), yomi, [&](const std::string& kao) {
-                        it->second.push_back(kao);
-                    });
+                    it->second = plain.facesOf(yomi);
                 return it->second;
             };
             const Search finder(path, FaceFormatOf(fepKind), files.missing(), "ja_JP");
@@ -421,10 +419,10 @@ TEST(FaceSearch, MozcFacesAreUtf8AndReadingsAreFiledAsTheyMap)
     check("ΦωΦ", {{"(ΦωΦ)", "ねこ〜", "ねこ～", "動物"}});
 }
 
-// Mozc entries against the face index, which takes the reading as it is filed:
-// for each filed reading, the faces found under it are those the face index
-// gives for it (readings that file alike come as separate readings, so
-// their faces are compared as a whole).
+// Mozc entries against the file read the plain way, each line's reading
+// filed on its own: for each filed reading, the faces found under it are
+// those of the lines filed as it (readings that file alike come as separate
+// readings, so their faces are compared as a whole).
 TEST(FaceSearch, TakesTheMozcEntriesTheIndexTakes)
 {
     const std::vector<std::string> readings{
@@ -439,13 +437,12 @@ TEST(FaceSearch, TakesTheMozcEntriesTheIndexTakes)
         bytes += random.lines(shape, random.below(30));
         const std::string path = files.write("kao.txt", bytes);
         const Search finder(path, FaceFormat::Mozc, files.missing(), "ja_JP");
+        const PlainFaceFile plain(path, FaceFormat::Mozc);
         for (const std::string& reading : readings) {
             std::string filed;
             if (reading.empty() || !Utf8ToCp932Mapped(reading, filed))
                 continue;
-            std::vector<std::string> expected;
-            ForEachFaceOf(
-                path, FaceFormat::Mozc, filed, [&](const std::string& kao) { expected.push_back(kao); });
+            std::vector<std::string> expected = plain.facesOf(filed);
             std::vector<std::string> found;
             for (const FoundKao& each : finder.Find(reading, 100000)) {
                 if (each.face.yomi == filed)

@@ -504,4 +504,22 @@ TEST_F(FindBarTest, RomajiFindsTheReadingAndALastRowCountsWhatTheLimitLeftOut)
     EXPECT_TRUE(results().empty());
 }
 
+// 600 faces of one reading: the first 500 in file order, then a row for the
+// 100 left out.
+TEST_F(FindBarTest, AQueryMatchingSixHundredFacesListsFiveHundred)
+{
+    std::string kao;
+    for (int i = 0; i < 600; ++i)
+        kao += "いぬ\tdog" + std::to_string(i) + "\tn\r\n";
+    start("[Sections]\r\nその他=\r\n\r\n[その他]\r\nいぬ=\r\n", kao);
+    openBar();
+    type(QStringLiteral("いぬ"));
+    const Strings shown = results();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), "ほかに 100 件あります||");
+    ASSERT_EQ(shown.size(), 501u);
+    EXPECT_EQ(shown[0], "dog0|いぬ|その他");
+    EXPECT_EQ(shown[499], "dog499|いぬ|その他");
+}
+
 } // namespace
