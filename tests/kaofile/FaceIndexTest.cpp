@@ -2,6 +2,7 @@
 
 #include "core/collection/LiveCollection.h"
 #include "core/io/FileError.h"
+#include "tests/support/CoarseTimesFolder.h"
 #include "tests/support/TempDir.h"
 
 #include <chrono>
@@ -89,10 +90,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Change>& test) { return std::string(test.param.name); });
 
 // Writes of the same size right after a look-up, within one tick of the
-// clock that stamps file times: each is seen all the same.
+// clock that stamps file times: each is seen all the same. Only where the
+// rewrites share their change times does the look-up have to tell them
+// apart by the tick.
 TEST(FaceIndex, ChangesWithinOneClockTickAreSeen)
 {
-    TempDir dir;
+    const CoarseTimesFolder dir;
+    if (!dir.unavailable().empty())
+        GTEST_SKIP() << dir.unavailable();
     const std::string path = dir.file("kao.txt");
     LiveCollection live(LiveCollection::Files{path, FaceFormat::Ime, {}}, "C");
     for (char face = 'A'; face <= 'Z'; ++face) {

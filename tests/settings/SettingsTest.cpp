@@ -2,16 +2,22 @@
 
 #include "core/ini/RegIniFile.h"
 #include "core/io/NikoribaError.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/ProcessState.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempDir.h"
 
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -65,6 +71,82 @@ TEST_F(SettingsTest, FoldersMadeForTheStoreAreTheUsersAlone)
     EXPECT_EQ(modeOf(nested), 0700u);
     EXPECT_EQ(modeOf(dir.path()), 0755u) << "a folder that was there changed";
 }
+
+// Runs the program at path with its output to a pipe.
+Process startProgram(const std::string& path)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    char* const argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    pid_t pid = -1;
+    const int error = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (error != 0) {
+        ::close(fds[0]);
+        return {};
+    }
+    return {pid, fds[0]};
+}
+
+struct DataFolderCase {
+    const char* name;
+    friend void PrintTo(const DataFolderCase& c, std::ostream* os) { *os << c.name; }
+    mode_t mode;    // of the program's data folder
+    bool usersCopy; // the defaults are the user's copies, else the program's files
+};
+
+class DataFolderTest : public SettingsTest, public testing::WithParamInterface<DataFolderCase>
+{};
+
+// The program's data folder holds the default collection. While the user may
+// write there, as in a build tree, its files are the defaults; an installed
+// copy's folder only root may write, so its files are copied to the user's
+// data folder first and edited there. The program runs from a folder of the
+// test's, the data folder beside it, as a user who is not root: root may
+// write in any folder.
+TEST_P(DataFolderTest, DefaultCollectionIsOneTheUserMayEdit)
+{
+    const ScopedEnvironment environment({"HOME"});
+    ScopedEnvironment::set("HOME", dir.file("home"));
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    const std::string program = std::filesystem::canonical(dir.path()).native() + "/program";
+    const std::string data = program + "/data";
+    std::filesystem::create_directories(data);
+    std::filesystem::copy_file(SETTINGS_PROBE, program + "/nikoriba");
+    ASSERT_EQ(::chmod((program + "/nikoriba").c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+    const std::string bunrui = "[Sections]\r\n動物=\r\n[動物]\r\n";
+    const std::string kao = "ねこ\t(=^・^=)\t\r\n";
+    writeBytes(data + "/Kao.bnr", bunrui);
+    writeBytes(data + "/Kao.txt", kao);
+    ASSERT_EQ(::chmod(data.c_str(), GetParam().mode), 0);
+
+    const ChildRun run
+        = runUnprivileged(dir.path(), [&] { return outputOf(startProgram(program + "/nikoriba")); });
+    if (!run.skip.empty())
+        GTEST_SKIP() << run.skip;
+    const std::string own = dir.file("data home") + "/nikoriba";
+    const std::string folder = GetParam().usersCopy ? own : data;
+    EXPECT_EQ(run.text, folder + "/Kao.bnr\n" + folder + "/Kao.txt\n");
+    if (GetParam().usersCopy) {
+        EXPECT_EQ(readBytes(own + "/Kao.bnr"), bunrui);
+        EXPECT_EQ(readBytes(own + "/Kao.txt"), kao);
+    } else {
+        EXPECT_FALSE(exists(own)) << "a copy was made beside a data folder the user may write";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, DataFolderTest,
+                         testing::Values(DataFolderCase{"Writable", 0777, false},
+                                         DataFolderCase{"OnlyReadable", 0555, true}),
+                         [](const testing::TestParamInfo<DataFolderCase>& test) {
+                             return std::string(test.param.name);
+                         });
 
 struct StoredCase {
     const char* name;

@@ -13,9 +13,11 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -303,6 +305,54 @@ TEST(FavoriteFaces, KeepsWhatAnotherCopyAdded)
     EXPECT_EQ(second.Add(kB), (Entries{kA, kB}));
     EXPECT_EQ(first.Remove(kA), (Entries{kB}));
     EXPECT_EQ(second.Add(kC), (Entries{kB, kC}));
+}
+
+// Two copies adding at the same moment: each add works on the file as it is
+// under the lock, so neither copy's favourites are lost, each add shows all
+// that copy added so far, and each copy's stay in the order it added them.
+TEST(FavoriteFaces, KeepsWhatCopiesAddAtOnce)
+{
+    // Many durable writes: a tmpfs makes them cheap.
+    const TempDir dir(std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp");
+    const std::string path = dir.file("favorites");
+    constexpr int kCopies = 2;
+    constexpr int kEach = 200;
+    const auto entryOf = [](int copy, int n) {
+        return Entry{"(" + std::to_string(copy) + "-" + std::to_string(n) + ")", "ねこ", kNeko};
+    };
+    // The first of its own favourites an add of each copy did not show.
+    std::vector<std::string> missing(kCopies);
+    std::vector<std::thread> copies;
+    for (int copy = 0; copy < kCopies; ++copy) {
+        copies.emplace_back([&, copy] {
+            FavoriteFaces own(path);
+            for (int n = 0; n < kEach; ++n) {
+                const Entries shown = own.Add(entryOf(copy, n));
+                for (int earlier = 0; earlier <= n && missing[copy].empty(); ++earlier) {
+                    if (!FavoriteFaces::Contains(shown, entryOf(copy, earlier)))
+                        missing[copy] = entryOf(copy, earlier).kao + " after adding " + entryOf(copy, n).kao;
+                }
+            }
+        });
+    }
+    for (std::thread& copy : copies)
+        copy.join();
+    for (int copy = 0; copy < kCopies; ++copy)
+        EXPECT_EQ(missing[copy], "") << "copy " << copy;
+
+    const Entries kept = FavoriteFaces(path).Load();
+    EXPECT_EQ(kept.size(), static_cast<std::size_t>(kCopies * kEach));
+    for (int copy = 0; copy < kCopies; ++copy) {
+        std::vector<std::string> own;
+        for (const Entry& entry : kept) {
+            if (entry.kao.starts_with("(" + std::to_string(copy) + "-") && entry.yomi == kNeko)
+                own.push_back(entry.kao);
+        }
+        std::vector<std::string> expected;
+        for (int n = 0; n < kEach; ++n)
+            expected.push_back(entryOf(copy, n).kao);
+        EXPECT_EQ(own, expected) << "copy " << copy;
+    }
 }
 
 } // namespace
