@@ -91,6 +91,13 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(startProgram());
         ASSERT_TRUE(focus(target)) << "the target did not get the focus";
+        ASSERT_NO_FATAL_FAILURE(summon());
+    }
+
+    // A second start, which ends and leaves the program's window with the
+    // focus.
+    void summon()
+    {
         Process second = startChild({kProgram}, env);
         int status = -1;
         ASSERT_TRUE(waitExit(second.pid, 10s, &status)) << "the second start did not end";
@@ -182,6 +189,37 @@ TEST_F(X11PasteTest, UnderAWindowManagerTheTargetIsActivatedAndOursMinimised)
     EXPECT_NE(runChild({"xprop", "-id", windowId, "WM_STATE"}, env).find("Iconic"), std::string::npos);
     EXPECT_EQ(paste("UTF8_STRING"), kFaceUtf8) << "the face left the clipboard";
 }
+
+// Summoned again while its own window has the focus: the window the user
+// came from before stays the one pasted into.
+class X11SummonedAgainTest : public X11PasteTest, public testing::WithParamInterface<bool>
+{};
+
+TEST_P(X11SummonedAgainTest, TheWindowBeforeOursGetsTheFace)
+{
+    const bool underWindowManager = GetParam();
+    if (underWindowManager) {
+        for (const char* tool : {"openbox", "xprop"})
+            if (findInPath(tool).empty())
+                GTEST_SKIP() << tool << " is not installed (the test command installs it)";
+        ASSERT_TRUE(startWindowManager()) << "openbox did not start";
+    }
+    storePasteAfterCopy(true);
+    const std::string target = startTarget({kTarget, received}, "paste-target");
+    ASSERT_FALSE(target.empty()) << "the target window did not appear";
+    ASSERT_NO_FATAL_FAILURE(startAndSummon(target));
+    ASSERT_NO_FATAL_FAILURE(summon());
+    ASSERT_NO_FATAL_FAILURE(copyFromFindBar());
+    EXPECT_EQ(receivedWithin(5s), kFaceUtf8);
+    EXPECT_TRUE(waitFor(5s, [&] { return focused() == target; })) << "the focus is on " << focused();
+    EXPECT_TRUE(xdotool({"search", "--onlyvisible", "--name", "情報"}).empty())
+        << "the copy-only message came up";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, X11SummonedAgainTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& test) {
+                             return std::string(test.param ? "Openbox" : "NoWindowManager");
+                         });
 
 TEST_F(X11PasteTest, OffNothingIsTyped)
 {

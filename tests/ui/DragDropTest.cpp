@@ -83,6 +83,7 @@ struct MoveCase {
     std::vector<int> selected;
     Strings left;
     std::string currentAfter;
+    Strings filed; // T's section after the move: T's own b, then the readings from the bottom up
 };
 
 // Dropped on a category, or sent there from the popup by keyboard: the file,
@@ -121,6 +122,7 @@ TEST_P(ReadingMoveTest, MovesSelectedReadings)
     Strings target = section("T");
     for (const std::string& reading : moved)
         EXPECT_EQ(std::count(target.begin(), target.end(), reading), 1) << reading;
+    EXPECT_EQ(target, param.filed);
     EXPECT_EQ(MainForm->BunruiLB->itemIndex(), 1);
     EXPECT_TRUE(MainForm->BunruiLB->focusRects().empty());
     EXPECT_FALSE(MainForm->BunruiLB->DropRectShown);
@@ -129,10 +131,12 @@ TEST_P(ReadingMoveTest, MovesSelectedReadings)
 INSTANTIATE_TEST_SUITE_P(
     Examples, ReadingMoveTest,
     testing::Combine(
-        testing::Values(MoveCase{"CurrentTakesNextReading", 1, {1, 2}, {"a", "d", "e"}, "d"},
-                        MoveCase{"CurrentAtEndTakesLast", 4, {2, 3, 4}, {"a", "b"}, "b"},
-                        MoveCase{"CurrentNotSelectedStaysAtPosition", 0, {3}, {"a", "b", "c", "e"}, "a"},
-                        MoveCase{"EveryReadingLeaves", 0, {0, 1, 2, 3, 4}, {}, ""}),
+        testing::Values(
+            MoveCase{"CurrentTakesNextReading", 1, {1, 2}, {"a", "d", "e"}, "d", {"b", "c"}},
+            MoveCase{"CurrentAtEndTakesLast", 4, {2, 3, 4}, {"a", "b"}, "b", {"b", "e", "d", "c"}},
+            MoveCase{"CurrentNotSelectedStaysAtPosition", 0, {3}, {"a", "b", "c", "e"}, "a", {"b", "d"}},
+            MoveCase{"ApartFromEachOther", 0, {0, 2, 4}, {"b", "d"}, "b", {"b", "e", "c", "a"}},
+            MoveCase{"EveryReadingLeaves", 0, {0, 1, 2, 3, 4}, {}, "", {"b", "e", "d", "c", "a"}}),
         testing::Values(Way::Drop, Way::Keyboard)),
     [](const testing::TestParamInfo<std::tuple<MoveCase, Way>>& test) {
         return std::string(std::get<0>(test.param).name)

@@ -137,6 +137,24 @@ TEST_F(WindowLayoutTest, AStoredWindowTheScreenCannotHoldIsMovedAndShrunkOntoIt)
     }
 }
 
+// Past what X11 can place a window at is no place the window was left: the
+// first place, not one pushed against a screen's edge.
+TEST_F(WindowLayoutTest, AStoredPlaceNoWindowCouldHaveGivesTheFirstPlace)
+{
+    start(kBunrui, kKao);
+    const QRect first = MainForm->geometry();
+    for (const char* rect : {"40,99999,520,300",
+                             "40,-99999,520,300",
+                             "40,32768,520,300",
+                             "99999,30,520,300",
+                             "-99999,30,520,300"}) {
+        store(std::string("WindowRect=") + rect + "\r\n");
+        restart();
+        EXPECT_EQ(MainForm->geometry(), first) << rect;
+        EXPECT_EQ(MainForm->pos(), QPoint(292, 208)) << rect;
+    }
+}
+
 TEST_F(WindowLayoutTest, MalformedValuesGiveTheFirstLook)
 {
     start(kBunrui, kKao);
