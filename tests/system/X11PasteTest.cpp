@@ -141,7 +141,18 @@ protected:
     // told), and waits until it manages the screen.
     bool startWindowManager(const std::vector<std::string>& command = {"openbox"})
     {
-        targets.push_back(startChild(command, env, {}, false));
+        // A session bus of its own: xfwm4 reads its settings through
+        // xfconfd, which only a bus starts, and no bus may be launched
+        // for it where dbus-x11 is missing.
+        const std::string bus = dir.file("wm-bus");
+        targets.push_back(startChild(
+            {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + bus}, env, {},
+            false));
+        for (int i = 0; i < 250 && ::access(bus.c_str(), F_OK) != 0; ++i)
+            std::this_thread::sleep_for(20ms);
+        std::vector<std::string> managerEnv = env;
+        managerEnv.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + bus);
+        targets.push_back(startChild(command, managerEnv, {}, false));
         // Polled: a busy machine may take a while to start it.
         const auto deadline = std::chrono::steady_clock::now() + 30s;
         while (std::chrono::steady_clock::now() < deadline) {
