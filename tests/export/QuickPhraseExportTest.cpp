@@ -121,29 +121,31 @@ TEST_P(QuickPhraseLineTest, ReadsBackAsTheFace)
 
 INSTANTIATE_TEST_SUITE_P(
     Faces, QuickPhraseLineTest,
-    testing::Values(
-        LineCase{"Plain", "(=^・^=)", "neko (=^・^=)"},
-        // fcitx5 takes the rest of the line; releases before 5.0.16 drop
-        // quoted lines, so none is quoted that need not be.
-        LineCase{"SpacesInside", "( ^ ^ )", "neko ( ^ ^ )"}, LineCase{"TabInside", "a\tb", "neko a\tb"},
-        LineCase{"QuoteInside", "a\"b", "neko a\"b"},
-        LineCase{"IdeographicSpacesAtTheEnds", "　(^^)　", "neko 　(^^)　"},
-        // The line is trimmed: blanks at the ends need quotes.
-        LineCase{"LeadingSpace", " (^^)", "neko \" (^^)\""},
-        LineCase{"TrailingTab", "(^^)\t", "neko \"(^^)\t\""},
-        LineCase{"TrailingCarriageReturn", "(^^)\r", "neko \"(^^)\r\""},
-        // Bare, a backslash reads as one before 5.1.20 and as two after.
-        LineCase{"Backslash", "\\(^o^)/", "neko \"\\\\(^o^)/\""},
-        LineCase{"BackslashAndN", "\\n", "neko \"\\\\n\""}, LineCase{"BackslashAndT", "\\t", "neko \"\\\\t\""},
-        LineCase{"TrailingBackslash", "a\\", "neko \"a\\\\\""},
-        LineCase{"BackslashBeforeQuote", "\\\"", "neko \"\\\\\\\"\""},
-        LineCase{"LineFeed", "a\nb", "neko \"a\\nb\""}, LineCase{"LeadingLineFeed", "\nab", "neko \"\\nab\""},
-        LineCase{"QuoteFirst", "\"ω", "neko \"\\\"ω\""}, LineCase{"QuoteLast", "ω\"", "neko \"ω\\\"\""},
-        LineCase{"QuoteAlone", "\"", "neko \"\\\"\""},
-        LineCase{"QuotesAtBothEnds", "\"ω\"", "neko \"\\\"ω\\\"\""},
-        // Bare, fcitx5 would take the two quotes for an empty quoted phrase.
-        LineCase{"TwoQuotesAlone", "\"\"", "neko \"\\\"\\\"\""},
-        LineCase{"QuotedWithEveryEscape", " \"x\\\ny", "neko \" \\\"x\\\\\\ny\""}),
+    testing::Values(LineCase{"Plain", "(=^・^=)", "neko (=^・^=)"},
+                    // fcitx5 takes the rest of the line; releases before 5.0.16 drop
+                    // quoted lines, so none is quoted that need not be.
+                    LineCase{"SpacesInside", "( ^ ^ )", "neko ( ^ ^ )"},
+                    LineCase{"TabInside", "a\tb", "neko a\tb"}, LineCase{"QuoteInside", "a\"b", "neko a\"b"},
+                    LineCase{"IdeographicSpacesAtTheEnds", "　(^^)　", "neko 　(^^)　"},
+                    // The line is trimmed: blanks at the ends need quotes.
+                    LineCase{"LeadingSpace", " (^^)", "neko \" (^^)\""},
+                    LineCase{"TrailingTab", "(^^)\t", "neko \"(^^)\t\""},
+                    LineCase{"TrailingCarriageReturn", "(^^)\r", "neko \"(^^)\r\""},
+                    // Bare, a backslash reads as one before 5.1.20 and as two after.
+                    LineCase{"Backslash", "\\(^o^)/", "neko \"\\\\(^o^)/\""},
+                    LineCase{"BackslashAndN", "\\n", "neko \"\\\\n\""},
+                    LineCase{"BackslashAndT", "\\t", "neko \"\\\\t\""},
+                    LineCase{"TrailingBackslash", "a\\", "neko \"a\\\\\""},
+                    LineCase{"BackslashBeforeQuote", "\\\"", "neko \"\\\\\\\"\""},
+                    LineCase{"LineFeed", "a\nb", "neko \"a\\nb\""},
+                    LineCase{"LeadingLineFeed", "\nab", "neko \"\\nab\""},
+                    LineCase{"QuoteFirst", "\"ω", "neko \"\\\"ω\""},
+                    LineCase{"QuoteLast", "ω\"", "neko \"ω\\\"\""},
+                    LineCase{"QuoteAlone", "\"", "neko \"\\\"\""},
+                    LineCase{"QuotesAtBothEnds", "\"ω\"", "neko \"\\\"ω\\\"\""},
+                    // Bare, fcitx5 would take the two quotes for an empty quoted phrase.
+                    LineCase{"TwoQuotesAlone", "\"\"", "neko \"\\\"\\\"\""},
+                    LineCase{"QuotedWithEveryEscape", " \"x\\\ny", "neko \" \\\"x\\\\\\ny\""}),
     [](const testing::TestParamInfo<LineCase>& test) { return std::string(test.param.name); });
 
 // Every face of up to four characters from those that need care reads

@@ -71,11 +71,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "neko (=^・^=)\nneko =^.^=\nwarai ( ^ ^ )\n",
                  3,
                  0},
-        FileCase{"Escaped",
-                 {{"ばんざい", "\\(^o^)/", "a"}, {"ばんざい", "(^o^)\n(^o^)", "a"}, {"ばんざい", " \"^^\" ", "a"}},
-                 "banzai \"\\\\(^o^)/\"\nbanzai \"(^o^)\\n(^o^)\"\nbanzai \" \\\"^^\\\" \"\n",
-                 3,
-                 0},
+        FileCase{
+            "Escaped",
+            {{"ばんざい", "\\(^o^)/", "a"}, {"ばんざい", "(^o^)\n(^o^)", "a"}, {"ばんざい", " \"^^\" ", "a"}},
+            "banzai \"\\\\(^o^)/\"\nbanzai \"(^o^)\\n(^o^)\"\nbanzai \" \\\"^^\\\" \"\n",
+            3,
+            0},
         // ネコ and ねこ have one key: each face once under it.
         FileCase{"OneKeyOnce",
                  {{"ネコ", "(=^・^=)", "a"}, {"ねこ", "(=^・^=)", "b"}, {"ねこ", "=^.^=", "b"}},
@@ -83,7 +84,10 @@ INSTANTIATE_TEST_SUITE_P(
                  2,
                  0},
         FileCase{"LeftOut",
-                 {{"猫", "=^.^=", "a"}, {"ねこ", std::string("a\0b", 3), "a"}, {"ねこ", "", "a"}, {"ＯＫ", "b", ""}},
+                 {{"猫", "=^.^=", "a"},
+                  {"ねこ", std::string("a\0b", 3), "a"},
+                  {"ねこ", "", "a"},
+                  {"ＯＫ", "b", ""}},
                  "OK b\n",
                  1,
                  3}),
@@ -108,8 +112,8 @@ private:
 
 std::size_t entriesIn(const std::string& folder)
 {
-    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder),
-                                                  std::filesystem::directory_iterator()));
+    return static_cast<std::size_t>(
+        std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()));
 }
 
 TEST(QuickPhraseFeed, MakesItsFoldersOnlyWhenSending)

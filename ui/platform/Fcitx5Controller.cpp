@@ -2,10 +2,8 @@
 
 #include "core/io/NikoribaError.h"
 
-#include <QDBusError>
 #include <QDBusMessage>
 #include <QString>
-
 #include <utility>
 
 namespace {
@@ -41,8 +39,10 @@ bool Fcitx5Controller::reloadAddon(const std::string& name) const
     const QDBusMessage reply = m_bus.call(call, QDBus::Block, kReplyTimeoutMs);
     if (reply.type() != QDBusMessage::ErrorMessage)
         return true;
-    const QDBusError::ErrorType error = QDBusError(reply).type();
-    if (error == QDBusError::ServiceUnknown || error == QDBusError::NameHasNoOwner)
+    const QString error = reply.errorName();
+    if (error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown")
+        || error == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
         return false;
-    throw NikoribaError("fcitx5 が " + name + " を読み込み直せませんでした。\n" + reply.errorMessage().toStdString());
+    throw NikoribaError("fcitx5 が " + name + " を読み込み直せませんでした。\n"
+                        + reply.errorMessage().toStdString());
 }

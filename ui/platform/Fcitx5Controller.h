@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDBusConnection>
-
 #include <string>
 
 // fcitx5's controller on the session bus (org.fcitx.Fcitx5 /controller).

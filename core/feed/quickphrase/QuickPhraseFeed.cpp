@@ -31,7 +31,8 @@ bool QuickPhraseFeed::Found() const
     std::stringstream folders(dirs && *dirs ? dirs : "/usr/local/share:/usr/share");
     for (std::string folder; std::getline(folders, folder, ':');) {
         std::error_code error;
-        if (!folder.empty() && std::filesystem::is_regular_file(folder + "/fcitx5/addon/quickphrase.conf", error))
+        if (!folder.empty()
+            && std::filesystem::is_regular_file(folder + "/fcitx5/addon/quickphrase.conf", error))
             return true;
     }
     return false;
