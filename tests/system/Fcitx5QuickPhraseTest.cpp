@@ -1,5 +1,6 @@
 #include "core/export/QuickPhraseExport.h"
 #include "core/feed/quickphrase/QuickPhraseFeed.h"
+#include "core/io/NikoribaError.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempDir.h"
@@ -15,6 +16,7 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QStringList>
+#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
@@ -278,6 +280,32 @@ TEST_F(Fcitx5QuickPhrase, TypesEachSendAtOnce)
     feed.Withdraw();
     EXPECT_EQ(context.quickPhrase(QStringLiteral("neko"), 1), std::nullopt);
     EXPECT_FALSE(exists(m_dir.file("started")));
+}
+
+// An fcitx5 that does not answer is told, once, after the write.
+TEST_F(Fcitx5QuickPhrase, AnFcitx5ThatHangsIsTold)
+{
+    ASSERT_TRUE(startFcitx5());
+    const Fcitx5Controller controller(*m_bus, std::chrono::milliseconds(1000));
+    int reloads = 0;
+    QuickPhraseFeed feed(
+        [&] {
+            ++reloads;
+            controller.reloadAddon("quickphrase");
+        },
+        QuickPhraseDefaultPath());
+    ASSERT_EQ(::kill(static_cast<pid_t>(m_fcitx.processId()), SIGSTOP), 0);
+    try {
+        feed.Send({{"ねこ", "(=^・^=)", ""}});
+        ADD_FAILURE() << "no error";
+    } catch (const NikoribaError& error) {
+        EXPECT_TRUE(
+            std::string(error.what()).starts_with("fcitx5 が quickphrase を読み込み直せませんでした。\n"))
+            << error.what();
+    }
+    ::kill(static_cast<pid_t>(m_fcitx.processId()), SIGCONT);
+    EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(readBytes(feed.Where()), "#nikoriba\nneko (=^・^=)\n");
 }
 
 // With no fcitx5 the reload is no failure, and the bus starts none for it,

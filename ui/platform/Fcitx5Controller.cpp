@@ -6,21 +6,14 @@
 #include <QString>
 #include <utility>
 
-namespace {
-
-// Long enough for a reload of large dictionaries, short enough not to hang
-// the window on an fcitx5 that hangs.
-constexpr int kReplyTimeoutMs = 10000;
-
-} // namespace
-
 Fcitx5Controller::Fcitx5Controller()
     : Fcitx5Controller(QDBusConnection::sessionBus())
 {
 }
 
-Fcitx5Controller::Fcitx5Controller(QDBusConnection bus)
+Fcitx5Controller::Fcitx5Controller(QDBusConnection bus, std::chrono::milliseconds replyTimeout)
     : m_bus(std::move(bus))
+    , m_replyTimeout(replyTimeout)
 {
 }
 
@@ -36,7 +29,7 @@ bool Fcitx5Controller::reloadAddon(const std::string& name) const
     // A plain call would have the bus start fcitx5 in a session that runs
     // another input method.
     call.setAutoStartService(false);
-    const QDBusMessage reply = m_bus.call(call, QDBus::Block, kReplyTimeoutMs);
+    const QDBusMessage reply = m_bus.call(call, QDBus::Block, static_cast<int>(m_replyTimeout.count()));
     if (reply.type() != QDBusMessage::ErrorMessage)
         return true;
     const QString error = reply.errorName();
