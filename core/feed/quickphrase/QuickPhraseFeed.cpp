@@ -14,6 +14,36 @@
 #include <unordered_set>
 #include <utility>
 
+namespace {
+
+// The file's bytes for the faces.
+std::string phraseText(const std::vector<FeedFace>& faces, FeedReport& report)
+{
+    // fcitx5 skips a line without white space.
+    std::string text = "#nikoriba\n";
+    std::unordered_set<std::string> written; // "key SPACE face"
+    const std::string* lastReading = nullptr;
+    std::string key;
+    for (const FeedFace& face : faces) {
+        if (!lastReading || *lastReading != face.reading) {
+            lastReading = &face.reading;
+            key = RomajiKey(face.reading);
+        }
+        if (key.empty() || face.face.empty() || face.face.find('\0') != std::string::npos) {
+            ++report.leftOut;
+            continue;
+        }
+        if (!written.insert(key + ' ' + face.face).second)
+            continue;
+        text += QuickPhraseLine(key, face.face);
+        text += '\n';
+        ++report.sent;
+    }
+    return text;
+}
+
+} // namespace
+
 QuickPhraseFeed::QuickPhraseFeed(std::function<void()> reload, std::string path)
     : m_reload(std::move(reload))
     , m_path(std::move(path))
@@ -43,35 +73,10 @@ std::string QuickPhraseFeed::Where() const
     return m_path;
 }
 
-std::string QuickPhraseFeed::PhraseText(const std::vector<FeedFace>& faces, FeedReport& report)
-{
-    // fcitx5 skips a line without white space.
-    std::string text = "#nikoriba\n";
-    std::unordered_set<std::string> written; // "key SPACE face"
-    const std::string* lastReading = nullptr;
-    std::string key;
-    for (const FeedFace& face : faces) {
-        if (!lastReading || *lastReading != face.reading) {
-            lastReading = &face.reading;
-            key = RomajiKey(face.reading);
-        }
-        if (key.empty() || face.face.empty() || face.face.find('\0') != std::string::npos) {
-            ++report.leftOut;
-            continue;
-        }
-        if (!written.insert(key + ' ' + face.face).second)
-            continue;
-        text += QuickPhraseLine(key, face.face);
-        text += '\n';
-        ++report.sent;
-    }
-    return text;
-}
-
 FeedReport QuickPhraseFeed::Send(const std::vector<FeedFace>& faces)
 {
     FeedReport report;
-    const std::string text = PhraseText(faces, report);
+    const std::string text = phraseText(faces, report);
     // 0755 as fcitx5 makes its own data folders: phrases are no secret.
     if (const int err = MakeFolders(std::filesystem::path(m_path).parent_path(), 0755))
         throw ExportError(m_path, err);

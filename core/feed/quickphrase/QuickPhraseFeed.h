@@ -28,9 +28,6 @@ public:
     FeedReport Send(const std::vector<FeedFace>& faces) override;
     void Withdraw() override;
 
-    // The file's bytes for the faces.
-    static std::string PhraseText(const std::vector<FeedFace>& faces, FeedReport& report);
-
 private:
     std::function<void()> m_reload;
     std::string m_path;
