@@ -59,27 +59,25 @@ std::string QuickPhraseDefaultPath()
 
 std::string QuickPhraseLine(std::string_view key, std::string_view face)
 {
-    // fcitx5 unescapes \\ and \n in a bare value too, and \" only in a
-    // quoted one; any other escape loses the line.
-    std::string bare;
-    for (const char c : face) {
-        if (c == '\\')
-            bare += "\\\\";
-        else if (c == '\n')
-            bare += "\\n";
-        else
-            bare += c;
-    }
-    const bool quote = !bare.empty()
-                       && (isFcitxSpace(bare.front()) || isFcitxSpace(bare.back())
-                           || (bare.size() >= 2 && bare.front() == '"' && bare.back() == '"'));
+    // fcitx5 5.1.20 and later take a bare value as it stands, earlier ones
+    // unescape \\ and \n in it too: only a value that holds neither reads
+    // the same bare. A quoted one reads the same in both when it escapes
+    // only \\, \n and \" (the older reader drops a line with any other).
+    const bool quote = face.find_first_of("\\\n") != std::string_view::npos
+                       || (!face.empty()
+                           && (isFcitxSpace(face.front()) || isFcitxSpace(face.back()) || face.front() == '"'
+                               || face.back() == '"'));
     std::string line(key);
     line += ' ';
     if (!quote)
-        return line + bare;
+        return line.append(face);
     line += '"';
-    for (const char c : bare) {
-        if (c == '"')
+    for (const char c : face) {
+        if (c == '\\')
+            line += "\\\\";
+        else if (c == '\n')
+            line += "\\n";
+        else if (c == '"')
             line += "\\\"";
         else
             line += c;

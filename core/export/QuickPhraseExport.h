@@ -31,11 +31,11 @@ struct QuickPhraseResult {
 // ~/.local/share for XDG_DATA_HOME when that is not an absolute path.
 std::string QuickPhraseDefaultPath();
 
-// The phrase line, without its LF, as fcitx5 reads it back: the value is
-// quoted only where the bare form would not read back (white space at
-// either end, or a quote at both), as fcitx5 releases before the one that
-// reads values with unescapeForValue drop every quoted line; "\" and LF are
-// escaped as \\ and \n, and inside quotes " as \".
+// The phrase line, without its LF, as every fcitx5 release since 5.0.16
+// reads it back: the value is bare where it holds no "\" or LF and has no
+// white space or quote at either end, else quoted, with "\", LF and " as
+// \\, \n and \" (releases before 5.0.16 drop every quoted line, so none is
+// quoted that need not be).
 std::string QuickPhraseLine(std::string_view key, std::string_view face);
 
 // The first line: "#nikoriba:" and the category file as a file URL. It holds

@@ -3,6 +3,7 @@
 #include "core/export/RomajiKey.h"
 #include "core/text/KanaText.h"
 #include "tests/support/CollectionFiles.h"
+#include "tests/support/FcitxPhraseReader.h"
 #include "tests/support/ProcessState.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempDir.h"
@@ -17,44 +18,9 @@
 
 namespace {
 
-using Phrase = std::pair<std::string, std::string>;
+using Phrase = FcitxPhrase;
 
-// How fcitx5 reads one line of a phrase file back (its loader, and
-// unescapeForValue for the value); none for a line it skips.
-std::optional<Phrase> fcitxReads(std::string line)
-{
-    line.resize(std::min(line.size(), line.find('\0'))); // read as a C string
-    constexpr std::string_view kSpace = " \t\n\r\f\v";
-    const std::size_t start = line.find_first_not_of(kSpace);
-    if (start == std::string::npos)
-        return std::nullopt;
-    const std::string text = line.substr(start, line.find_last_not_of(kSpace) + 1 - start);
-    const std::size_t keyEnd = text.find_first_of(kSpace);
-    if (keyEnd == std::string::npos)
-        return std::nullopt;
-    std::string value = text.substr(text.find_first_not_of(kSpace, keyEnd));
-    const bool quoted = value.size() >= 2 && value.front() == '"' && value.back() == '"';
-    if (quoted)
-        value = value.substr(1, value.size() - 2);
-    std::string phrase;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        if (value[i] != '\\') {
-            phrase += value[i];
-            continue;
-        }
-        if (++i == value.size())
-            return std::nullopt;
-        if (value[i] == '\\')
-            phrase += '\\';
-        else if (value[i] == 'n')
-            phrase += '\n';
-        else if (value[i] == '"' && quoted)
-            phrase += '"';
-        else
-            return std::nullopt; // fcitx5 drops the line
-    }
-    return Phrase{text.substr(0, keyEnd), phrase};
-}
+constexpr FcitxPhraseReader kReaders[] = {FcitxPhraseReader::Unescaping, FcitxPhraseReader::Literal};
 
 struct RomajiCase {
     std::string reading;
@@ -153,29 +119,95 @@ TEST_P(QuickPhraseLineTest, ReadsBackAsTheFace)
 {
     const std::string line = QuickPhraseLine("neko", GetParam().face);
     EXPECT_EQ(line, GetParam().line);
-    EXPECT_EQ(fcitxReads(line), (Phrase{"neko", GetParam().face}));
+    for (const FcitxPhraseReader reader : kReaders)
+        EXPECT_EQ(fcitxReads(line, reader), (Phrase{"neko", GetParam().face})) << static_cast<int>(reader);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faces, QuickPhraseLineTest,
-    testing::Values(
-        LineCase{"Plain", "(=^・^=)", "neko (=^・^=)"},
-        // fcitx5 takes the rest of the line; older releases drop
-        // quoted lines, so none is quoted that need not be.
-        LineCase{"SpacesInside", "( ^ ^ )", "neko ( ^ ^ )"}, LineCase{"TabInside", "a\tb", "neko a\tb"},
-        LineCase{"LeadingSpace", " (^^)", "neko \" (^^)\""},
-        LineCase{"TrailingTab", "(^^)\t", "neko \"(^^)\t\""},
-        LineCase{"TrailingCarriageReturn", "(^^)\r", "neko \"(^^)\r\""},
-        LineCase{"IdeographicSpacesAtTheEnds", "　(^^)　", "neko 　(^^)　"},
-        LineCase{"Backslash", "\\(^o^)/", "neko \\\\(^o^)/"}, LineCase{"BackslashAndN", "\\n", "neko \\\\n"},
-        LineCase{"TrailingBackslash", "a\\", "neko a\\\\"}, LineCase{"LineFeed", "a\nb", "neko a\\nb"},
-        LineCase{"LeadingLineFeed", "\nab", "neko \\nab"}, LineCase{"QuoteInside", "a\"b", "neko a\"b"},
-        LineCase{"QuoteFirst", "\"ω", "neko \"ω"}, LineCase{"QuoteAlone", "\"", "neko \""},
-        LineCase{"QuotesAtBothEnds", "\"ω\"", "neko \"\\\"ω\\\"\""},
-        // Bare, fcitx5 would take the two quotes for an empty quoted phrase.
-        LineCase{"TwoQuotesAlone", "\"\"", "neko \"\\\"\\\"\""},
-        LineCase{"QuotedWithEveryEscape", " \"x\\\ny", "neko \" \\\"x\\\\\\ny\""}),
+    testing::Values(LineCase{"Plain", "(=^・^=)", "neko (=^・^=)"},
+                    // fcitx5 takes the rest of the line; releases before 5.0.16 drop
+                    // quoted lines, so none is quoted that need not be.
+                    LineCase{"SpacesInside", "( ^ ^ )", "neko ( ^ ^ )"},
+                    LineCase{"TabInside", "a\tb", "neko a\tb"}, LineCase{"QuoteInside", "a\"b", "neko a\"b"},
+                    LineCase{"IdeographicSpacesAtTheEnds", "　(^^)　", "neko 　(^^)　"},
+                    // The line is trimmed: blanks at the ends need quotes.
+                    LineCase{"LeadingSpace", " (^^)", "neko \" (^^)\""},
+                    LineCase{"TrailingTab", "(^^)\t", "neko \"(^^)\t\""},
+                    LineCase{"TrailingCarriageReturn", "(^^)\r", "neko \"(^^)\r\""},
+                    // Bare, a backslash reads as one before 5.1.20 and as two after.
+                    LineCase{"Backslash", "\\(^o^)/", "neko \"\\\\(^o^)/\""},
+                    LineCase{"BackslashAndN", "\\n", "neko \"\\\\n\""},
+                    LineCase{"BackslashAndT", "\\t", "neko \"\\\\t\""},
+                    LineCase{"TrailingBackslash", "a\\", "neko \"a\\\\\""},
+                    LineCase{"BackslashBeforeQuote", "\\\"", "neko \"\\\\\\\"\""},
+                    LineCase{"LineFeed", "a\nb", "neko \"a\\nb\""},
+                    LineCase{"LeadingLineFeed", "\nab", "neko \"\\nab\""},
+                    LineCase{"QuoteFirst", "\"ω", "neko \"\\\"ω\""},
+                    LineCase{"QuoteLast", "ω\"", "neko \"ω\\\"\""},
+                    LineCase{"QuoteAlone", "\"", "neko \"\\\"\""},
+                    LineCase{"QuotesAtBothEnds", "\"ω\"", "neko \"\\\"ω\\\"\""},
+                    // Bare, fcitx5 would take the two quotes for an empty quoted phrase.
+                    LineCase{"TwoQuotesAlone", "\"\"", "neko \"\\\"\\\"\""},
+                    LineCase{"QuotedWithEveryEscape", " \"x\\\ny", "neko \" \\\"x\\\\\\ny\""}),
     [](const testing::TestParamInfo<LineCase>& test) { return std::string(test.param.name); });
+
+// Every face of up to four characters from those that need care reads
+// back under both readers.
+TEST(QuickPhraseLine, EveryShortFaceReadsBack)
+{
+    constexpr std::string_view kCharacters = "a\\\"\n n\t\r";
+    std::vector<std::string> faces{""};
+    for (std::size_t from = 0, length = 0; length < 4; ++length) {
+        const std::size_t to = faces.size();
+        for (std::size_t i = from; i < to; ++i) {
+            for (const char c : kCharacters)
+                faces.push_back(faces[i] + c);
+        }
+        from = to;
+    }
+    for (std::size_t i = 1; i < faces.size(); ++i) {
+        for (const FcitxPhraseReader reader : kReaders) {
+            ASSERT_EQ(fcitxReads(QuickPhraseLine("k", faces[i]), reader), (Phrase{"k", faces[i]}))
+                << testing::PrintToString(faces[i]) << " " << static_cast<int>(reader);
+        }
+    }
+}
+
+struct ReaderCase {
+    const char* name;
+    friend void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.name; }
+    std::string line;
+    std::optional<std::string> unescaping;
+    std::optional<std::string> literal;
+};
+
+class FcitxReadersTest : public testing::TestWithParam<ReaderCase>
+{};
+
+// The two readings part where a line is not written as QuickPhraseLine
+// writes it: the old bare form above all.
+TEST_P(FcitxReadersTest, ReadTheirOwnWay)
+{
+    const auto phrase = [](const std::optional<std::string>& value) {
+        return value ? std::optional<Phrase>(Phrase{"k", *value}) : std::nullopt;
+    };
+    EXPECT_EQ(fcitxReads(GetParam().line, FcitxPhraseReader::Unescaping), phrase(GetParam().unescaping));
+    EXPECT_EQ(fcitxReads(GetParam().line, FcitxPhraseReader::Literal), phrase(GetParam().literal));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, FcitxReadersTest,
+    testing::Values(ReaderCase{"BareDoubleBackslash", "k \\\\(^o^)/", "\\(^o^)/", "\\\\(^o^)/"},
+                    ReaderCase{"BareBackslash", "k \\(^o^)/", std::nullopt, "\\(^o^)/"},
+                    ReaderCase{"BareEscapedLineFeed", "k a\\nb", "a\nb", "a\\nb"},
+                    ReaderCase{"QuotedTabEscape", "k \"a\\tb\"", std::nullopt, "a\tb"},
+                    ReaderCase{"QuotedUnknownEscape", "k \"a\\qb\"", std::nullopt, "aqb"},
+                    ReaderCase{"QuoteInsideQuotes", "k \"a\"b\"", "a\"b", std::nullopt},
+                    ReaderCase{"LastQuoteEscaped", "k \"a\\\"", std::nullopt, "\"a\\\""},
+                    ReaderCase{"BlanksTrimmed", "  k \t x y \r", "x y", "x y"},
+                    ReaderCase{"NoValue", "k   ", std::nullopt, std::nullopt}),
+    [](const testing::TestParamInfo<ReaderCase>& test) { return std::string(test.param.name); });
 
 TEST(QuickPhrase, HeaderNamesTheCategoryFileAndIsSkipped)
 {
@@ -183,7 +215,8 @@ TEST(QuickPhrase, HeaderNamesTheCategoryFileAndIsSkipped)
              {"/tmp/my files/分類 100%.bnr", "#nikoriba:file:///tmp/my%20files/分類%20100%25.bnr"},
              {"/a#b?c\td\xFF/k.bnr", "#nikoriba:file:///a%23b%3Fc%09d%FF/k.bnr"}}) {
         EXPECT_EQ(QuickPhraseHeader(path), header);
-        EXPECT_EQ(fcitxReads(QuickPhraseHeader(path)), std::nullopt);
+        for (const FcitxPhraseReader reader : kReaders)
+            EXPECT_EQ(fcitxReads(QuickPhraseHeader(path), reader), std::nullopt);
     }
     TempDir dir;
     WorkingFolder here(dir.path());
@@ -228,7 +261,7 @@ TEST(QuickPhraseExport, WritesEveryFiledFaceOnceInOrder)
     EXPECT_EQ(readBytes(out),
               QuickPhraseHeader(dir.file("k.bnr")) + "\n"
                   + "warai ( ^ ^ )\n"
-                    "shinnichi \\\\(^o^)/\n"
+                    "shinnichi \"\\\\(^o^)/\"\n"
                     "neko \" (=^・^=)\"\n"
                     "neko (=^・^=)\n");
     EXPECT_EQ(result.written, 4u);
