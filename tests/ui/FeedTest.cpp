@@ -227,7 +227,7 @@ TEST_F(FeedTest, APutOffSendIsTriedAgainUntilItGoesThrough)
     EXPECT_TRUE(retry.isActive());
     EXPECT_EQ(retry.interval(), 10000);
     retry.setInterval(10);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return logs["Mozc"]->sendCount() == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logs["Mozc"]->sendCount() == 1; }, 2000));
     QTest::qWait(50);
     EXPECT_FALSE(retry.isActive());
     EXPECT_EQ(errors().size(), 1u);
