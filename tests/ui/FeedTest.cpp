@@ -138,6 +138,9 @@ TEST_F(FeedTest, TheDialogShowsEachInputMethodInItsRow)
             EXPECT_EQ(d.FeedChk[row]->isEnabled(), enabled[row]);
             EXPECT_EQ(d.FeedChk[row]->isChecked(), checked[row]);
             EXPECT_EQ(d.WhereLbl[row]->toolTip().toStdString(), logs[TFeedDialog::Keys[row]]->where);
+            // Nothing is cut off.
+            EXPECT_LE(d.FeedChk[row]->sizeHint().width(), d.FeedChk[row]->width());
+            EXPECT_LE(d.SentLbl[row]->sizeHint().width(), d.SentLbl[row]->width());
             if (row > 0) {
                 EXPECT_GT(d.FeedChk[row]->y(), d.FeedChk[row - 1]->y()) << "rows out of order";
                 EXPECT_EQ(d.WhereLbl[row]->y(), d.FeedChk[row]->y());

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kWhereWidth = 280;
+constexpr int kWhereWidth = 256;
 
 const InputMethodFeed* feedOf(const FeedSender& sender, const char* key)
 {
@@ -24,14 +24,14 @@ const InputMethodFeed* feedOf(const FeedSender& sender, const char* key)
 } // namespace
 
 TFeedDialog::TFeedDialog(const FeedSender& sender, QWidget* parent)
-    : TModalDialog(569, 201, parent)
+    : TModalDialog(581, 201, parent)
     , m_sender(sender)
 {
     setObjectName(QStringLiteral("FeedDlg"));
     setWindowTitle(QStringLiteral("入力メソッドへ送る"));
-    DialogLayout::bevel(this, 8, 8, 553, 152);
-    DialogLayout::label(this, "WhereCaption", 160, 16, QStringLiteral("送り先"));
-    DialogLayout::label(this, "SentCaption", 448, 16, QStringLiteral("最後に送った日時"));
+    DialogLayout::bevel(this, 8, 8, 565, 152);
+    DialogLayout::label(this, "WhereCaption", 180, 16, QStringLiteral("送り先"));
+    DialogLayout::label(this, "SentCaption", 444, 16, QStringLiteral("最後に送った日時"));
     static constexpr const char* kChkNames[] = {"MozcChk", "QuickPhraseChk", "AnthyChk", "SkkChk"};
     static constexpr const char* kWhereNames[] = {"MozcWhere", "QuickPhraseWhere", "AnthyWhere", "SkkWhere"};
     static constexpr const char* kSentNames[] = {"MozcSent", "QuickPhraseSent", "AnthySent", "SkkSent"};
@@ -41,10 +41,10 @@ TFeedDialog::TFeedDialog(const FeedSender& sender, QWidget* parent)
                                 QStringLiteral("SKK(&S)")};
     int top = 36;
     for (std::size_t row = 0; row < Keys.size(); ++row) {
-        FeedChk[row] = DialogLayout::place<QCheckBox>(this, kChkNames[row], 16, top, 140, 20);
+        FeedChk[row] = DialogLayout::place<QCheckBox>(this, kChkNames[row], 16, top, 156, 20);
         FeedChk[row]->setText(captions[row]);
-        WhereLbl[row] = DialogLayout::place<QLabel>(this, kWhereNames[row], 160, top, kWhereWidth, 20);
-        SentLbl[row] = DialogLayout::place<QLabel>(this, kSentNames[row], 448, top, 105, 20);
+        WhereLbl[row] = DialogLayout::place<QLabel>(this, kWhereNames[row], 180, top, kWhereWidth, 20);
+        SentLbl[row] = DialogLayout::place<QLabel>(this, kSentNames[row], 444, top, 120, 20);
         top += 24;
         if (row == 0) {
             // The ranking choice belongs to Mozc's row.
@@ -53,10 +53,10 @@ TFeedDialog::TFeedDialog(const FeedSender& sender, QWidget* parent)
             top += 24;
         }
     }
-    OKBtn = DialogLayout::place<QPushButton>(this, "OKBtn", 207, 168, 75, 25);
+    OKBtn = DialogLayout::place<QPushButton>(this, "OKBtn", 213, 168, 75, 25);
     OKBtn->setText(QStringLiteral("OK"));
     OKBtn->setDefault(true);
-    CancelBtn = DialogLayout::place<QPushButton>(this, "CancelBtn", 287, 168, 75, 25);
+    CancelBtn = DialogLayout::place<QPushButton>(this, "CancelBtn", 293, 168, 75, 25);
     CancelBtn->setText(QStringLiteral("ｷｬﾝｾﾙ"));
     setTabOrder(OKBtn, CancelBtn);
     setTabOrder(CancelBtn, FeedChk[0]);
