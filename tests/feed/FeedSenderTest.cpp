@@ -230,6 +230,21 @@ TEST_F(FeedSenderTest, AFailedWithdrawalIsSaidAndTheChoiceIsKept)
     EXPECT_FALSE(makeSender()->IsOn("Skk"));
 }
 
+// A choice the store cannot keep sends nothing.
+TEST_F(FeedSenderTest, AChoiceTheStoreCannotKeepSendsNothing)
+{
+    auto sender = makeSender();
+    // Read at the sender's start; no longer a file now.
+    ASSERT_EQ(::unlink(dir.file("config/Kirinoha.conf").c_str()), 0);
+    ASSERT_EQ(::mkdir(dir.file("config/Kirinoha.conf").c_str(), 0700), 0);
+    EXPECT_EQ(failureOf([&] {
+                  sender->Choose({{"Mozc"}, sender->MozcConvert()}, collection);
+              }),
+              "ｷｰ Nikoriba の作成に失敗しました");
+    EXPECT_EQ(logs["Mozc"]->sendCount(), 0u);
+    EXPECT_FALSE(sender->IsOn("Mozc"));
+}
+
 // A face file that cannot be read is one failure, said once, and nothing
 // is sent.
 TEST_F(FeedSenderTest, FacesThatCannotBeReadAreSaidOnce)
