@@ -4,6 +4,7 @@
 #include "ui/forms/Forms.h"
 #include "ui/forms/MainFormUnit.h"
 #include "ui/forms/main/FaceCopy.h"
+#include "ui/forms/main/FeedSync.h"
 #include "ui/forms/main/FindBarController.h"
 #include "ui/platform/ClipboardKeeper.h"
 #include "ui/platform/EndSignals.h"
@@ -92,6 +93,9 @@ int main(int argc, char* argv[])
         MainForm->copy().paster().rememberTarget();
         MainForm->show();
         MainForm->activateWindow();
+        // Files changed while the program was not running reach the input
+        // methods once the window is up.
+        MainForm->feeds().started();
         // The files' settings are stored only from the file settings
         // dialog; at exit the window stores only its own layout.
         result = application.exec();

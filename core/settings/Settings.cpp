@@ -4,6 +4,7 @@
 #include "core/io/NikoribaError.h"
 #include "core/settings/DefaultCollection.h"
 
+#include <charconv>
 #include <filesystem>
 #include <unistd.h>
 
@@ -91,4 +92,43 @@ bool RememberWindowLayout(const WindowLayout& layout)
     } catch (const NikoribaError&) {
         return false;
     }
+}
+
+FeedState LoadFeedState(const std::string& key)
+{
+    const TRegIniFile store(kKey);
+    FeedState state;
+    state.on = store.ReadString(kSection, "Feed" + key, "0") == "1";
+    const std::string sentAt = store.ReadString(kSection, "Feed" + key + "SentAt", "0");
+    std::int64_t seconds = 0;
+    const auto [end, error] = std::from_chars(sentAt.data(), sentAt.data() + sentAt.size(), seconds);
+    // Anything but a whole count of seconds since 1970 is no send.
+    if (error == std::errc() && end == sentAt.data() + sentAt.size() && seconds > 0)
+        state.sentAt = seconds;
+    return state;
+}
+
+void SaveFeedOn(const std::string& key, bool on)
+{
+    TRegIniFile store(kKey);
+    store.WriteString(kSection, "Feed" + key, on ? "1" : "0");
+}
+
+void SaveFeedSentAt(const std::string& key, std::int64_t sentAt)
+{
+    TRegIniFile store(kKey);
+    store.WriteString(kSection, "Feed" + key + "SentAt", std::to_string(sentAt));
+}
+
+bool LoadFeedMozcConvert()
+{
+    const std::string stored
+        = TRegIniFile(kKey).ReadString(kSection, "FeedMozcConvert", FeedMozcConvertByDefault ? "1" : "0");
+    return stored == "1";
+}
+
+void SaveFeedMozcConvert(bool on)
+{
+    TRegIniFile store(kKey);
+    store.WriteString(kSection, "FeedMozcConvert", on ? "1" : "0");
 }

@@ -3,6 +3,7 @@
 #include "core/kaofile/FaceFormat.h"
 #include "core/settings/WindowLayout.h"
 
+#include <cstdint>
 #include <string>
 
 // The three settings: read at start, replaced when the user saves new ones.
@@ -51,3 +52,22 @@ void SaveWindowLayout(const WindowLayout& layout);
 // SaveWindowLayout that reports nothing: false when the store could not be
 // written.
 bool RememberWindowLayout(const WindowLayout& layout);
+
+// What the store keeps of one input method's dictionary of ours, under the
+// feed's key stem (Feed<key>, Feed<key>SentAt): whether the user turned it
+// on (off unless "1"), and when it was last sent (Unix seconds, 0 for never).
+struct FeedState {
+    bool on = false;
+    std::int64_t sentAt = 0;
+};
+FeedState LoadFeedState(const std::string& key);
+// Throw NikoribaError.
+void SaveFeedOn(const std::string& key, bool on);
+void SaveFeedSentAt(const std::string& key, std::int64_t sentAt);
+
+// Whether the Mozc dictionary's faces are offered among the conversions too
+// (FeedMozcConvert), and what it is before the user chose.
+inline constexpr bool FeedMozcConvertByDefault = false;
+bool LoadFeedMozcConvert();
+// Throws NikoribaError.
+void SaveFeedMozcConvert(bool on);

@@ -52,14 +52,17 @@ private:
 TEST_F(ExportMenuTest, TheItemsComeLastAfterASeparator)
 {
     start(kBunrui, kKao);
-    // After them only the paste setting, after a separator of its own.
+    // After them the paste setting, after a separator of its own, and only
+    // the input methods' item after that.
     const QList<QAction*> items = MainForm->ConfigMenu->actions();
-    ASSERT_GE(items.size(), 5);
-    EXPECT_TRUE(items[items.size() - 5]->isSeparator());
-    EXPECT_EQ(items[items.size() - 4], MainForm->MozcExportBtn);
-    EXPECT_EQ(items[items.size() - 3], MainForm->QuickPhraseExportBtn);
-    EXPECT_TRUE(items[items.size() - 2]->isSeparator());
-    EXPECT_EQ(items.back(), MainForm->PasteAfterCopyBtn);
+    const qsizetype end = items.indexOf(MainForm->PasteAfterCopyBtn) + 1;
+    ASSERT_GE(end, 5);
+    EXPECT_TRUE(items[end - 5]->isSeparator());
+    EXPECT_EQ(items[end - 4], MainForm->MozcExportBtn);
+    EXPECT_EQ(items[end - 3], MainForm->QuickPhraseExportBtn);
+    EXPECT_TRUE(items[end - 2]->isSeparator());
+    EXPECT_EQ(items.size(), end + 2);
+    EXPECT_EQ(items.back(), MainForm->FeedBtn);
     EXPECT_EQ(MainForm->MozcExportBtn->text(), QStringLiteral("Mozc 辞書に書き出し(&M)"));
     EXPECT_EQ(MainForm->QuickPhraseExportBtn->text(), QStringLiteral("QuickPhrase に書き出し(&Q)"));
 }

@@ -97,13 +97,16 @@ protected:
     bool storedOn() const override { return true; }
 };
 
-TEST_F(PasteAfterCopyTest, TheItemComesLastAfterASeparatorAndIsOff)
+TEST_F(PasteAfterCopyTest, TheItemComesAfterASeparatorAndIsOff)
 {
     start(kBunrui, kKao);
+    // Only the input methods' item comes after it, past a separator.
     const QList<QAction*> items = MainForm->ConfigMenu->actions();
-    ASSERT_GE(items.size(), 2);
+    ASSERT_GE(items.size(), 4);
+    EXPECT_TRUE(items[items.size() - 4]->isSeparator());
+    EXPECT_EQ(items[items.size() - 3], MainForm->PasteAfterCopyBtn);
     EXPECT_TRUE(items[items.size() - 2]->isSeparator());
-    EXPECT_EQ(items.back(), MainForm->PasteAfterCopyBtn);
+    EXPECT_EQ(items.back(), MainForm->FeedBtn);
     EXPECT_EQ(MainForm->PasteAfterCopyBtn->text(), QStringLiteral("コピー後に貼り付け(&P)"));
     EXPECT_TRUE(MainForm->PasteAfterCopyBtn->isCheckable());
     EXPECT_FALSE(MainForm->PasteAfterCopyBtn->isChecked());

@@ -25,6 +25,7 @@
 #include "ui/forms/VersionUnit.h"
 #include "ui/forms/main/FaceCopy.h"
 #include "ui/forms/main/FavoritePopups.h"
+#include "ui/forms/main/FeedSync.h"
 #include "ui/forms/main/FindBarController.h"
 #include "ui/forms/main/WindowLayoutSync.h"
 #include "ui/platform/DesktopOpen.h"
@@ -86,6 +87,7 @@ void TMainForm::buildParts()
     m_favorites = new FavoritePopups(
         m_collection, KaoLB, FindBar, [this] { return selectedKao(); }, this);
     m_layout = new WindowLayoutSync(this, Splitter, {BunruiLB, YomiLB, KaoLB}, FindBar, Panel1);
+    m_feeds = new FeedSync(m_collection, this);
     connect(m_findBar, &FindBarController::opening, m_layout, [this] { m_layout->makeRoomForBar(); });
     connect(m_findBar, &FindBarController::closedBar, m_layout, [this] { m_layout->giveBackBarRoom(); });
     connectGuarded(m_findBar,
@@ -93,6 +95,7 @@ void TMainForm::buildParts()
                    this,
                    [this](const FindResultModel::Row& found) { FindBarResultClicked(found); });
     connect(m_favorites, &FavoritePopups::changed, m_findBar, [this] { m_findBar->favoritesChanged(); });
+    connect(m_favorites, &FavoritePopups::changed, m_feeds, [this] { m_feeds->collectionChanged(); });
     // Shift+F10 opens a list's popup, as the Menu key does.
     auto* popupKey = new PopupKey(this);
     for (QAbstractItemView* list : {static_cast<QAbstractItemView*>(BunruiLB),
@@ -125,6 +128,8 @@ void TMainForm::buildMenus()
     PasteAfterCopyBtn = ConfigMenu->addAction(QStringLiteral("コピー後に貼り付け(&P)"));
     PasteAfterCopyBtn->setCheckable(true);
     PasteAfterCopyBtn->setChecked(m_settings.pasteAfterCopy);
+    ConfigMenu->addSeparator();
+    FeedBtn = ConfigMenu->addAction(QStringLiteral("入力メソッドへ送る(&I)"));
     MozcSaveDialog.Filters
         = QStringList{QStringLiteral("テキストファイル (*.txt)"), QStringLiteral("すべて (*)")};
     MozcSaveDialog.DefaultExt = QStringLiteral("txt");
@@ -158,6 +163,7 @@ void TMainForm::buildMenus()
     onClick(MozcExportBtn, &TMainForm::MozcExportBtnClick);
     onClick(QuickPhraseExportBtn, &TMainForm::QuickPhraseExportBtnClick);
     onClick(PasteAfterCopyBtn, &TMainForm::PasteAfterCopyBtnClick);
+    onClick(FeedBtn, &TMainForm::FeedBtnClick);
     onClick(Exit2, &TMainForm::Exit2Click);
     onClick(Help1, &TMainForm::Help1Click);
     onClick(About1, &TMainForm::About1Click);
@@ -294,6 +300,11 @@ void TMainForm::PasteAfterCopyBtnClick(QObject*)
     PasteAfterCopyBtn->setChecked(on);
 }
 
+void TMainForm::FeedBtnClick(QObject*)
+{
+    m_feeds->choose();
+}
+
 void TMainForm::showUnfiledCount(std::optional<std::size_t> count)
 {
     FileUnfiledBtn->setText(
@@ -318,6 +329,8 @@ void TMainForm::FileUnfiledBtnClick(QObject*)
         showUnfiledCount(0);
     }
     MessageBox::show(this, MessageBox::Information, text, QStringLiteral("情報"));
+    if (result.filed != 0)
+        m_feeds->collectionChanged();
 }
 
 void TMainForm::BunruiLBClick(QObject*)
@@ -589,6 +602,8 @@ void TMainForm::AddBtnClick(QObject*)
         showFileAsItIs(result.bunruis, selected);
         return;
     }
+    if (result.outcome == Outcome::Done)
+        m_feeds->collectionChanged();
     // The category selected stays selected and its readings stay shown.
     if (selected.empty())
         BunruiLB->setEntries(result.bunruis);
@@ -612,6 +627,8 @@ void TMainForm::DeleteBtnClick(QObject*)
         return;
     // Refiles the readings the file holds, not the ones on screen.
     const auto result = BunruiCollection(BunruiFile).DeleteBunrui(name);
+    if (result.outcome == Outcome::Done)
+        m_feeds->collectionChanged();
     setBunruiEntries(result.bunruis);
     BunruiLB->setItemIndex(std::min(position, BunruiLB->count() - 1));
     BunruiLBClick(this);
@@ -636,6 +653,8 @@ void TMainForm::RenameBtnClick(QObject*)
         shown.push_back(YomiLB->bytesAt(i));
     // The file's readings move, in the order shown; the list keeps them.
     const auto result = BunruiCollection(BunruiFile).RenameBunrui(oldName, newName, shown);
+    if (result.outcome == Outcome::Done)
+        m_feeds->collectionChanged();
     if (result.outcome == Outcome::Duplicate)
         showDuplicate();
     if (result.outcome == Outcome::Duplicate || result.outcome == Outcome::Missing)
@@ -684,6 +703,8 @@ void TMainForm::BunruiLBDragDrop(QObject* source, int x, int y)
     const std::string from = BunruiLB->bytesAt(selected);
     const std::string to = BunruiLB->bytesAt(target);
     const auto result = BunruiCollection(BunruiFile).MoveBunrui(from, to, target > selected);
+    if (result.outcome == Outcome::Done)
+        m_feeds->collectionChanged();
     if (result.outcome == Outcome::Missing)
         showFileAsItIs(result.bunruis, from);
     else if (showBunruis(result.bunruis, from))
@@ -702,6 +723,8 @@ void TMainForm::moveSelectedYomi(int target)
     for (auto row = rows.rbegin(); row != rows.rend(); ++row)
         readings.push_back(YomiLB->bytesAt(*row));
     const auto result = BunruiCollection(BunruiFile).MoveYomi(from, BunruiLB->bytesAt(target), readings);
+    if (result.outcome == Outcome::Done)
+        m_feeds->collectionChanged();
     if (result.outcome == Outcome::Missing) {
         // The target is gone from the file: show what it lists.
         showFileAsItIs(result.bunruis, from);
@@ -799,6 +822,8 @@ void TMainForm::N1Click(QObject*)
 {
     if (FileConfigDlg->ShowModal() != TModalDialog::mrOk)
         return;
+    // Other files are another collection, whether or not they show.
+    m_feeds->collectionChanged();
     LoadBunruiList(BunruiFile);
     // The bar searches the files now set, not the ones it opened with.
     m_findBar->filesChanged();
@@ -811,8 +836,10 @@ void TMainForm::N6Click(QObject*)
     // or a drop would write sections its list does not name.
     const std::string written = OKBottomDlg->WrittenFile();
     std::error_code error;
-    if (!written.empty() && std::filesystem::equivalent(written, BunruiFile, error))
+    if (!written.empty() && std::filesystem::equivalent(written, BunruiFile, error)) {
+        m_feeds->collectionChanged();
         LoadBunruiList(BunruiFile);
+    }
 }
 
 void TMainForm::commitData(QSessionManager& manager)

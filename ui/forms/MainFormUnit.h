@@ -13,6 +13,7 @@
 
 class FaceCopy;
 class FavoritePopups;
+class FeedSync;
 class FindBarController;
 class LiveCollection;
 struct ProgramSettings;
@@ -49,6 +50,7 @@ public:
     QAction* MozcExportBtn;
     QAction* QuickPhraseExportBtn;
     QAction* PasteAfterCopyBtn;
+    QAction* FeedBtn;
     TFileDialog MozcSaveDialog{TFileDialog::Save};
     QMenu* Exit1;
     QAction* Exit2;
@@ -96,6 +98,7 @@ public:
     void MozcExportBtnClick(QObject* sender);
     void QuickPhraseExportBtnClick(QObject* sender);
     void PasteAfterCopyBtnClick(QObject* sender);
+    void FeedBtnClick(QObject* sender);
     // A found face filed under a category: the lists show it.
     void FindBarResultClicked(const FindResultModel::Row& found);
 
@@ -127,6 +130,7 @@ public:
     FindBarController& findBar() { return *m_findBar; }
     FavoritePopups& favorites() { return *m_favorites; }
     WindowLayoutSync& layoutSync() { return *m_layout; }
+    FeedSync& feeds() { return *m_feeds; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -193,6 +197,7 @@ private:
     FindBarController* m_findBar = nullptr;
     FavoritePopups* m_favorites = nullptr;
     WindowLayoutSync* m_layout = nullptr;
+    FeedSync* m_feeds = nullptr;
 
     // Set until the first load of the lists succeeded.
     bool m_firstActivation = true;
