@@ -1,13 +1,17 @@
 #include "ui/forms/main/InputMethodFeeds.h"
 
+#include "core/export/QuickPhraseExport.h"
+#include "core/feed/quickphrase/QuickPhraseFeed.h"
+#include "ui/platform/Fcitx5Controller.h"
+
+#include <memory>
+
 FeedSender::Feeds MakeInputMethodFeeds()
 {
     FeedSender::Feeds feeds;
-    // The four feeds are plugged in here, Mozc's told of the conversion
-    // choice through LoadFeedMozcConvert():
-    //   feeds.push_back(std::make_unique<MozcFeed>(...));
-    //   feeds.push_back(std::make_unique<QuickPhraseFeed>(...));
-    //   feeds.push_back(std::make_unique<AnthyFeed>(...));
-    //   feeds.push_back(std::make_unique<SkkFeed>(...));
+    // One controller for every fcitx5 addon we reload.
+    const auto fcitx5 = std::make_shared<Fcitx5Controller>();
+    feeds.push_back(std::make_unique<QuickPhraseFeed>([fcitx5] { fcitx5->reloadAddon("quickphrase"); },
+                                                      QuickPhraseDefaultPath()));
     return feeds;
 }
