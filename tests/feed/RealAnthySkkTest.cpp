@@ -178,7 +178,8 @@ protected:
         std::filesystem::create_directories(m_dir.file("home"));
         // anthy takes its home from the user database, and then from the
         // HOME its configuration sets: this one points it at the test's.
-        writeBytes(m_dir.file("anthy-conf"), "HOME " + m_dir.file("home") + "\n" + readBytes("/etc/anthy/anthy-conf"));
+        writeBytes(m_dir.file("anthy-conf"),
+                   "HOME " + m_dir.file("home") + "\n" + readBytes("/etc/anthy/anthy-conf"));
     }
 
     AnthyFeed feed() const { return AnthyFeed({m_dir.file("home"), m_dir.file("home/.config"), "/etc"}); }
@@ -201,7 +202,8 @@ protected:
         }
         const std::size_t count = std::stoul(reply.substr(reply.rfind(' ') + 1));
         for (std::size_t i = 0; i < count; ++i) {
-            const std::vector<std::string> quoted = quotedIn(agent.ask(" GET_CANDIDATE " + std::to_string(i)));
+            const std::vector<std::string> quoted
+                = quotedIn(agent.ask(" GET_CANDIDATE " + std::to_string(i)));
             if (!quoted.empty())
                 offered.push_back(quoted.front());
         }
@@ -210,7 +212,10 @@ protected:
         return offered;
     }
 
-    Child agent() const { return Child({m_agent, "--conffile", m_dir.file("anthy-conf")}, m_dir.file("home")); }
+    Child agent() const
+    {
+        return Child({m_agent, "--conffile", m_dir.file("anthy-conf")}, m_dir.file("home"));
+    }
 
     TempDir m_dir;
     std::string m_agent;
@@ -220,8 +225,11 @@ TEST_F(RealAnthyTest, ConvertsReadingsIntoOurFaces)
 {
     // Not in Anthy's order: the file must be sorted for its scan to find them.
     const std::vector<FeedFace> faces = {
-        {"にこりば", "( ^ω^ )", ""},      {"にこりば", "o/;x", ""}, {"ニコリバ", "q\"\\e", ""},
-        {"かおもじ", "(´・ω・`)", ""},    {"ヴァイオリン", "♪(^o^)", ""},
+        {"にこりば", "( ^ω^ )", ""},
+        {"にこりば", "o/;x", ""},
+        {"ニコリバ", "q\"\\e", ""},
+        {"かおもじ", "(´・ω・`)", ""},
+        {"ヴァイオリン", "♪(^o^)", ""},
     };
     ASSERT_EQ(feed().Send(faces).sent, faces.size());
     Child anthy = agent();
