@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-tools/ensure-packages.sh ca-certificates g++ make cmake qt6-base-dev libicu-dev libgtest-dev \
+tools/ensure-packages.sh ca-certificates g++ make cmake qt6-base-dev libicu-dev libgtest-dev anthy libskk-utils fcitx5-skk \
   libbenchmark-dev fonts-ipafont-gothic clang libclang-rt-14-dev clang-format xvfb xauth xdotool xclip \
   libxtst-dev xterm lxterminal openbox xfwm4 metacity x11-utils dbus-daemon \
   sway xwayland wl-clipboard wtype zenity qt6-wayland \
