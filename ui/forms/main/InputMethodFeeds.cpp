@@ -1,7 +1,9 @@
 #include "ui/forms/main/InputMethodFeeds.h"
 
 #include "core/export/QuickPhraseExport.h"
+#include "core/feed/anthy/AnthyFeed.h"
 #include "core/feed/quickphrase/QuickPhraseFeed.h"
+#include "core/feed/skk/SkkFeed.h"
 #include "ui/platform/Fcitx5Controller.h"
 
 #include <memory>
@@ -13,5 +15,7 @@ FeedSender::Feeds MakeInputMethodFeeds()
     const auto fcitx5 = std::make_shared<Fcitx5Controller>();
     feeds.push_back(std::make_unique<QuickPhraseFeed>([fcitx5] { fcitx5->reloadAddon("quickphrase"); },
                                                       QuickPhraseDefaultPath()));
+    feeds.push_back(std::make_unique<AnthyFeed>(AnthyFeed::ThisUser()));
+    feeds.push_back(std::make_unique<SkkFeed>(SkkFeed::ThisUser(), [fcitx5] { fcitx5->reloadAddon("skk"); }));
     return feeds;
 }
