@@ -172,6 +172,9 @@ SwaySession::Child SwaySession::spawn(const std::vector<std::string>& args,
         if (dropPrivileges
             && (::setgroups(0, nullptr) != 0 || ::setgid(kNoGroup) != 0 || ::setuid(kNobody) != 0))
             ::_exit(126);
+        // In the session's home, not the build tree the user may not enter.
+        if (::chdir(home.c_str()) != 0)
+            ::_exit(126);
         ::execve(path.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }

@@ -38,7 +38,8 @@ public:
     // not come up, else empty.
     std::string start(const std::string& config, bool xwayland);
 
-    // Starts a program as the session's user with exactly that environment.
+    // Starts a program as the session's user, in its home, with exactly that
+    // environment.
     // Standard input and output are pipes where asked, else /dev/null;
     // standard error goes to errorOutput or /dev/null.
     Child spawn(const std::vector<std::string>& args, const std::vector<std::string>& environment,
