@@ -3,7 +3,8 @@
 # warning in the project's own code fails the build) and runs the tests;
 # runs them once more built with AddressSanitizer and UBSan; then builds the
 # fuzz harnesses with clang and gives each a short run; last, builds the
-# Debian package and validates it.
+# Debian package and validates it. Fails when anything under $HOME appeared,
+# changed or went meanwhile (the checkout aside).
 # Installs what is missing first. Needs no display.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -18,6 +19,9 @@ tools/ensure-packages.sh ca-certificates g++ make cmake qt6-base-dev libicu-dev 
   lintian
 
 jobs=$(nproc)
+
+# The user's home as the run finds it; checked after the last step.
+tools/home-guard.sh snapshot .home-before-test
 
 # The format: Debian 12's clang-format, as .clang-format describes it.
 tools/check-format.sh
@@ -43,3 +47,5 @@ cmake --build build-fuzz -j"$jobs"
 # The Debian package, built and its desktop and AppStream entries validated
 # as installed, so that a change the validators refuse shows here.
 ./package.sh
+
+tools/home-guard.sh check .home-before-test

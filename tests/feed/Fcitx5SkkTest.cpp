@@ -4,6 +4,7 @@
 // call the program makes, ReloadAddonConfig("skk").
 #include "core/feed/skk/SkkFeed.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/OwnHome.h"
 #include "tests/support/TempDir.h"
 
 #include <QCoreApplication>
@@ -223,6 +224,7 @@ TEST_F(Fcitx5SkkTest, OurDictionaryIsTakenAfterTheReloadAndGoneAfterWithdraw)
 
 int main(int argc, char** argv)
 {
+    const OwnHome home;
     testing::InitGoogleTest(&argc, argv);
     QCoreApplication application(argc, argv);
     return RUN_ALL_TESTS();

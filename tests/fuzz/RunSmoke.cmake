@@ -9,8 +9,14 @@ if(NOT IS_DIRECTORY "${CORPUS_DIR}")
   message(FATAL_ERROR "No seed corpus at ${CORPUS_DIR}")
 endif()
 
-file(REMOVE_RECURSE "${WORK_DIR}")
-file(MAKE_DIRECTORY "${WORK_DIR}")
+file(REMOVE_RECURSE "${WORK_DIR}" "${WORK_DIR}-home")
+file(MAKE_DIRECTORY "${WORK_DIR}" "${WORK_DIR}-home")
+# A home of the run's own, beside the corpus folder (libFuzzer reads all
+# below that): nothing of the run reaches the user's.
+set(ENV{HOME} "${WORK_DIR}-home")
+foreach(_xdg CONFIG DATA STATE CACHE)
+  set(ENV{XDG_${_xdg}_HOME} "${WORK_DIR}-home/${_xdg}")
+endforeach()
 execute_process(
   COMMAND "${HARNESS}" -runs=${RUNS} -seed=1 -max_total_time=240
           -artifact_prefix=${WORK_DIR}/ "${WORK_DIR}" "${CORPUS_DIR}"

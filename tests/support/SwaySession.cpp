@@ -9,6 +9,7 @@
 #include <fstream>
 #include <grp.h>
 #include <iterator>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +20,17 @@ namespace {
 
 constexpr uid_t kNobody = 65534;
 constexpr gid_t kNoGroup = 65534;
+
+// The exit status of a command run as the session's user, -1 when it did
+// not end normally.
+int exitStatusAs(const SwaySession& session, const std::vector<std::string>& args)
+{
+    const SwaySession::Child child = session.spawn(args, session.baseEnvironment(), false, false);
+    int status = 0;
+    if (child.pid <= 0 || ::waitpid(child.pid, &status, 0) != child.pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
 
 } // namespace
 
@@ -36,6 +48,24 @@ SwaySession::SwaySession(const std::string& path)
 {
     ::mkdir(runtime.c_str(), 0700);
     ::mkdir(home.c_str(), 0700);
+    // The sanitizer build's settings reach the children, a list of
+    // suppressions as a copy they can read.
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+        const char* value = std::getenv(name);
+        if (value == nullptr)
+            continue;
+        std::string options;
+        std::stringstream parts(value);
+        for (std::string option; std::getline(parts, option, ':');) {
+            const std::string key = "suppressions=";
+            if (option.starts_with(key)) {
+                if (const std::string copy = reachable(option.substr(key.size())); !copy.empty())
+                    option = key + copy;
+            }
+            options += (options.empty() ? "" : ":") + option;
+        }
+        m_sanitizers.push_back(std::string(name) + "=" + options);
+    }
 }
 
 SwaySession::~SwaySession()
@@ -53,7 +83,37 @@ std::string SwaySession::handOver()
     }
     if (::chown(folder.c_str(), kNobody, kNoGroup) != 0)
         return "cannot hand " + folder + " to nobody";
+    if (exitStatusAs(*this, {"test", "-w", folder, "-a", "-x", folder}) != 0)
+        return "nobody cannot reach " + folder + " (is a folder above it private?)";
     return {};
+}
+
+std::string SwaySession::reachable(const std::string& path)
+{
+    if (!dropPrivileges)
+        return path;
+    const std::filesystem::path bin = folder + "/bin";
+    const std::filesystem::path copy = bin / std::filesystem::path(path).filename();
+    std::error_code error;
+    std::filesystem::create_directories(bin, error);
+    std::filesystem::permissions(bin, std::filesystem::perms(0755), error);
+    if (error
+        || !std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing, error)
+        || ::chmod(copy.c_str(), 0755) != 0)
+        return {};
+    return copy;
+}
+
+std::string SwaySession::cannotRun(const std::string& path) const
+{
+    switch (exitStatusAs(*this, {"test", "-x", path})) {
+    case 0:
+        return {};
+    case 126:
+        return "cannot drop privileges to nobody (sway refuses root)";
+    default:
+        return (dropPrivileges ? "nobody" : "this user") + std::string(" cannot run ") + path;
+    }
 }
 
 std::vector<std::string> SwaySession::baseEnvironment() const
@@ -61,11 +121,7 @@ std::vector<std::string> SwaySession::baseEnvironment() const
     std::vector<std::string> base{"HOME=" + home, "XDG_RUNTIME_DIR=" + runtime, "LANG=C.UTF-8"};
     if (const char* path = std::getenv("PATH"))
         base.push_back(std::string("PATH=") + path);
-    // The sanitizer build's settings reach the children.
-    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
-        if (const char* value = std::getenv(name))
-            base.push_back(std::string(name) + "=" + value);
-    }
+    base.insert(base.end(), m_sanitizers.begin(), m_sanitizers.end());
     return base;
 }
 
@@ -115,6 +171,9 @@ SwaySession::Child SwaySession::spawn(const std::vector<std::string>& args,
         ::dup2(errorOutput >= 0 ? errorOutput : null, STDERR_FILENO);
         if (dropPrivileges
             && (::setgroups(0, nullptr) != 0 || ::setgid(kNoGroup) != 0 || ::setuid(kNobody) != 0))
+            ::_exit(126);
+        // In the session's home, not the build tree the user may not enter.
+        if (::chdir(home.c_str()) != 0)
             ::_exit(126);
         ::execve(path.c_str(), argv.data(), envp.data());
         ::_exit(127);

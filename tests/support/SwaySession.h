@@ -22,16 +22,24 @@ public:
     SwaySession(const SwaySession&) = delete;
     SwaySession& operator=(const SwaySession&) = delete;
 
-    // Hands the folder and all in it to nobody when root; why it cannot,
-    // else empty.
+    // Hands the folder and all in it to nobody when root; why it cannot, or
+    // why nobody cannot reach it, else empty.
     std::string handOver();
+
+    // A copy in bin/ of the program or file at path, for the session's user
+    // may not reach the build tree (a checkout in a private home); the path
+    // itself when the user is ours. Empty when it cannot be copied.
+    std::string reachable(const std::string& path);
+    // Why the session's user cannot run the program at path, else empty.
+    std::string cannotRun(const std::string& path) const;
 
     // Starts sway with that configuration, and waits for its Wayland
     // socket, its IPC socket and, with xwayland, its X display. Why it did
     // not come up, else empty.
     std::string start(const std::string& config, bool xwayland);
 
-    // Starts a program as the session's user with exactly that environment.
+    // Starts a program as the session's user, in its home, with exactly that
+    // environment.
     // Standard input and output are pipes where asked, else /dev/null;
     // standard error goes to errorOutput or /dev/null.
     Child spawn(const std::vector<std::string>& args, const std::vector<std::string>& environment,
@@ -55,6 +63,8 @@ private:
 
     Child m_sway;
     int m_xNumber = -1;
+    // The sanitizers' settings as the session's user gets them.
+    std::vector<std::string> m_sanitizers;
 };
 
 std::string readFile(const std::string& path);

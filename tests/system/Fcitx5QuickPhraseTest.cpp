@@ -2,6 +2,7 @@
 #include "core/feed/quickphrase/QuickPhraseFeed.h"
 #include "core/io/NikoribaError.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/OwnHome.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempDir.h"
 #include "ui/platform/Fcitx5Controller.h"
@@ -324,6 +325,7 @@ TEST_F(Fcitx5QuickPhrase, NoFcitx5RunningStartsNone)
 
 int main(int argc, char** argv)
 {
+    const OwnHome home;
     testing::InitGoogleTest(&argc, argv);
     QCoreApplication application(argc, argv);
     qDBusRegisterMetaType<ContextArgument>();

@@ -5,6 +5,7 @@
 // field, konsole and an XWayland xterm; and the window summoned by a start
 // that carries no activation token after a paste.
 #include "tests/support/ChildProcess.h"
+#include "tests/support/OwnHome.h"
 #include "tests/support/SwaySession.h"
 #include "tests/support/TempDir.h"
 
@@ -352,6 +353,7 @@ TEST_F(KWinPaste, StartWithoutATokenSummonsTheWindowAfterAPaste)
 
 int main(int argc, char** argv)
 {
+    const OwnHome home;
     QCoreApplication application(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -1,4 +1,5 @@
 #include "core/state/PortalToken.h"
+#include "tests/support/OwnHome.h"
 #include "tests/support/TempDir.h"
 #include "ui/platform/PortalPasteSender.h"
 
@@ -260,6 +261,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "run under dbus-run-session, as ctest does\n");
         return 1;
     }
+    const OwnHome home;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     testing::InitGoogleTest(&argc, argv);

@@ -3,6 +3,7 @@
 // bringing the window forward (on Qt's offscreen platform).
 #include "ui/platform/SingleInstance.h"
 
+#include "tests/support/OwnHome.h"
 #include "tests/support/TempDir.h"
 
 #include <QApplication>
@@ -326,6 +327,7 @@ TEST(SingleInstanceFront, TheWindowComesForwardWithTheInput)
 
 int main(int argc, char** argv)
 {
+    const OwnHome home;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     testing::InitGoogleTest(&argc, argv);

@@ -55,6 +55,12 @@ protected:
             GTEST_SKIP() << "Qt's Wayland platform is not installed (qt6-wayland)";
         if (const std::string why = session.handOver(); !why.empty())
             GTEST_SKIP() << why;
+        fieldProgram = session.reachable(kField);
+        driverProgram = session.reachable(kDriver);
+        for (const std::string& copy : {fieldProgram, driverProgram}) {
+            ASSERT_FALSE(copy.empty()) << "cannot copy the test's programs into " << session.folder;
+            ASSERT_EQ(session.cannotRun(copy), "");
+        }
         if (const std::string why = session.start("xwayland disable\n", false); !why.empty())
             GTEST_SKIP() << why;
         // A desktop has a keyboard. Without one the seat offers none, and
@@ -123,7 +129,7 @@ protected:
     // A Qt field of that app id, writing its text to a file of that name.
     Child startField(const std::string& appId, bool terminal = false)
     {
-        std::vector<std::string> command{kField, appId, dir.file(appId + ".text")};
+        std::vector<std::string> command{fieldProgram, appId, dir.file(appId + ".text")};
         if (terminal)
             command.push_back("terminal");
         Child field = start(command, {"QT_QPA_PLATFORM=wayland"});
@@ -147,7 +153,7 @@ protected:
 
     Child startDriver(const std::vector<std::string>& args = {})
     {
-        std::vector<std::string> command{kDriver};
+        std::vector<std::string> command{driverProgram};
         command.insert(command.end(), args.begin(), args.end());
         return start(command, {"QT_QPA_PLATFORM=offscreen"});
     }
@@ -176,6 +182,9 @@ protected:
 
     TempDir dir;
     SwaySession session{dir.path()};
+    // The copies the session's user runs.
+    std::string fieldProgram;
+    std::string driverProgram;
     Child keyboard;
     Child target;
     Child other;
@@ -274,11 +283,14 @@ TEST_F(SwayPaste, ASecondStartFocusesTheProgramBeforeAndAfterAPaste)
                    + "\r\nFepKind=IME\r\nPasteAfterCopy=1\r\n");
     writeBytes(dir.file("k.bnr"), "[Sections]\r\nA=\r\n\r\n[A]\r\nkao=\r\n");
     writeBytes(dir.file("k.txt"), "kao\t(\x81\x45\x83\x5C\x81\x45)\tn\r\n");
+    const std::string nikoriba = session.reachable(kProgram);
+    ASSERT_FALSE(nikoriba.empty()) << "cannot copy " << kProgram << " into " << session.folder;
     ASSERT_EQ(session.handOver(), "");
+    ASSERT_EQ(session.cannotRun(nikoriba), "");
     const std::vector<std::string> programEnv{
         "QT_QPA_PLATFORM=wayland", "XDG_CONFIG_HOME=" + config, "QT_LOGGING_RULES=nikoriba.paste.debug=true"};
     const auto secondStart = [&] {
-        Child again = start({kProgram}, programEnv, false);
+        Child again = start({nikoriba}, programEnv, false);
         int status = -1;
         if (!waitExit(again.pid, 10s, &status)) {
             ::kill(again.pid, SIGKILL);
@@ -291,7 +303,7 @@ TEST_F(SwayPaste, ASecondStartFocusesTheProgramBeforeAndAfterAPaste)
     const int log = ::open(dir.file("program.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     std::vector<std::string> environment = session.environment();
     environment.insert(environment.end(), programEnv.begin(), programEnv.end());
-    program = session.spawn({kProgram}, environment, false, false, log);
+    program = session.spawn({nikoriba}, environment, false, false, log);
     ::close(log);
     ASSERT_GT(program.pid, 0);
     ASSERT_TRUE(waitFor(10s, [&] { return focusedPid() == program.pid; })) << "the window did not come up";

@@ -92,11 +92,11 @@ protected:
         writeBytes(dir.file("k.txt"), "kao\t" + kFace + "\tn\r\n");
         if (const std::string why = session.handOver(); !why.empty())
             GTEST_SKIP() << why;
-        const std::string unusable = checkIdentity();
-        if (!unusable.empty())
-            GTEST_SKIP() << unusable;
+        nikoriba = session.reachable(kProgram);
+        ASSERT_FALSE(nikoriba.empty()) << "cannot copy " << kProgram << " into " << session.folder;
+        ASSERT_EQ(session.cannotRun(nikoriba), "");
 
-        ASSERT_TRUE(programProcesses().empty()) << "another copy of the program is running";
+        ASSERT_TRUE(programProcesses(kProgram).empty()) << "another copy of the program is running";
         // Floating windows keep the size the program gives them.
         if (const std::string why
             = session.start("xwayland enable\nfor_window [class=\".*\"] floating enable\n", true);
@@ -120,30 +120,6 @@ protected:
             ::waitpid(program.pid, nullptr, 0);
         }
         // The session ends sway, XWayland and the wl-copy servers.
-    }
-
-    // Whether the session's user can run the program and use its runtime
-    // folder; the reason when not.
-    std::string checkIdentity()
-    {
-        const auto exitCode = [this](const std::vector<std::string>& args) {
-            const SwaySession::Child child = session.spawn(args, session.baseEnvironment(), false, false);
-            int status = 0;
-            if (child.pid <= 0 || ::waitpid(child.pid, &status, 0) != child.pid || !WIFEXITED(status))
-                return -1;
-            return WEXITSTATUS(status);
-        };
-        switch (exitCode({"test", "-x", kProgram})) {
-        case 0:
-            break;
-        case 126:
-            return "not root and cannot drop privileges to nobody (sway refuses root)";
-        default:
-            return "the unprivileged user cannot run " + kProgram;
-        }
-        if (exitCode({"test", "-w", session.runtime}) != 0)
-            return "the unprivileged user cannot use " + session.runtime;
-        return {};
     }
 
     // Starts a program as the unprivileged user with exactly the environment
@@ -178,12 +154,12 @@ protected:
     }
     std::string wlPaste() { return run({"wl-paste", "--no-newline"}, env); }
 
-    // The processes running this program's executable.
-    std::vector<pid_t> programProcesses()
+    // The processes running the program's copy, or the executable given.
+    std::vector<pid_t> programProcesses(const std::string& executable = {})
     {
         std::vector<pid_t> found;
         for (pid_t pid : allProcesses()) {
-            if (alive(pid) && executableOf(pid) == kProgram)
+            if (alive(pid) && executableOf(pid) == (executable.empty() ? nikoriba : executable))
                 found.push_back(pid);
         }
         return found;
@@ -205,7 +181,7 @@ protected:
     // Starts the program, double-clicks its one face and checks the copy.
     void startAndCopy()
     {
-        program = start({kProgram}, env, {}, false);
+        program = start({nikoriba}, env, {}, false);
         ASSERT_GT(program.pid, 0);
         ::close(program.output);
         const std::string window = xdotool({"search", "--sync", "--onlyvisible", "--name", "ニコリバ"});
@@ -252,6 +228,8 @@ protected:
 
     TempDir dir;
     SwaySession session{dir.path()};
+    // The copy the session's user runs.
+    std::string nikoriba;
     std::vector<std::string> env;
     Process program;
     int left = 0;

@@ -127,8 +127,10 @@ class Session:
             command = ["setpriv", "--reuid=" + USER, "--regid=" + USER, "--clear-groups",
                        "--reset-env"] + command
         out = open(log, "ab") if log else subprocess.DEVNULL
+        # In the session's home: the user may not enter the build tree, and
+        # foot will not start in a folder it cannot enter.
         child = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=out, stderr=out,
-                                 start_new_session=True)
+                                 start_new_session=True, cwd=self.home)
         if log:
             out.close()
         self.children.append(child)

@@ -1,9 +1,11 @@
+#include "tests/support/OwnHome.h"
 #include "ui/base/Application.h"
 
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
+    const OwnHome home;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     testing::InitGoogleTest(&argc, argv);
