@@ -14,7 +14,7 @@ tools/ensure-packages.sh ca-certificates g++ make cmake qt6-base-dev libicu-dev 
   sway xwayland wl-clipboard wtype zenity qt6-wayland \
   kwin-wayland xdg-desktop-portal xdg-desktop-portal-kde qtwayland5 konsole \
   gnome-shell xdg-desktop-portal-gnome at-spi2-core python3 python3-pyatspi gir1.2-atspi-2.0 gir1.2-gtk-3.0 foot \
-  lintian
+  mozc-server emacs-mozc-bin lintian
 
 jobs=$(nproc)
 
