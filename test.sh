@@ -9,14 +9,14 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-tools/ensure-packages.sh ca-certificates g++ make cmake qt6-base-dev libicu-dev libgtest-dev anthy libskk-utils fcitx5-skk \
+tools/ensure-packages.sh ca-certificates g++ make cmake qt6-base-dev libicu-dev libgtest-dev \
   libbenchmark-dev fonts-ipafont-gothic clang libclang-rt-14-dev clang-format xvfb xauth xdotool xclip \
   libxtst-dev xterm lxterminal openbox xfwm4 metacity x11-utils dbus-daemon \
   sway xwayland wl-clipboard wtype zenity qt6-wayland \
   kwin-wayland xdg-desktop-portal xdg-desktop-portal-kde qtwayland5 konsole \
   gnome-shell xdg-desktop-portal-gnome at-spi2-core python3 python3-pyatspi gir1.2-atspi-2.0 gir1.2-gtk-3.0 foot \
-  fcitx5 fcitx5-modules \
-  lintian
+  fcitx5 fcitx5-modules fcitx5-skk anthy libskk-utils \
+  mozc-server emacs-mozc-bin lintian
 
 jobs=$(nproc)
 
