@@ -91,8 +91,18 @@ void replaceStorage(const std::string& path, const std::string& bytes)
 } // namespace
 
 MozcFeed::MozcFeed(Ranking ranking)
-    : m_ranking(ranking)
+    : m_ranking([ranking] { return ranking; })
 {
+}
+
+MozcFeed::MozcFeed(std::function<Ranking()> ranking)
+    : m_ranking(std::move(ranking))
+{
+}
+
+void MozcFeed::setRanking(Ranking ranking)
+{
+    m_ranking = [ranking] { return ranking; };
 }
 
 const char* MozcFeed::DictionaryName()
@@ -136,7 +146,7 @@ FeedReport MozcFeed::Send(const std::vector<FeedFace>& faces)
     FeedReport report;
     std::vector<MozcEntry> entries;
     std::set<std::pair<std::string, std::string>> taken;
-    const int pos = m_ranking == Ranking::Emoticon ? kEmoticon : kSuggestionOnly;
+    const int pos = m_ranking() == Ranking::Emoticon ? kEmoticon : kSuggestionOnly;
     for (const FeedFace& face : faces) {
         MozcEntry entry;
         if (!MozcReading(face.reading, entry.key) || !fitsField(entry.key) || face.face.empty()

@@ -2,6 +2,7 @@
 
 #include "core/feed/InputMethodFeed.h"
 
+#include <functional>
 #include <string>
 
 // Our faces as a dictionary "ニコリバ" in Mozc's user_dictionary.db (the
@@ -22,9 +23,11 @@ public:
     };
 
     explicit MozcFeed(Ranking ranking = Ranking::SuggestionOnly);
+    // The ranking asked at each send: the user may change it between sends.
+    explicit MozcFeed(std::function<Ranking()> ranking);
 
-    void setRanking(Ranking ranking) { m_ranking = ranking; }
-    Ranking ranking() const { return m_ranking; }
+    void setRanking(Ranking ranking);
+    Ranking ranking() const { return m_ranking(); }
 
     std::string Key() const override;
     bool Found() const override;
@@ -39,5 +42,5 @@ public:
     static const char* DictionaryName();
 
 private:
-    Ranking m_ranking;
+    std::function<Ranking()> m_ranking;
 };
