@@ -145,9 +145,11 @@ protected:
         // xfconfd, which only a bus starts, and no bus may be launched
         // for it where dbus-x11 is missing.
         const std::string bus = dir.file("wm-bus");
-        targets.push_back(startChild(
-            {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + bus}, env, {},
-            false));
+        targets.push_back(
+            startChild({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + bus},
+                       env,
+                       {},
+                       false));
         for (int i = 0; i < 250 && ::access(bus.c_str(), F_OK) != 0; ++i)
             std::this_thread::sleep_for(20ms);
         std::vector<std::string> managerEnv = env;
