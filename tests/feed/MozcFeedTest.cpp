@@ -3,6 +3,7 @@
 #include "core/feed/mozc/MozcStorage.h"
 #include "core/feed/mozc/ProtoWire.h"
 #include "core/io/NikoribaError.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempDir.h"
 
@@ -195,6 +196,27 @@ TEST_F(MozcFeedTest, FacesTheServerWouldDropAreLeftOut)
         {"ねこ", "(ΦωΦ)", "", 3},
     };
     EXPECT_EQ(storage->Entries("ニコリバ"), expected);
+}
+
+// A full disk leaves the user's file as it was, and no temporary file.
+TEST_F(MozcFeedTest, AFullDiskLeavesTheFileAsItWas)
+{
+    const Fixture f = userFixture();
+    putFile(f.head + f.theirs + f.tail);
+    MozcFeed().Send(kFaces);
+    const std::string before = readBytes(m_db);
+    std::vector<FeedFace> many;
+    for (int i = 0; i < 200; ++i)
+        many.push_back({"ねこ", "face" + std::to_string(i), ""});
+    {
+        FileSizeLimit limit(static_cast<rlim_t>(before.size()));
+        EXPECT_THROW(MozcFeed().Send(many), NikoribaError);
+    }
+    EXPECT_EQ(readBytes(m_db), before);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(m_folder))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"user_dictionary.db"});
 }
 
 TEST_F(MozcFeedTest, ADamagedFileIsLeftAsItWas)

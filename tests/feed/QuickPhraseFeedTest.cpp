@@ -3,6 +3,7 @@
 #include "core/export/ExportError.h"
 #include "core/io/NikoribaError.h"
 #include "tests/support/FcitxPhraseReader.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempDir.h"
 
@@ -168,6 +169,32 @@ TEST(QuickPhraseFeed, AFailedWriteNamesTheFileAndReloadsNothing)
         EXPECT_EQ(std::string(error.what()), path + " に書き込めません。\n" + ExportError::Cause(ENOTDIR));
     }
     EXPECT_EQ(reloads, 0);
+}
+
+// A full disk leaves the earlier file, and nothing beside it, and asks
+// fcitx5 for nothing.
+TEST(QuickPhraseFeed, AFullDiskLeavesTheFileAsItWas)
+{
+    TempDir dir;
+    const std::string path = dir.file("quickphrase.d/nikoriba.mb");
+    int reloads = 0;
+    QuickPhraseFeed feed([&] { ++reloads; }, path);
+    feed.Send({{"ねこ", "f1", ""}});
+    std::vector<FeedFace> many;
+    for (int i = 0; i < 200; ++i)
+        many.push_back({"ねこ", "face" + std::to_string(i), ""});
+    {
+        FileSizeLimit limit(64);
+        try {
+            feed.Send(many);
+            ADD_FAILURE() << "the send succeeded";
+        } catch (const ExportError& error) {
+            EXPECT_EQ(std::string(error.what()), path + " に書き込めません。\n" + ExportError::Cause(EFBIG));
+        }
+    }
+    EXPECT_EQ(readBytes(path), "#nikoriba\nneko f1\n");
+    EXPECT_EQ(entriesIn(dir.file("quickphrase.d")), 1u);
+    EXPECT_EQ(reloads, 1);
 }
 
 // A reload that fails is told, and the file stays for fcitx5's next start.
