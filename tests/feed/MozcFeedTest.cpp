@@ -161,12 +161,14 @@ TEST_F(MozcFeedTest, ANewDictionaryGoesLastWithAnIdOfItsOwn)
     for (const MozcEntry& e : storage->Entries("ニコリバ"))
         EXPECT_EQ(e.pos, 15);
     // Nothing but id, name and entries: no syncable, no enabled.
-    bool onlyKnown = ForEachProtoField(
+    bool onlyKnown = true;
+    const bool parsed = ForEachProtoField(
         after.substr(f.head.size() + f.theirs.size() + f.tail.size()), [&](const ProtoField& dict) {
             (void)ForEachProtoField(dict.payload, [&](const ProtoField& field) {
                 onlyKnown = onlyKnown && (field.number == 1 || field.number == 3 || field.number == 4);
             });
         });
+    EXPECT_TRUE(parsed);
     EXPECT_TRUE(onlyKnown);
 }
 
