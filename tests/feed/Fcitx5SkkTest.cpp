@@ -11,7 +11,7 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusInterface>
+#include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusReply>
@@ -26,6 +26,7 @@
 namespace {
 
 const QString kFcitx = QStringLiteral("org.fcitx.Fcitx5");
+const QString kContext = QStringLiteral("org.fcitx.Fcitx.InputContext1");
 
 struct StringPair {
     QString first;
@@ -114,6 +115,14 @@ protected:
 
     void TearDown() override
     {
+        // The bus keeps what a connected signal needs until it is let go.
+        if (!m_context.isEmpty())
+            QDBusConnection::sessionBus().disconnect(kFcitx,
+                                                     m_context,
+                                                     QStringLiteral("org.fcitx.Fcitx.InputContext1"),
+                                                     QStringLiteral("CommitString"),
+                                                     &m_commits,
+                                                     SLOT(commit(QString)));
         if (m_fcitx5 > 0) {
             ::kill(m_fcitx5, SIGTERM);
             if (!waitExit(m_fcitx5, std::chrono::seconds(5))) {
@@ -126,56 +135,62 @@ protected:
     SkkFeed feed() const
     {
         return SkkFeed({m_dir.file("home/.local/share"), {"/usr/share"}}, [] {
-            QDBusInterface controller(
-                kFcitx, QStringLiteral("/controller"), QStringLiteral("org.fcitx.Fcitx.Controller1"));
-            controller.call(QStringLiteral("ReloadAddonConfig"), QStringLiteral("skk"));
+            call(QStringLiteral("/controller"),
+                 QStringLiteral("org.fcitx.Fcitx.Controller1"),
+                 QStringLiteral("ReloadAddonConfig"),
+                 {QStringLiteral("skk")});
         });
     }
 
     // A focused input context in skk, its commits caught.
     QString openContext()
     {
-        QDBusInterface method(kFcitx,
-                              QStringLiteral("/org/freedesktop/portal/inputmethod"),
-                              QStringLiteral("org.fcitx.Fcitx.InputMethod1"));
         const QList<StringPair> properties = {{QStringLiteral("program"), QStringLiteral("nikoriba-test")}};
-        const QDBusMessage reply
-            = method.call(QStringLiteral("CreateInputContext"), QVariant::fromValue(properties));
+        const QDBusMessage reply = call(QStringLiteral("/org/freedesktop/portal/inputmethod"),
+                                        QStringLiteral("org.fcitx.Fcitx.InputMethod1"),
+                                        QStringLiteral("CreateInputContext"),
+                                        {QVariant::fromValue(properties)});
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
             return {};
         const QString path = reply.arguments().constFirst().value<QDBusObjectPath>().path();
-        context(path).call(QStringLiteral("FocusIn"));
-        QDBusInterface controller(
-            kFcitx, QStringLiteral("/controller"), QStringLiteral("org.fcitx.Fcitx.Controller1"));
-        controller.call(QStringLiteral("SetCurrentIM"), QStringLiteral("skk"));
+        call(path, kContext, QStringLiteral("FocusIn"));
+        call(QStringLiteral("/controller"),
+             QStringLiteral("org.fcitx.Fcitx.Controller1"),
+             QStringLiteral("SetCurrentIM"),
+             {QStringLiteral("skk")});
         QDBusConnection::sessionBus().connect(kFcitx,
                                               path,
                                               QStringLiteral("org.fcitx.Fcitx.InputContext1"),
                                               QStringLiteral("CommitString"),
                                               &m_commits,
                                               SLOT(commit(QString)));
+        m_context = path;
         return path;
     }
 
-    static QDBusInterface context(const QString& path)
+    // Plain messages: an interface would introspect fcitx5 and keep what it
+    // learnt with the connection past the end.
+    static QDBusMessage call(const QString& path, const QString& interface, const QString& method,
+                             const QVariantList& arguments = {})
     {
-        return QDBusInterface(kFcitx, path, QStringLiteral("org.fcitx.Fcitx.InputContext1"));
+        QDBusMessage message = QDBusMessage::createMethodCall(kFcitx, path, interface, method);
+        message.setArguments(arguments);
+        return QDBusConnection::sessionBus().call(message);
     }
 
     // Types the keys (key symbol, modifier state) and then C-j, and returns
     // what skk committed.
     QString type(const QString& path, const std::vector<std::pair<unsigned, unsigned>>& keys)
     {
-        QDBusInterface ic = context(path);
         // What an earlier typing left (a word to register) goes.
-        ic.call(QStringLiteral("Reset"));
+        call(path, kContext, QStringLiteral("Reset"));
         QTest::qWait(100);
         m_commits.texts.clear();
         std::vector<std::pair<unsigned, unsigned>> all = keys;
         all.emplace_back('j', 4u); // C-j commits
         for (const auto& [symbol, state] : all) {
             for (const bool release : {false, true})
-                ic.call(QStringLiteral("ProcessKeyEvent"), symbol, 0u, state, release, 0u);
+                call(path, kContext, QStringLiteral("ProcessKeyEvent"), {symbol, 0u, state, release, 0u});
         }
         // A commit comes as a signal, after the replies.
         for (int i = 0; i < 20 && m_commits.texts.isEmpty(); ++i)
@@ -196,6 +211,7 @@ protected:
     TempDir m_dir;
     pid_t m_fcitx5 = -1;
     Commits m_commits;
+    QString m_context;
 };
 
 TEST_F(Fcitx5SkkTest, OurDictionaryIsTakenAfterTheReloadAndGoneAfterWithdraw)
