@@ -7,6 +7,7 @@
 #include "tests/support/ProcessState.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/UsualUmask.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -337,23 +338,6 @@ TEST(QuickPhraseExport, FacesOfReadingsNoCategoryCanHoldComeLast)
     EXPECT_EQ(result.repeated, 1u);
     EXPECT_EQ(result.noKey, 1u);
 }
-
-// The usual umask while it lives, so the folders' modes are known.
-class UsualUmask
-{
-public:
-    UsualUmask()
-        : m_old(::umask(022))
-    {
-    }
-    ~UsualUmask() { ::umask(m_old); }
-
-    UsualUmask(const UsualUmask&) = delete;
-    UsualUmask& operator=(const UsualUmask&) = delete;
-
-private:
-    mode_t m_old;
-};
 
 TEST(QuickPhraseExport, MakesItsFoldersAndReplacesTheFileWhenRunAgain)
 {

@@ -6,6 +6,7 @@
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/UsualUmask.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -93,23 +94,6 @@ INSTANTIATE_TEST_SUITE_P(
                  1,
                  3}),
     [](const testing::TestParamInfo<FileCase>& test) { return std::string(test.param.name); });
-
-// The usual umask while it lives, so the folders' modes are known.
-class UsualUmask
-{
-public:
-    UsualUmask()
-        : m_old(::umask(022))
-    {
-    }
-    ~UsualUmask() { ::umask(m_old); }
-
-    UsualUmask(const UsualUmask&) = delete;
-    UsualUmask& operator=(const UsualUmask&) = delete;
-
-private:
-    mode_t m_old;
-};
 
 std::size_t entriesIn(const std::string& folder)
 {

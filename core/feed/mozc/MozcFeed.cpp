@@ -4,9 +4,9 @@
 #include "core/feed/mozc/MozcLock.h"
 #include "core/feed/mozc/MozcReload.h"
 #include "core/feed/mozc/MozcStorage.h"
-#include "core/io/AtomicFile.h"
 #include "core/io/FileError.h"
 #include "core/io/ReadFile.h"
+#include "core/io/ReplaceFile.h"
 #include "core/io/XdgFolders.h"
 
 #include <cerrno>
@@ -73,13 +73,7 @@ void replaceStorage(const std::string& path, const std::string& bytes)
 {
     struct stat before {};
     const bool existed = ::stat(path.c_str(), &before) == 0;
-    AtomicFile file(path);
-    int err = file.open();
-    if (err == 0)
-        err = file.write(bytes);
-    if (err == 0)
-        err = file.commit();
-    if (err != 0)
+    if (const int err = ReplaceFileContents(path, bytes))
         throw failure("ﾕｰｻﾞｰ辞書を書き込めませんでした", err, path);
     struct stat after {};
     if (existed && ::stat(path.c_str(), &after) == 0 && after.st_mtim.tv_sec == before.st_mtim.tv_sec) {
