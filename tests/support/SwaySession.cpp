@@ -118,7 +118,10 @@ std::string SwaySession::cannotRun(const std::string& path) const
 
 std::vector<std::string> SwaySession::baseEnvironment() const
 {
-    std::vector<std::string> base{"HOME=" + home, "XDG_RUNTIME_DIR=" + runtime, "LANG=C.UTF-8"};
+    // Mesa keeps its shader cache in XDG_CACHE_HOME, else in the home of
+    // the user database, whatever HOME says.
+    std::vector<std::string> base{
+        "HOME=" + home, "XDG_CACHE_HOME=" + home + "/.cache", "XDG_RUNTIME_DIR=" + runtime, "LANG=C.UTF-8"};
     if (const char* path = std::getenv("PATH"))
         base.push_back(std::string("PATH=") + path);
     base.insert(base.end(), m_sanitizers.begin(), m_sanitizers.end());
