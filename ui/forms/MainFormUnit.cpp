@@ -12,6 +12,7 @@
 #include "core/state/FavoriteFaces.h"
 #include "core/text/Cp932.h"
 #include "ui/base/Application.h"
+#include "ui/base/FaceMimeData.h"
 #include "ui/base/Guarded.h"
 #include "ui/base/MessageBox.h"
 #include "ui/base/PathText.h"
@@ -29,6 +30,7 @@
 #include "ui/forms/main/FindBarController.h"
 #include "ui/forms/main/WindowLayoutSync.h"
 #include "ui/platform/DesktopOpen.h"
+#include "ui/widgets/AccessibleText.h"
 #include "ui/widgets/FindBar.h"
 #include "ui/widgets/ListBox.h"
 #include "ui/widgets/PopupKey.h"
@@ -199,6 +201,9 @@ void TMainForm::buildLists()
     Panel2 = makePanel("Panel2", BunruiLB, "BunruiLB", QStringLiteral("右ボタンで編集メニュー"));
     Panel3 = makePanel("Panel3", YomiLB, "YomiLB", QStringLiteral("Drag&Dropで分類移動"));
     Panel4 = makePanel("Panel4", KaoLB, "KaoLB", QStringLiteral("ダブルクリックでクリップボードへコピー"));
+    BunruiLB->setAccessibleName(QStringLiteral("分類"));
+    YomiLB->setAccessibleName(QStringLiteral("読み"));
+    KaoLB->setAccessibleName(QStringLiteral("顔文字"));
     Splitter->addWidget(Panel2);
     Splitter->addWidget(Panel3);
     Splitter->addWidget(Panel4);
@@ -249,6 +254,11 @@ void TMainForm::buildLists()
     YomiLB->endDragHandler = guarded([this] { YomiLBEndDrag(YomiLB); });
     connectGuarded(YomiLB, &TListBox::Click, this, [this] { YomiLBClick(YomiLB); });
     connectGuarded(KaoLB, &TListBox::DblClick, this, [this] { KaoLBDblClick(KaoLB); });
+    // A face dragged out drops into other programs as the copy's text.
+    KaoLB->dragDataHandler = guarded([this]() -> QMimeData* {
+        const std::optional<Face> face = selectedKao();
+        return face ? FaceMimeData::of(*face) : nullptr;
+    });
 }
 
 void TMainForm::LoadBunruiList(const std::string& path)
@@ -350,6 +360,7 @@ void TMainForm::BunruiLBClick(QObject*)
 void TMainForm::LoadYomiList(const std::string& path, const std::string& bunrui)
 {
     // Sorted once and kept by the collection while the file stays the same.
+    YomiLB->setRowDescription(SjisCodec::decode(bunrui));
     YomiLB->showReadings(m_collection.ReadingsOf(path, bunrui));
     if (YomiLB->count() > 0) {
         YomiLB->setItemIndex(0);
@@ -375,6 +386,9 @@ void TMainForm::LoadKaoList(const std::string& path, const std::string& yomi)
     KaoLB->clearItems();
     const std::shared_ptr<const FaceIndex> faces = m_collection.Index();
     m_kaoReading = {{}, Cp932ToUtf8(yomi), yomi, faces->Utf8()};
+    const int bunrui = BunruiLB->itemIndex();
+    KaoLB->setRowDescription(AccessibleDescription(
+        {QString::fromStdString(m_kaoReading.yomiText), bunrui >= 0 ? BunruiLB->text(bunrui) : QString()}));
     std::string kao;
     faces->ForEachKaoOf(yomi, [&](std::string_view face) {
         kao.assign(face);

@@ -1,6 +1,6 @@
 #include "ui/platform/ClipboardKeeper.h"
 
-#include "core/text/Cp932.h"
+#include "ui/base/FaceMimeData.h"
 #include "ui/base/PathText.h"
 #include "ui/base/SjisCodec.h"
 #include "ui/platform/XcbAtom.h"
@@ -31,8 +31,6 @@ extern char** environ;
 namespace {
 
 const char kKeeperVariable[] = "NIKORIBA_CLIPBOARD_KEEPER";
-const char kShiftJisType[] = "text/plain;charset=Shift_JIS";
-const char kUtf8Type[] = "text/plain;charset=utf-8";
 constexpr int kReadyTimeoutMs = 5000;
 
 [[nodiscard]] bool writeAll(int fd, const char* data, std::size_t size)
@@ -58,21 +56,12 @@ QMimeData* ClipboardKeeper::faceData(const std::string& face)
 
 QMimeData* ClipboardKeeper::faceData(const std::string& face, const QString& text)
 {
-    auto* data = new QMimeData;
-    data->setText(text);
-    data->setData(QString::fromLatin1(kShiftJisType), QByteArray::fromStdString(face));
-    return data;
+    return FaceMimeData::ofShiftJis(face, text);
 }
 
 QMimeData* ClipboardKeeper::utf8FaceData(const std::string& face)
 {
-    auto* data = new QMimeData;
-    data->setText(QString::fromStdString(face));
-    data->setData(QString::fromLatin1(kUtf8Type), QByteArray::fromStdString(face));
-    std::string shiftJis;
-    if (Utf8ToCp932(face, shiftJis))
-        data->setData(QString::fromLatin1(kShiftJisType), QByteArray::fromStdString(shiftJis));
-    return data;
+    return FaceMimeData::ofUtf8(face);
 }
 
 void ClipboardKeeper::putFace(const std::string& face, bool utf8)
@@ -82,7 +71,7 @@ void ClipboardKeeper::putFace(const std::string& face, bool utf8)
 
 void ClipboardKeeper::putFace(const Face& face, const QString& text)
 {
-    QGuiApplication::clipboard()->setMimeData(face.utf8 ? utf8FaceData(face.kao) : faceData(face.kao, text));
+    QGuiApplication::clipboard()->setMimeData(FaceMimeData::of(face, text));
 }
 
 QByteArray ClipboardKeeper::packFormats(const QMimeData& data)

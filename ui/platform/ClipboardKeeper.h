@@ -57,8 +57,9 @@ public:
     // it has read it and gone to the background; false when it could not.
     [[nodiscard]] static bool startWlCopy(const std::string& wlCopy, const std::string& text);
 
-    // The face as the clipboard holds it: the text every program pastes, and
-    // its Shift_JIS bytes beside it, which keep the copy exact.
+    // The face as the clipboard holds it, in FaceMimeData's forms (a drag
+    // offers the same): the text every program pastes, and its Shift_JIS
+    // bytes beside it, which keep the copy exact.
     static QMimeData* faceData(const std::string& face);
     static QMimeData* faceData(const std::string& face, const QString& text);
 

@@ -3,6 +3,7 @@
 #include "ui/widgets/ElidedTipDelegate.h"
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -24,6 +25,7 @@ TFindBar::TFindBar(QWidget* parent)
     FindEdt->setObjectName(QStringLiteral("FindEdt"));
     FindEdt->setPlaceholderText(QStringLiteral("読みか顔文字で検索（Esc で閉じる）"));
     FindEdt->setClearButtonEnabled(true);
+    FindEdt->setAccessibleName(QStringLiteral("検索"));
     layout->addWidget(FindEdt);
 
     ResultLV = new QTreeView(this);
@@ -37,6 +39,10 @@ TFindBar::TFindBar(QWidget* parent)
     ResultLV->header()->setStretchLastSection(true);
     ResultLV->setItemDelegate(new ElidedTipDelegate(ResultLV));
     ResultLV->setMinimumHeight(120);
+    ResultLV->setAccessibleName(QStringLiteral("検索結果"));
+    // A result dragged out drops into other programs as text.
+    ResultLV->setDragDropMode(QAbstractItemView::DragOnly);
+    ResultLV->setDefaultDropAction(Qt::CopyAction);
     layout->addWidget(ResultLV);
 
     FindEdt->installEventFilter(this);
@@ -159,7 +165,19 @@ void TFindBar::closeBar()
 
 bool TFindBar::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress)
+    const QEvent::Type type = event->type();
+    if (watched == FindEdt
+        && (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop)) {
+        // A face dragged from our own lists and let go here does nothing, as
+        // over the lists; text from other programs, or moved within the
+        // field, is the field's.
+        const QObject* source = static_cast<QDropEvent*>(event)->source();
+        if (source && source != FindEdt) {
+            event->ignore();
+            return true;
+        }
+    }
+    if (type != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
     switch (key->key()) {

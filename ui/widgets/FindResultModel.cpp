@@ -2,7 +2,9 @@
 
 #include "core/bunrui/BunruiOfYomi.h"
 #include "core/state/FavoriteFaces.h"
+#include "ui/base/FaceMimeData.h"
 #include "ui/base/SjisCodec.h"
+#include "ui/widgets/AccessibleText.h"
 
 FindResultModel::FindResultModel(QObject* parent)
     : QAbstractTableModel(parent)
@@ -75,11 +77,20 @@ int FindResultModel::columnCount(const QModelIndex& parent) const
 
 QVariant FindResultModel::data(const QModelIndex& index, int role) const
 {
+    const Row* shown = index.isValid() ? row(index.row()) : nullptr;
+    if (shown && index.column() == 0) {
+        // The star is drawn for the eye; a screen reader hears a word.
+        if (role == Qt::AccessibleTextRole)
+            return QString::fromStdString(shown->face.Text());
+        if (role == Qt::AccessibleDescriptionRole)
+            return AccessibleDescription({shown->favorite ? QStringLiteral("お気に入り") : QString(),
+                                          QString::fromStdString(shown->face.yomiText),
+                                          SjisCodec::decode(shown->bunrui)});
+    }
     if (role != Qt::DisplayRole)
         return {};
     if (index.isValid() && index.row() == resultCount() && index.column() == 0)
         return m_more;
-    const Row* shown = index.isValid() ? row(index.row()) : nullptr;
     if (!shown)
         return {};
     switch (index.column()) {
@@ -101,7 +112,28 @@ Qt::ItemFlags FindResultModel::flags(const QModelIndex& index) const
     // The count of what was left out is no result: not selected, not copied.
     if (index.isValid() && index.row() >= resultCount())
         return Qt::NoItemFlags;
-    return QAbstractTableModel::flags(index);
+    const Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    return index.isValid() ? flags | Qt::ItemIsDragEnabled : flags;
+}
+
+QStringList FindResultModel::mimeTypes() const
+{
+    return {QStringLiteral("text/plain"), FaceMimeData::utf8Type(), FaceMimeData::shiftJisType()};
+}
+
+QMimeData* FindResultModel::mimeData(const QModelIndexList& indexes) const
+{
+    // The cells of one row: its face once.
+    for (const QModelIndex& index : indexes) {
+        if (const Row* found = index.isValid() ? row(index.row()) : nullptr)
+            return FaceMimeData::of(found->face);
+    }
+    return nullptr;
+}
+
+Qt::DropActions FindResultModel::supportedDragActions() const
+{
+    return Qt::CopyAction;
 }
 
 QVariant FindResultModel::headerData(int section, Qt::Orientation orientation, int role) const

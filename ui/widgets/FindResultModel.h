@@ -11,7 +11,8 @@ class BunruiOfYomi;
 // The find bar's rows: the faces found, or the favourite and recent ones.
 // Each row keeps the bytes it stands for beside the text shown, so that a
 // copy and a look-up in the lists use exactly what the files hold. Columns:
-// face (a favourite's marked "★ "), reading, category.
+// face (a favourite's marked "★ "), reading, category. A screen reader is
+// given the face and, after it, its reading and category.
 class FindResultModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -47,6 +48,10 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // A drag of a result carries its face as text, in the clipboard's forms.
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDragActions() const override;
 
 private:
     void replace(std::vector<Row> rows, QString more = {});

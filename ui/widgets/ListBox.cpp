@@ -190,6 +190,11 @@ void TListBox::showReadings(std::shared_ptr<const SortedReadings> readings)
     m_rows->showReadings(std::move(readings));
 }
 
+void TListBox::setRowDescription(const QString& description)
+{
+    m_rows->setRowDescription(description);
+}
+
 TListBox::State TListBox::state() const
 {
     State s;
@@ -268,16 +273,29 @@ void TListBox::startDrag()
 {
     m_dragArmed = false;
     m_clickPending = false;
-    auto* carried = new QMimeData;
-    carried->setData(dragMimeType(), objectName().toUtf8());
     auto* drag = new QDrag(this);
-    drag->setMimeData(carried);
-    const Qt::DropAction done = drag->exec(Qt::MoveAction);
+    drag->setMimeData(dragData());
+    const Qt::DropAction done = drag->exec(dragActions());
     endDragHover(); // in case the drag ended over this list without a leave
     if (done == Qt::IgnoreAction)
         plainClickAt(viewport()->mapFromGlobal(QCursor::pos()));
     if (endDragHandler)
         endDragHandler();
+}
+
+QMimeData* TListBox::dragData() const
+{
+    QMimeData* carried = dragDataHandler ? dragDataHandler() : nullptr;
+    if (!carried)
+        carried = new QMimeData;
+    carried->setData(dragMimeType(), objectName().toUtf8());
+    return carried;
+}
+
+Qt::DropActions TListBox::dragActions() const
+{
+    // A face taken elsewhere stays here; readings leave their category.
+    return dragDataHandler ? Qt::CopyAction : Qt::MoveAction;
 }
 
 void TListBox::plainClickAt(const QPoint& pos)

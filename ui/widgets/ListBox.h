@@ -17,6 +17,7 @@
 // without a copy of each.
 class ItemHeightDelegate;
 class ListBoxModel;
+class QMimeData;
 class SortedReadings;
 
 class TListBox : public QListView
@@ -75,6 +76,10 @@ public:
     // is selected after.
     void showReadings(std::shared_ptr<const SortedReadings> readings);
 
+    // What a screen reader says of every row after its text: for readings,
+    // the category they are filed in; for faces, their reading and category.
+    void setRowDescription(const QString& description);
+
     // Drag and drop. Every list starts drags; a list takes drops only when
     // it has a drag-over handler, which says whether a drop at (x, y) from the
     // source list is taken. The end-of-drag handler runs after every drag
@@ -88,6 +93,14 @@ public:
     std::function<bool(QObject* source, int x, int y)> dragOverHandler;
     std::function<void(QObject* source, int x, int y)> dragDropHandler;
     std::function<void()> endDragHandler;
+    // What a drag from this list offers other programs (a face, as text;
+    // nullptr: nothing). A list with this handler drags a copy; without it,
+    // a drag carries the list's own mark alone, as a move.
+    std::function<QMimeData*()> dragDataHandler;
+    // What a drag starting now carries: the handler's data and the mark,
+    // which names this list. The caller owns it.
+    QMimeData* dragData() const;
+    Qt::DropActions dragActions() const;
 
     // The drop highlight: a dotted focus rectangle that, like an inverting
     // one, is removed by drawing it a second time or by a redraw.

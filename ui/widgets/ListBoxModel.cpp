@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <numeric>
+#include <utility>
 
 ListBoxModel::~ListBoxModel() = default;
 
@@ -47,7 +48,10 @@ QVariant ListBoxModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
+    case Qt::AccessibleTextRole:
         return textAt(index.row());
+    case Qt::AccessibleDescriptionRole:
+        return m_description.isEmpty() ? QVariant() : QVariant(m_description);
     case BytesRole:
         return QByteArray::fromStdString(bytesAt(index.row()));
     default:
@@ -127,4 +131,13 @@ void ListBoxModel::showReadings(std::shared_ptr<const SortedReadings> readings)
 void ListBoxModel::clear()
 {
     setEntries({});
+}
+
+void ListBoxModel::setRowDescription(QString description)
+{
+    if (description == m_description)
+        return;
+    m_description = std::move(description);
+    if (count() > 0)
+        emit dataChanged(index(0), index(count() - 1), {Qt::AccessibleDescriptionRole});
 }

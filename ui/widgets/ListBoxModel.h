@@ -39,6 +39,9 @@ public:
     void showReadings(std::shared_ptr<const SortedReadings> readings);
     void clear();
 
+    // What a screen reader says of every row after the row's text.
+    void setRowDescription(QString description);
+
 private:
     // The reading shown at the row of a view.
     std::size_t readingAt(int row) const;
@@ -51,4 +54,5 @@ private:
     // until then, every one.
     std::vector<std::uint32_t> m_left;
     bool m_taken = false;
+    QString m_description;
 };
