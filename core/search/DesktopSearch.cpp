@@ -60,15 +60,7 @@ std::optional<DesktopResult> DesktopSearch::Resolve(std::string_view id)
     const std::string_view text = id.substr(colon + 1 + length);
     if (text.empty() || reading.empty() || !IsUtf8(reading))
         return std::nullopt;
-    {
-        const std::lock_guard lock(m_mutex);
-        const auto last
-            = std::find_if(m_last.begin(), m_last.end(), [&](const DesktopResult& r) { return r.id == id; });
-        if (last != m_last.end())
-            return *last;
-    }
-    // Not in the last answer: the reading's own search has it, if the files
-    // still hold it.
+    // The reading's own search has it, if the files still hold it.
     for (FoundKao& found : FaceSearch(m_collection).Find(reading, kResolveLimit)) {
         if (found.face.yomiText != reading || found.face.Text() != text)
             continue;
@@ -80,6 +72,18 @@ std::optional<DesktopResult> DesktopSearch::Resolve(std::string_view id)
         return result;
     }
     return std::nullopt;
+}
+
+std::optional<DesktopResult> DesktopSearch::Describe(std::string_view id)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        const auto last
+            = std::find_if(m_last.begin(), m_last.end(), [&](const DesktopResult& r) { return r.id == id; });
+        if (last != m_last.end())
+            return *last;
+    }
+    return Resolve(id);
 }
 
 std::string DesktopSearch::IdOf(const Face& face)

@@ -37,6 +37,9 @@ public:
     // The face of an id given before, as the files hold it now; nothing for
     // an id that names no face of theirs. Throws FileError, NikoribaError.
     std::optional<DesktopResult> Resolve(std::string_view id);
+    // The same, from the last answer where it is there: what is shown of
+    // the faces just found, without a search each.
+    std::optional<DesktopResult> Describe(std::string_view id);
 
     // "<bytes of the reading>:<reading><face>", both UTF-8.
     static std::string IdOf(const Face& face);

@@ -88,11 +88,11 @@ std::vector<DesktopResult> DesktopSearchService::find(const QString& query, std:
     }
 }
 
-std::optional<DesktopResult> DesktopSearchService::resolve(const QString& id)
+std::optional<DesktopResult> DesktopSearchService::describe(const QString& id)
 {
     heard();
     try {
-        return m_search.Resolve(id.toStdString());
+        return m_search.Describe(id.toStdString());
     } catch (const NikoribaError& error) {
         qCInfo(searchLog) << "no face for an id:" << error.what();
         return std::nullopt;
@@ -101,10 +101,16 @@ std::optional<DesktopResult> DesktopSearchService::resolve(const QString& id)
 
 void DesktopSearchService::activate(const QString& id)
 {
-    const std::optional<DesktopResult> result = resolve(id);
-    if (!result)
-        return;
-    Application::guard([&] { m_actions.copy(result->found.face); });
+    heard();
+    // A face copied is one the files hold now.
+    std::optional<DesktopResult> result;
+    try {
+        result = m_search.Resolve(id.toStdString());
+    } catch (const NikoribaError& error) {
+        qCInfo(searchLog) << "no face for an id:" << error.what();
+    }
+    if (result)
+        Application::guard([&] { m_actions.copy(result->found.face); });
     heard();
 }
 

@@ -55,7 +55,8 @@ public:
     // For the two front ends: each call counts as a request. A search the
     // files do not allow (a face file gone) finds nothing.
     std::vector<DesktopResult> find(const QString& query, std::size_t limit);
-    std::optional<DesktopResult> resolve(const QString& id);
+    // The face of an id as the last answer has it, else as the files do.
+    std::optional<DesktopResult> describe(const QString& id);
     // Copies the face of the id; an unknown id does nothing.
     void activate(const QString& id);
     void launchSearch(const QString& query);

@@ -32,7 +32,7 @@ QList<QVariantMap> GnomeSearchProvider::GetResultMetas(const QStringList& identi
 {
     QList<QVariantMap> metas;
     for (const QString& id : identifiers) {
-        const std::optional<DesktopResult> result = m_service.resolve(id);
+        const std::optional<DesktopResult> result = m_service.describe(id);
         if (!result)
             continue;
         const QString face = QString::fromStdString(result->text);
