@@ -29,7 +29,15 @@ DesktopSearchService::DesktopSearchService(DesktopSearch& search, Actions action
     connect(&m_idle, &QTimer::timeout, this, &DesktopSearchService::idle);
 }
 
-DesktopSearchService::~DesktopSearchService() = default;
+DesktopSearchService::~DesktopSearchService()
+{
+    if (!m_serving)
+        return;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    bus.unregisterService(BusName);
+    bus.unregisterObject(ProviderPath);
+    bus.unregisterObject(RunnerPath);
+}
 
 bool DesktopSearchService::serve()
 {
@@ -44,8 +52,10 @@ bool DesktopSearchService::serve()
     QDBusConnectionInterface* names = bus.interface();
     const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = names->registerService(
         BusName, QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
-    if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered)
+    if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) {
+        m_serving = true;
         return true;
+    }
     bus.unregisterObject(ProviderPath);
     bus.unregisterObject(RunnerPath);
     return false;

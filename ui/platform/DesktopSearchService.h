@@ -39,6 +39,8 @@ public:
     };
 
     DesktopSearchService(DesktopSearch& search, Actions actions, QObject* parent = nullptr);
+    // Gives the name back: the bus starts a copy of its own at the next
+    // search.
     ~DesktopSearchService() override;
 
     // Serves both objects on the session bus and takes the name; false when
@@ -71,5 +73,6 @@ private:
     Actions m_actions;
     GnomeSearchProvider* m_provider;
     KRunnerRunner* m_runner;
-    QTimer m_idle;
+    QTimer m_idle{this};
+    bool m_serving = false;
 };
