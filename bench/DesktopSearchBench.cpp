@@ -1,13 +1,13 @@
 // The desktop's search against the find bar: a keystroke in GNOME Shell's
 // overview (the faces, then what is shown of them) and in KRunner, asked
-// over the session bus, and the same query in the open find bar. Run on a
+// over the session bus of the program started by it, and the same query
+// in the open find bar. Run on a
 // bus of its own: tests/system/run-on-private-bus.sh
 // tests/system/private-bus.conf build/bench/desktop_search_bench
 
 #include "bench/BenchData.h"
 #include "bench/RatioReporter.h"
 #include "core/collection/LiveCollection.h"
-#include "core/search/DesktopSearch.h"
 #include "core/search/FaceSearch.h"
 #include "ui/forms/main/FindBarController.h"
 #include "ui/platform/DesktopSearchService.h"
@@ -16,46 +16,74 @@
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QThread>
 #include <QVariantMap>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <memory>
+#include <spawn.h>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
 
 namespace {
 
 const QString kGnome = QStringLiteral("org.gnome.Shell.SearchProvider2");
 const QString kKRunner = QStringLiteral("org.kde.krunner1");
 
-// The service as the program runs it, in a thread of its own so that this
-// one can wait for its answers.
+// The program as the bus starts it, on the face file, asked from here.
 class Served
 {
 public:
     explicit Served(const FaceFile& file)
-        : collection(LiveCollection::Files{file.path, FaceFormat::Ime, {}}, "ja_JP",
-                     BenchData::instance().file("recent"), BenchData::instance().file("favorites"))
-        , search(collection)
-        , service(std::make_unique<DesktopSearchService>(
-              search, DesktopSearchService::Actions{[](const Face&) {}, [](const QString&) {}}))
     {
-        thread.start();
-        service->moveToThread(&thread);
-        ok = service->serve();
-        client = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(
-            QString::fromLocal8Bit(qgetenv("DBUS_SESSION_BUS_ADDRESS")), QStringLiteral("bench-client")));
+        BenchData& data = BenchData::instance();
+        const std::string home = data.file("served");
+        ::mkdir(home.c_str(), 0700);
+        ::mkdir((home + "/config").c_str(), 0700);
+        ::mkdir((home + "/run").c_str(), 0700);
+        replaceDurably(home + "/config/Kirinoha.conf",
+                       "[Nikoriba]\r\nKaoFile=" + file.path + "\r\nFepKind=IME\r\nBunruiFile=" + home
+                           + "/none.bnr\r\n");
+        std::vector<std::string> env
+            = {"HOME=" + home,
+               "XDG_CONFIG_HOME=" + home + "/config",
+               "XDG_STATE_HOME=" + home + "/state",
+               "XDG_RUNTIME_DIR=" + home + "/run",
+               "QT_QPA_PLATFORM=offscreen",
+               "NIKORIBA_IDLE_QUIT_MS=3600000",
+               "LANG=ja_JP.UTF-8",
+               "DBUS_SESSION_BUS_ADDRESS=" + qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS").toStdString()};
+        std::vector<char*> envp;
+        for (std::string& entry : env)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        char program[] = NIKORIBA_BINARY;
+        char option[] = "--search-provider";
+        char* argv[] = {program, option, nullptr};
+        if (::posix_spawn(&m_pid, program, nullptr, nullptr, argv, envp.data()) != 0) {
+            m_pid = -1;
+            return;
+        }
+        QDBusConnectionInterface* names = QDBusConnection::sessionBus().interface();
+        for (int i = 0; i < 600 && !names->isServiceRegistered(DesktopSearchService::BusName).value(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ok = names->isServiceRegistered(DesktopSearchService::BusName).value();
     }
     ~Served()
     {
-        client.reset();
-        QDBusConnection::disconnectFromBus(QStringLiteral("bench-client"));
-        // Let go of in its own thread, once that ends.
-        service.release()->deleteLater();
-        thread.quit();
-        thread.wait();
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGTERM);
+        ::waitpid(m_pid, nullptr, 0);
     }
+    Served(const Served&) = delete;
+    Served& operator=(const Served&) = delete;
 
     QDBusMessage call(const QString& path, const QString& interface, const QString& method,
                       const QVariant& arg)
@@ -63,15 +91,13 @@ public:
         QDBusMessage message
             = QDBusMessage::createMethodCall(DesktopSearchService::BusName, path, interface, method);
         message << arg;
-        return client->call(message);
+        return QDBusConnection::sessionBus().call(message, QDBus::Block, 60000);
     }
 
-    LiveCollection collection;
-    DesktopSearch search;
-    std::unique_ptr<DesktopSearchService> service;
-    QThread thread;
-    std::unique_ptr<QDBusConnection> client;
     bool ok = false;
+
+private:
+    pid_t m_pid = -1;
 };
 
 const char* queryOf(benchmark::State& state)
