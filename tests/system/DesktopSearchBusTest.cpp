@@ -90,7 +90,9 @@ protected:
                    "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
                    " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
                    "<busconfig><type>session</type><keep_umask/><listen>unix:tmpdir=/tmp</listen>"
-                   "<auth>EXTERNAL</auth><servicedir>"
+                   "<auth>EXTERNAL</auth>"
+                   // A desktop's session bus lets a caller wait for this many answers.
+                   "<limit name=\"max_replies_per_connection\">50000</limit><servicedir>"
                        + dir.file("services")
                        + "</servicedir><policy context=\"default\">"
                          "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
