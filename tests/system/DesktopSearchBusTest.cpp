@@ -24,7 +24,11 @@
 #include <QTimer>
 #include <QVariantMap>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
 
 namespace {
@@ -54,6 +58,114 @@ const std::vector<std::pair<std::string, std::string>> kEntries = {
     {"ねこ", "(=ｘェｘ=)"},
     {"ねこ", "(=´∇｀=)"},
 };
+
+// A method call marshalled by hand, as a client that does not check its
+// strings would send it: little-endian, its string arguments as given.
+std::string rawCall(std::uint32_t serial, const std::string& destination, const std::string& path,
+                    const std::string& interface, const std::string& member, const std::string& signature,
+                    const std::vector<std::string>& strings, bool asArray)
+{
+    const auto pad = [](std::string& out, std::size_t to) {
+        while (out.size() % to)
+            out += '\0';
+    };
+    const auto u32 = [](std::string& out, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            out += static_cast<char>((value >> (8 * i)) & 0xff);
+    };
+    const auto str = [&](std::string& out, const std::string& text) {
+        pad(out, 4);
+        u32(out, static_cast<std::uint32_t>(text.size()));
+        out += text;
+        out += '\0';
+    };
+    std::string body;
+    if (asArray) {
+        std::string items;
+        for (const std::string& text : strings)
+            str(items, text);
+        u32(body, static_cast<std::uint32_t>(items.size()));
+        body += items;
+    } else {
+        for (const std::string& text : strings)
+            str(body, text);
+    }
+    std::string fields;
+    const auto field = [&](char code, char type, const std::string& value) {
+        pad(fields, 8);
+        fields += code;
+        fields += '\1';
+        fields += type;
+        fields += '\0';
+        if (type == 'g') {
+            fields += static_cast<char>(value.size());
+            fields += value;
+            fields += '\0';
+        } else {
+            str(fields, value);
+        }
+    };
+    field(1, 'o', path);
+    if (!interface.empty())
+        field(2, 's', interface);
+    field(3, 's', member);
+    field(6, 's', destination);
+    if (!signature.empty())
+        field(8, 'g', signature);
+    std::string message = "l";
+    message += '\1'; // a method call
+    message += '\0';
+    message += '\1';
+    u32(message, static_cast<std::uint32_t>(body.size()));
+    u32(message, serial);
+    u32(message, static_cast<std::uint32_t>(fields.size()));
+    message += fields;
+    pad(message, 8);
+    return message + body;
+}
+
+// Connects to the bus at path, says hello and sends the message; true when
+// the bus hung up on us afterwards.
+bool sendRawAndHungUp(const std::string& path, const std::string& message)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un where{};
+    where.sun_family = AF_UNIX;
+    std::snprintf(where.sun_path, sizeof where.sun_path, "%s", path.c_str());
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0)
+        return false;
+    std::string uid;
+    for (const char c : std::to_string(::getuid())) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(c));
+        uid += hex;
+    }
+    const std::string auth = std::string(1, '\0') + "AUTH EXTERNAL " + uid + "\r\n";
+    char reply[4096];
+    bool ok = ::write(fd, auth.data(), auth.size()) == static_cast<ssize_t>(auth.size())
+              && ::read(fd, reply, sizeof reply) > 2 && std::strncmp(reply, "OK", 2) == 0;
+    const std::string begin = "BEGIN\r\n"
+                              + rawCall(1,
+                                        "org.freedesktop.DBus",
+                                        "/org/freedesktop/DBus",
+                                        "org.freedesktop.DBus",
+                                        "Hello",
+                                        "",
+                                        {},
+                                        false)
+                              + message;
+    ok = ok && ::write(fd, begin.data(), begin.size()) == static_cast<ssize_t>(begin.size());
+    // Read until the bus closes the connection, or give up.
+    bool hungUp = false;
+    pollfd wait{fd, POLLIN, 0};
+    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    while (ok && !hungUp && std::chrono::steady_clock::now() < deadline && ::poll(&wait, 1, 200) >= 0) {
+        if (wait.revents & (POLLIN | POLLHUP))
+            hungUp = ::read(fd, reply, sizeof reply) <= 0;
+    }
+    ::close(fd);
+    return hungUp;
+}
 
 QCoreApplication& application()
 {
@@ -89,10 +201,12 @@ protected:
         writeBytes(dir.file("bus.conf"),
                    "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
                    " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                   "<busconfig><type>session</type><keep_umask/><listen>unix:tmpdir=/tmp</listen>"
-                   "<auth>EXTERNAL</auth>"
-                   // A desktop's session bus lets a caller wait for this many answers.
-                   "<limit name=\"max_replies_per_connection\">50000</limit><servicedir>"
+                   "<busconfig><type>session</type><keep_umask/><listen>unix:path="
+                       + dir.file("runtime/bus")
+                       + "</listen>"
+                         "<auth>EXTERNAL</auth>"
+                         // A desktop's session bus lets a caller wait for this many answers.
+                         "<limit name=\"max_replies_per_connection\">50000</limit><servicedir>"
                        + dir.file("services")
                        + "</servicedir><policy context=\"default\">"
                          "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
@@ -366,6 +480,23 @@ TEST_F(DesktopSearchBus, BadTermsGetAnAnswerOrNothingInTimeAndChangeNoFile)
         EXPECT_FALSE(pending.isError()) << pending.error().message().toStdString();
     }
     EXPECT_LT(took.elapsed(), 10000);
+
+    // Terms that are not UTF-8 never reach the program: the bus hangs up on
+    // whoever sends them. The same call with good terms is one it passes on.
+    const auto raw = [&](const std::string& term) {
+        return rawCall(2,
+                       DesktopSearchService::BusName.toStdString(),
+                       DesktopSearchService::ProviderPath.toStdString(),
+                       kGnome.toStdString(),
+                       "GetInitialResultSet",
+                       "as",
+                       {term},
+                       true);
+    };
+    EXPECT_FALSE(sendRawAndHungUp(dir.file("runtime/bus"), raw("ねこ")));
+    for (const std::string term : {"\xff\xfe", "ね\x80こ", "\xed\xa0\x80", "\xc0\xae"})
+        EXPECT_TRUE(sendRawAndHungUp(dir.file("runtime/bus"), raw(term)));
+
     EXPECT_EQ(gnomeIds({QStringLiteral("ねこ")}).size(), 8);
     EXPECT_EQ(servicePid(), pid);
 
