@@ -6,6 +6,7 @@
 #include "ui/forms/main/FaceCopy.h"
 #include "ui/forms/main/FindBarController.h"
 #include "ui/platform/ClipboardKeeper.h"
+#include "ui/platform/DesktopSession.h"
 #include "ui/platform/PasteAfterCopy.h"
 #include "ui/widgets/FindBar.h"
 
@@ -20,7 +21,13 @@ OutsideRequests::OutsideRequests(TMainForm& form)
 
 void OutsideRequests::copy(const Face& face)
 {
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) && !m_form.isActiveWindow()) {
+    // GNOME Shell puts the face on the clipboard itself (the result's
+    // clipboardText); wl-copy there would take the input to get it.
+    const bool shellCopies = DesktopSession::current()
+                                 .currentDesktop.split(QLatin1Char(':'))
+                                 .contains(QLatin1String("GNOME"), Qt::CaseInsensitive);
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) && !m_form.isActiveWindow()
+        && !shellCopies) {
         const QString wlCopy = QStandardPaths::findExecutable(QStringLiteral("wl-copy"));
         if (!wlCopy.isEmpty())
             (void)ClipboardKeeper::startWlCopy(PathText::encode(wlCopy), face.Text());
