@@ -92,12 +92,18 @@ int main(int argc, char* argv[])
         // forms.
         LiveCollection collection(&LiveCollection::FromSettings, QLocale().name().toStdString());
         // The forms, main window first; each lives until the end.
-        // GNOME Shell's search and KRunner, on the same collection; asked
-        // only once the forms exist, from the event loop.
+        // GNOME Shell's search and KRunner, on the same collection. A box
+        // shown while the forms are made may let a request in before them:
+        // a pick then does nothing.
         DesktopSearch desktopSearch(collection);
         DesktopSearchService service(desktopSearch,
-                                     {[](const Face& face) { OutsideRequests(*MainForm).copy(face); },
+                                     {[](const Face& face) {
+                                          if (MainForm)
+                                              OutsideRequests(*MainForm).copy(face);
+                                      },
                                       [&](const QString& query) {
+                                          if (!MainForm)
+                                              return;
                                           instance.bringToFront(MainForm, {}, {});
                                           shown();
                                           OutsideRequests(*MainForm).showSearch(query);
