@@ -158,7 +158,8 @@ bool sendRawAndHungUp(const std::string& path, const std::string& message)
     // Read until the bus closes the connection, or give up.
     bool hungUp = false;
     pollfd wait{fd, POLLIN, 0};
-    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    // Well within the program's idle time: this test's calls keep it.
+    const auto deadline = std::chrono::steady_clock::now() + 1s;
     while (ok && !hungUp && std::chrono::steady_clock::now() < deadline && ::poll(&wait, 1, 200) >= 0) {
         if (wait.revents & (POLLIN | POLLHUP))
             hungUp = ::read(fd, reply, sizeof reply) <= 0;
@@ -494,8 +495,10 @@ TEST_F(DesktopSearchBus, BadTermsGetAnAnswerOrNothingInTimeAndChangeNoFile)
                        true);
     };
     EXPECT_FALSE(sendRawAndHungUp(dir.file("runtime/bus"), raw("ねこ")));
-    for (const std::string term : {"\xff\xfe", "ね\x80こ", "\xed\xa0\x80", "\xc0\xae"})
+    for (const std::string term : {"\xff\xfe", "ね\x80こ", "\xed\xa0\x80", "\xc0\xae"}) {
         EXPECT_TRUE(sendRawAndHungUp(dir.file("runtime/bus"), raw(term)));
+        EXPECT_FALSE(gnomeIds({QStringLiteral("ω")}).isEmpty());
+    }
 
     EXPECT_EQ(gnomeIds({QStringLiteral("ねこ")}).size(), 8);
     EXPECT_EQ(servicePid(), pid);
