@@ -1,4 +1,5 @@
 #include "core/collection/LiveCollection.h"
+#include "core/search/DesktopSearch.h"
 #include "core/settings/Settings.h"
 #include "ui/base/Application.h"
 #include "ui/forms/Forms.h"
@@ -6,13 +7,16 @@
 #include "ui/forms/main/FaceCopy.h"
 #include "ui/forms/main/FeedSync.h"
 #include "ui/forms/main/FindBarController.h"
+#include "ui/forms/main/OutsideRequests.h"
 #include "ui/platform/ClipboardKeeper.h"
+#include "ui/platform/DesktopSearchService.h"
 #include "ui/platform/EndSignals.h"
 #include "ui/platform/PasteAfterCopy.h"
 #include "ui/platform/SingleInstance.h"
 
 #include <QLocale>
 #include <QSessionManager>
+#include <cstring>
 
 int main(int argc, char* argv[])
 {
@@ -24,10 +28,17 @@ int main(int argc, char* argv[])
     const QByteArray activationToken = qgetenv("XDG_ACTIVATION_TOKEN");
     const QByteArray startupId = qgetenv("DESKTOP_STARTUP_ID");
 
+    // Started by the session bus for the desktop's search: no window until
+    // one is asked for.
+    const bool searchOnly = argc > 1 && std::strcmp(argv[1], "--search-provider") == 0;
+
     int result = 0;
     ClipboardKeeper::Check check;
     {
         Application application(argc, argv);
+        // The bus started us for a name someone else has taken since.
+        if (searchOnly && DesktopSearchService::nameOwned())
+            return 0;
 
         // One window per user and display: a copy already running comes to
         // the front instead, and this start ends before it reads any file.
@@ -35,12 +46,24 @@ int main(int argc, char* argv[])
         if (instance.claim(activationToken, startupId) == SingleInstance::Claim::Running)
             return 0;
 
+        // The window once it has been shown: only then has it a layout to
+        // store and files to send to the input methods.
+        bool windowShown = false;
+        const auto shown = [&windowShown] {
+            if (windowShown)
+                return;
+            windowShown = true;
+            // Files changed while the program was not running reach the
+            // input methods once the window is up.
+            MainForm->feeds().started();
+        };
+
         // Until the main window exists, an error box over nothing is what
         // comes to the front.
         QObject::connect(&instance,
                          &SingleInstance::activationRequested,
                          &instance,
-                         [&instance](const QByteArray& token, const QByteArray& id) {
+                         [&instance, &shown](const QByteArray& token, const QByteArray& id) {
                              Application::guard([&] {
                                  QWidget* window = MainForm ? MainForm : QApplication::activeModalWidget();
                                  // The window the user summoned us from, before ours takes the focus.
@@ -48,8 +71,10 @@ int main(int argc, char* argv[])
                                      MainForm->copy().paster().rememberTarget();
                                  if (window)
                                      instance.bringToFront(window, token, id);
-                                 if (MainForm)
+                                 if (MainForm) {
                                      MainForm->findBar().summoned();
+                                     shown();
+                                 }
                              });
                          });
 
@@ -67,12 +92,41 @@ int main(int argc, char* argv[])
         // forms.
         LiveCollection collection(&LiveCollection::FromSettings, QLocale().name().toStdString());
         // The forms, main window first; each lives until the end.
+        // GNOME Shell's search and KRunner, on the same collection. A box
+        // shown while the forms are made may let a request in before them:
+        // a pick then does nothing.
+        DesktopSearch desktopSearch(collection);
+        DesktopSearchService service(desktopSearch,
+                                     {[](const Face& face) {
+                                          if (MainForm)
+                                              OutsideRequests(*MainForm).copy(face);
+                                      },
+                                      [&](const QString& query) {
+                                          if (!MainForm)
+                                              return;
+                                          instance.bringToFront(MainForm, {}, {});
+                                          shown();
+                                          OutsideRequests(*MainForm).showSearch(query);
+                                      }});
+        if (!service.serve() && searchOnly)
+            return 0;
         CreateForms(collection, settings);
+        if (searchOnly) {
+            // The bus starts us again at the next search.
+            service.watchIdle(DesktopSearchService::idleMs());
+            QObject::connect(&service, &DesktopSearchService::idle, &application, [] {
+                if (!MainForm->isVisible() && !QApplication::activeModalWidget())
+                    QCoreApplication::quit();
+            });
+        }
 
         QObject::connect(&application,
                          &QGuiApplication::commitDataRequest,
                          MainForm,
-                         [](QSessionManager& manager) { MainForm->commitData(manager); });
+                         [&windowShown](QSessionManager& manager) {
+                             if (windowShown)
+                                 MainForm->commitData(manager);
+                         });
         // A start while the window goes away, or while the copy is handed
         // over, opens a window of its own.
         QObject::connect(&application, &QGuiApplication::lastWindowClosed, &instance, [&instance] {
@@ -85,17 +139,18 @@ int main(int argc, char* argv[])
         // through the same steps (the clipboard handed over), also from
         // inside a dialog.
         EndSignals endSignals;
-        QObject::connect(&endSignals, &EndSignals::received, MainForm, [] {
-            Application::guard([] { MainForm->endFromOutside(); });
+        QObject::connect(&endSignals, &EndSignals::received, MainForm, [&windowShown] {
+            if (windowShown)
+                Application::guard([] { MainForm->endFromOutside(); });
             QCoreApplication::exit(0);
         });
 
-        MainForm->copy().paster().rememberTarget();
-        MainForm->show();
-        MainForm->activateWindow();
-        // Files changed while the program was not running reach the input
-        // methods once the window is up.
-        MainForm->feeds().started();
+        if (!searchOnly) {
+            MainForm->copy().paster().rememberTarget();
+            MainForm->show();
+            MainForm->activateWindow();
+            shown();
+        }
         // The files' settings are stored only from the file settings
         // dialog; at exit the window stores only its own layout.
         result = application.exec();

@@ -114,7 +114,9 @@ void PasteAfterCopy::paste(const QString& text, Tell tell, NotPasted notPasted)
     const PasteKey key = keyFor(m_way, m_sender->targetClass(), m_extraTerminals);
     if (key == PasteKey::ShiftInsert)
         QGuiApplication::clipboard()->setText(text, QClipboard::Selection);
-    m_window->showMinimized();
+    // A pick in the desktop's search leaves a hidden window hidden.
+    if (m_window->isVisible())
+        m_window->showMinimized();
     m_sender->paste(key,
                     [this, tell = std::move(tell), notPasted = std::move(notPasted)](const QString& failure) {
                         if (failure.isEmpty()) {
