@@ -6,6 +6,7 @@
 #include "ui/forms/main/FaceCopy.h"
 #include "ui/forms/main/FeedSync.h"
 #include "ui/forms/main/FindBarController.h"
+#include "ui/forms/main/ShortcutSetup.h"
 #include "ui/platform/ClipboardKeeper.h"
 #include "ui/platform/EndSignals.h"
 #include "ui/platform/PasteAfterCopy.h"
@@ -37,21 +38,19 @@ int main(int argc, char* argv[])
 
         // Until the main window exists, an error box over nothing is what
         // comes to the front.
-        QObject::connect(&instance,
-                         &SingleInstance::activationRequested,
-                         &instance,
-                         [&instance](const QByteArray& token, const QByteArray& id) {
-                             Application::guard([&] {
-                                 QWidget* window = MainForm ? MainForm : QApplication::activeModalWidget();
-                                 // The window the user summoned us from, before ours takes the focus.
-                                 if (MainForm)
-                                     MainForm->copy().paster().rememberTarget();
-                                 if (window)
-                                     instance.bringToFront(window, token, id);
-                                 if (MainForm)
-                                     MainForm->findBar().summoned();
-                             });
-                         });
+        const auto summon = [&instance](const QByteArray& token, const QByteArray& id) {
+            Application::guard([&] {
+                QWidget* window = MainForm ? MainForm : QApplication::activeModalWidget();
+                // The window the user summoned us from, before ours takes the focus.
+                if (MainForm)
+                    MainForm->copy().paster().rememberTarget();
+                if (window)
+                    instance.bringToFront(window, token, id);
+                if (MainForm)
+                    MainForm->findBar().summoned();
+            });
+        };
+        QObject::connect(&instance, &SingleInstance::activationRequested, &instance, summon);
 
         // The settings are read before any window exists; a failure to read
         // them is shown like any other.
@@ -90,12 +89,21 @@ int main(int argc, char* argv[])
             QCoreApplication::exit(0);
         });
 
+        // The desktop's shortcut summons the window as a second start does.
+        QObject::connect(&MainForm->shortcuts(),
+                         &ShortcutSetup::summoned,
+                         &instance,
+                         [summon](const QByteArray& token) { summon(token, {}); });
+
         MainForm->copy().paster().rememberTarget();
         MainForm->show();
         MainForm->activateWindow();
         // Files changed while the program was not running reach the input
         // methods once the window is up.
         MainForm->feeds().started();
+        // A shortcut bound through the portal in an earlier run is live
+        // again only with a session of this run.
+        Application::guard([] { MainForm->shortcuts().started(); });
         // The files' settings are stored only from the file settings
         // dialog; at exit the window stores only its own layout.
         result = application.exec();
