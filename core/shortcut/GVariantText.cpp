@@ -74,12 +74,24 @@ std::optional<std::string> takeString(std::string_view& text)
         const char escaped = text.front();
         text.remove_prefix(1);
         switch (escaped) {
-        case 'n': out += '\n'; break;
-        case 't': out += '\t'; break;
-        case 'r': out += '\r'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'v': out += '\v'; break;
+        case 'n':
+            out += '\n';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case 'b':
+            out += '\b';
+            break;
+        case 'f':
+            out += '\f';
+            break;
+        case 'v':
+            out += '\v';
+            break;
         case 'u':
         case 'U': {
             const auto code = hexDigits(text, escaped == 'u' ? 4 : 8);
@@ -88,7 +100,9 @@ std::optional<std::string> takeString(std::string_view& text)
             appendUtf8(out, *code);
             break;
         }
-        default: out += escaped; break;
+        default:
+            out += escaped;
+            break;
         }
     }
     return std::nullopt;

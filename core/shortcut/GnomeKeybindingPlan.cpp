@@ -19,7 +19,8 @@ GnomeKeybindingPlan GnomeKeybindingPlan::Make(const std::vector<std::string>& pa
 {
     GnomeKeybindingPlan plan;
     plan.paths = paths;
-    const auto listed = [&paths](const std::string& path) { return std::ranges::find(paths, path) != paths.end(); };
+    const auto listed
+        = [&paths](const std::string& path) { return std::ranges::find(paths, path) != paths.end(); };
 
     // Ours by its command first: the user may have renamed it.
     auto ours = std::ranges::find_if(

@@ -12,7 +12,8 @@
 // keybinding the shell, the window manager and the settings daemon know.
 struct GnomeKeybindingPlan {
     // Where GNOME Settings makes its own: customN/ under it.
-    static constexpr const char* CustomFolder = "/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/";
+    static constexpr const char* CustomFolder
+        = "/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/";
 
     struct Custom {
         std::string path;

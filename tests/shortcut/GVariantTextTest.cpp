@@ -26,19 +26,14 @@ TEST_P(GVariantTextParseTest, ReadsWhatGsettingsPrints)
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, GVariantTextParseTest,
-    testing::Values(ParseCase{"@as []", Strings{}},
-                    ParseCase{"[]\n", Strings{}},
+    testing::Values(ParseCase{"@as []", Strings{}}, ParseCase{"[]\n", Strings{}},
                     ParseCase{"['/a/custom0/', '/a/custom1/']", Strings{"/a/custom0/", "/a/custom1/"}},
                     ParseCase{"['<Super>Tab', '<Alt>Tab']", Strings{"<Super>Tab", "<Alt>Tab"}},
-                    ParseCase{"'<Super>l'", Strings{"<Super>l"}},
-                    ParseCase{"\"it's\"", Strings{"it's"}},
+                    ParseCase{"'<Super>l'", Strings{"<Super>l"}}, ParseCase{"\"it's\"", Strings{"it's"}},
                     ParseCase{"['a\\'b', 'c\\\\d', '\\u30cb\\n']", Strings{"a'b", "c\\d", "ニ\n"}},
-                    ParseCase{"['a', 'b'", std::nullopt},
-                    ParseCase{"['a' 'b']", std::nullopt},
-                    ParseCase{"['a'] x", std::nullopt},
-                    ParseCase{"'unterminated", std::nullopt},
-                    ParseCase{"'\\ud800'", std::nullopt},
-                    ParseCase{"true", std::nullopt}));
+                    ParseCase{"['a', 'b'", std::nullopt}, ParseCase{"['a' 'b']", std::nullopt},
+                    ParseCase{"['a'] x", std::nullopt}, ParseCase{"'unterminated", std::nullopt},
+                    ParseCase{"'\\ud800'", std::nullopt}, ParseCase{"true", std::nullopt}));
 
 TEST(GVariantTextTest, QuotedTextReadsBackAsItWas)
 {

@@ -27,7 +27,8 @@ TEST(GnomeKeybindingPlanTest, OursGoesAfterTheOthersUnderTheFirstFreeName)
     EXPECT_EQ(made.takenBy, "");
     EXPECT_FALSE(made.existing);
     EXPECT_EQ(made.path, kFolder + "custom1/");
-    EXPECT_EQ(made.paths, (std::vector<std::string>{kFolder + "custom0/", kFolder + "custom2/", kFolder + "custom1/"}));
+    EXPECT_EQ(made.paths,
+              (std::vector<std::string>{kFolder + "custom0/", kFolder + "custom2/", kFolder + "custom1/"}));
 }
 
 TEST(GnomeKeybindingPlanTest, OursAlreadyThereIsUpdatedInPlace)

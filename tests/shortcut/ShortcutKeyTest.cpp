@@ -33,13 +33,19 @@ TEST_P(ShortcutKeyFormTest, EachDesktopGetsItsOwnForm)
     EXPECT_EQ(ShortcutKey::FromGnomeAccelerator(c.gnome), c.key);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, ShortcutKeyFormTest,
-    testing::Values(FormCase{key(false, false, false, true, "semicolon"), "<Super>semicolon", "LOGO+semicolon",
-                             "Mod4+semicolon"},
-                    FormCase{key(true, true, false, false, "k"), "<Control><Alt>k", "CTRL+ALT+k", "Ctrl+Mod1+k"},
-                    FormCase{key(true, true, true, true, "F5"), "<Control><Alt><Shift><Super>F5",
-                             "CTRL+ALT+SHIFT+LOGO+F5", "Ctrl+Mod1+Shift+Mod4+F5"}));
+INSTANTIATE_TEST_SUITE_P(Keys, ShortcutKeyFormTest,
+                         testing::Values(FormCase{key(false, false, false, true, "semicolon"),
+                                                  "<Super>semicolon",
+                                                  "LOGO+semicolon",
+                                                  "Mod4+semicolon"},
+                                         FormCase{key(true, true, false, false, "k"),
+                                                  "<Control><Alt>k",
+                                                  "CTRL+ALT+k",
+                                                  "Ctrl+Mod1+k"},
+                                         FormCase{key(true, true, true, true, "F5"),
+                                                  "<Control><Alt><Shift><Super>F5",
+                                                  "CTRL+ALT+SHIFT+LOGO+F5",
+                                                  "Ctrl+Mod1+Shift+Mod4+F5"}));
 
 struct ParseCase {
     std::string accelerator;
@@ -62,10 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{"<Alt><Control>k", key(true, true, false, false, "k")},
                     ParseCase{"<Mod4>semicolon", key(false, false, false, true, "semicolon")},
                     ParseCase{"<Shift><Super>Page_Up", key(false, false, true, true, "Page_Up")},
-                    ParseCase{"", std::nullopt},
-                    ParseCase{"<Super>", std::nullopt},
-                    ParseCase{"<Super", std::nullopt},
-                    ParseCase{"<Bogus>k", std::nullopt},
+                    ParseCase{"", std::nullopt}, ParseCase{"<Super>", std::nullopt},
+                    ParseCase{"<Super", std::nullopt}, ParseCase{"<Bogus>k", std::nullopt},
                     ParseCase{"<Super>a b", std::nullopt}));
 
 TEST(ShortcutKeyTest, APlainKeyOrNoKeyIsNotAShortcut)

@@ -28,15 +28,20 @@ TEST(ShortcutRecordTest, OnlyItsOwnFormReadsAndOnlyThatIsWritten)
 {
     TempDir dir;
     const std::string header = "# nikoriba global shortcut 1\n";
-    const std::vector<std::string> damaged{"LOGO+k\n", header + "LOGO+k", header + "a b\n", header + "\n",
-                                           header + "a\nb\n", "# nikoriba portal token 1\nLOGO+k\n"};
+    const std::vector<std::string> damaged{"LOGO+k\n",
+                                           header + "LOGO+k",
+                                           header + "a b\n",
+                                           header + "\n",
+                                           header + "a\nb\n",
+                                           "# nikoriba portal token 1\nLOGO+k\n"};
     for (const std::string& bytes : damaged) {
         writeBytes(dir.file("r"), bytes);
         EXPECT_EQ(ShortcutRecord(dir.file("r")).Load(), "") << bytes;
     }
     ShortcutRecord record(dir.file("r"));
     ASSERT_TRUE(record.Save("LOGO+k"));
-    for (const std::string& bad : {std::string(), std::string("a b"), std::string(ShortcutRecord::MaxBytes + 1, 'x')})
+    for (const std::string& bad :
+         {std::string(), std::string("a b"), std::string(ShortcutRecord::MaxBytes + 1, 'x')})
         EXPECT_FALSE(record.Save(bad));
     EXPECT_EQ(record.Load(), "LOGO+k");
 }

@@ -1,3 +1,5 @@
+#include "ui/forms/main/ShortcutSetup.h"
+
 #include "core/shortcut/GnomeKeybindingPlan.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempDir.h"
@@ -5,7 +7,6 @@
 #include "ui/base/MessageBox.h"
 #include "ui/forms/MainFormUnit.h"
 #include "ui/forms/ShortcutDialogUnit.h"
-#include "ui/forms/main/ShortcutSetup.h"
 #include "ui/platform/GnomeKeybinding.h"
 #include "ui/platform/ShortcutKeyOf.h"
 
@@ -40,17 +41,16 @@ TEST_P(ShortcutKeyOfTest, QtKeysGetTheirKeysymNames)
     EXPECT_EQ(key ? std::optional<std::string>(key->GnomeAccelerator()) : std::nullopt, GetParam().gnome);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, ShortcutKeyOfTest,
-    testing::Values(KeyCase{Qt::META | Qt::Key_Semicolon, "<Super>semicolon"},
-                    KeyCase{Qt::CTRL | Qt::ALT | Qt::Key_K, "<Control><Alt>k"},
-                    KeyCase{Qt::SHIFT | Qt::META | Qt::Key_7, "<Shift><Super>7"},
-                    KeyCase{Qt::ALT | Qt::Key_F12, "<Alt>F12"},
-                    KeyCase{Qt::CTRL | Qt::Key_Period, "<Control>period"},
-                    KeyCase{Qt::CTRL | Qt::Key_QuoteLeft, "<Control>grave"},
-                    KeyCase{Qt::META | Qt::Key_Space, "<Super>space"},
-                    KeyCase{Qt::META | Qt::Key_Meta, std::nullopt},
-                    KeyCase{Qt::CTRL | Qt::Key_unknown, std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(Keys, ShortcutKeyOfTest,
+                         testing::Values(KeyCase{Qt::META | Qt::Key_Semicolon, "<Super>semicolon"},
+                                         KeyCase{Qt::CTRL | Qt::ALT | Qt::Key_K, "<Control><Alt>k"},
+                                         KeyCase{Qt::SHIFT | Qt::META | Qt::Key_7, "<Shift><Super>7"},
+                                         KeyCase{Qt::ALT | Qt::Key_F12, "<Alt>F12"},
+                                         KeyCase{Qt::CTRL | Qt::Key_Period, "<Control>period"},
+                                         KeyCase{Qt::CTRL | Qt::Key_QuoteLeft, "<Control>grave"},
+                                         KeyCase{Qt::META | Qt::Key_Space, "<Super>space"},
+                                         KeyCase{Qt::META | Qt::Key_Meta, std::nullopt},
+                                         KeyCase{Qt::CTRL | Qt::Key_unknown, std::nullopt}));
 
 struct WayCase {
     const char* name;
@@ -123,7 +123,8 @@ TEST_F(ShortcutDialogFixture, SwayGetsTheLineToAddAndItsCopy)
     EXPECT_EQ(dialog.SwayLine->text(), QStringLiteral("bindsym Mod4+semicolon exec nikoriba"));
 
     // A second key typed is dropped: a desktop shortcut is one key.
-    dialog.KeyEdit->setKeySequence(QKeySequence(QKeyCombination(Qt::CTRL | Qt::ALT | Qt::Key_J), QKeyCombination(Qt::Key_X)));
+    dialog.KeyEdit->setKeySequence(
+        QKeySequence(QKeyCombination(Qt::CTRL | Qt::ALT | Qt::Key_J), QKeyCombination(Qt::Key_X)));
     EXPECT_EQ(dialog.KeyEdit->keySequence(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_J));
     EXPECT_EQ(dialog.SwayLine->text(), QStringLiteral("bindsym Ctrl+Mod1+j exec nikoriba"));
     dialog.CopyBtn->click();
@@ -179,27 +180,35 @@ protected:
     }
     static QString custom(const QString& n, const char* field)
     {
-        return gsettings({QStringLiteral("get"), QString::fromLatin1(GnomeKeybinding::CustomSchema) + QStringLiteral(":") + path(n),
+        return gsettings({QStringLiteral("get"),
+                          QString::fromLatin1(GnomeKeybinding::CustomSchema) + QStringLiteral(":") + path(n),
                           QString::fromLatin1(field)});
     }
     static QString path(const QString& n)
     {
         return QString::fromLatin1(GnomeKeybindingPlan::CustomFolder) + n + QLatin1Char('/');
     }
-    static void setCustom(const QString& n, const QString& name, const QString& command, const QString& binding)
+    static void setCustom(const QString& n, const QString& name, const QString& command,
+                          const QString& binding)
     {
-        const QString schema = QString::fromLatin1(GnomeKeybinding::CustomSchema) + QStringLiteral(":") + path(n);
+        const QString schema
+            = QString::fromLatin1(GnomeKeybinding::CustomSchema) + QStringLiteral(":") + path(n);
         gsettings({QStringLiteral("set"), schema, QStringLiteral("name"), name});
         gsettings({QStringLiteral("set"), schema, QStringLiteral("command"), command});
         gsettings({QStringLiteral("set"), schema, QStringLiteral("binding"), binding});
     }
     static QString list()
     {
-        return gsettings({QStringLiteral("get"), QString::fromLatin1(GnomeKeybinding::MediaKeys), QStringLiteral("custom-keybindings")});
+        return gsettings({QStringLiteral("get"),
+                          QString::fromLatin1(GnomeKeybinding::MediaKeys),
+                          QStringLiteral("custom-keybindings")});
     }
     static void setList(const QString& value)
     {
-        gsettings({QStringLiteral("set"), QString::fromLatin1(GnomeKeybinding::MediaKeys), QStringLiteral("custom-keybindings"), value});
+        gsettings({QStringLiteral("set"),
+                   QString::fromLatin1(GnomeKeybinding::MediaKeys),
+                   QStringLiteral("custom-keybindings"),
+                   value});
     }
     std::string keyfile() const { return readBytes(dir.file("config") + "/glib-2.0/settings/keyfile"); }
 
@@ -218,13 +227,17 @@ protected:
 
 TEST_F(GnomeKeybindingTest, OursIsAddedBesideTheUsersOwnWhichIsKept)
 {
-    setCustom(QStringLiteral("custom0"), QStringLiteral("端末 'A'"), QStringLiteral("gnome-terminal --tab"),
+    setCustom(QStringLiteral("custom0"),
+              QStringLiteral("端末 'A'"),
+              QStringLiteral("gnome-terminal --tab"),
               QStringLiteral("<Primary><Alt>t"));
     setList(QStringLiteral("['%1']").arg(path(QStringLiteral("custom0"))));
 
     answerWith(TShortcutDlg::DefaultKey());
     runSetup();
-    EXPECT_EQ(list(), QStringLiteral("['%1', '%2']").arg(path(QStringLiteral("custom0")), path(QStringLiteral("custom1"))));
+    EXPECT_EQ(
+        list(),
+        QStringLiteral("['%1', '%2']").arg(path(QStringLiteral("custom0")), path(QStringLiteral("custom1"))));
     EXPECT_EQ(custom(QStringLiteral("custom1"), "name"), QStringLiteral("'ニコリバ'"));
     EXPECT_EQ(custom(QStringLiteral("custom1"), "command"), QStringLiteral("'nikoriba'"));
     EXPECT_EQ(custom(QStringLiteral("custom1"), "binding"), QStringLiteral("'<Super>semicolon'"));
@@ -237,7 +250,9 @@ TEST_F(GnomeKeybindingTest, OursIsAddedBesideTheUsersOwnWhichIsKept)
     // Set again: the same entry takes the new key; nothing else moves.
     answerWith(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_J));
     runSetup();
-    EXPECT_EQ(list(), QStringLiteral("['%1', '%2']").arg(path(QStringLiteral("custom0")), path(QStringLiteral("custom1"))));
+    EXPECT_EQ(
+        list(),
+        QStringLiteral("['%1', '%2']").arg(path(QStringLiteral("custom0")), path(QStringLiteral("custom1"))));
     EXPECT_EQ(custom(QStringLiteral("custom1"), "binding"), QStringLiteral("'<Control><Alt>j'"));
     EXPECT_EQ(custom(QStringLiteral("custom0"), "binding"), QStringLiteral("'<Primary><Alt>t'"));
     ASSERT_EQ(messages.size(), 2u);
@@ -250,16 +265,23 @@ TEST_F(GnomeKeybindingTest, AKeyTakenIsReportedAndNothingWritten)
         QKeySequence key;
         QString by;
     };
-    setCustom(QStringLiteral("custom3"), QStringLiteral("メモ"), QStringLiteral("gedit"), QStringLiteral("<Mod4>semicolon"));
+    setCustom(QStringLiteral("custom3"),
+              QStringLiteral("メモ"),
+              QStringLiteral("gedit"),
+              QStringLiteral("<Mod4>semicolon"));
     setList(QStringLiteral("['%1']").arg(path(QStringLiteral("custom3"))));
-    gsettings({QStringLiteral("set"), QStringLiteral("org.gnome.desktop.wm.keybindings"), QStringLiteral("close"),
+    gsettings({QStringLiteral("set"),
+               QStringLiteral("org.gnome.desktop.wm.keybindings"),
+               QStringLiteral("close"),
                QStringLiteral("['<Alt>F4', '<Control><Alt>j']")});
     const std::string before = keyfile();
     const std::vector<Taken> cases{
         {TShortcutDlg::DefaultKey(), QStringLiteral("「メモ」")},
-        {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_J), QStringLiteral("org.gnome.desktop.wm.keybindings close")},
+        {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_J),
+         QStringLiteral("org.gnome.desktop.wm.keybindings close")},
         // A default of the schema, not in the keyfile: the shell's.
-        {QKeySequence(Qt::META | Qt::Key_A), QStringLiteral("org.gnome.shell.keybindings toggle-application-view")},
+        {QKeySequence(Qt::META | Qt::Key_A),
+         QStringLiteral("org.gnome.shell.keybindings toggle-application-view")},
     };
     for (const Taken& taken : cases) {
         messages.clear();

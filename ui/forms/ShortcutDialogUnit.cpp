@@ -64,7 +64,9 @@ TShortcutDlg::TShortcutDlg(ShortcutWay way, const QString& command, QWidget* par
     setTabOrder(OKBtn, CancelBtn);
 
     connect(KeyEdit, &QKeySequenceEdit::keySequenceChanged, this, [this] { keyChanged(); });
-    connect(CopyBtn, &QPushButton::clicked, this, [this] { QGuiApplication::clipboard()->setText(SwayLine->text()); });
+    connect(CopyBtn, &QPushButton::clicked, this, [this] {
+        QGuiApplication::clipboard()->setText(SwayLine->text());
+    });
     connect(OKBtn, &QPushButton::clicked, this, [this] { done(mrOk); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { done(mrCancel); });
     keyChanged();
@@ -110,9 +112,10 @@ bool TShortcutDlg::FormCloseQuery(int result)
 {
     if (result != mrOk || key())
         return true;
-    MessageBox::show(this,
-                     MessageBox::Error,
-                     QStringLiteral("Ctrl、Alt、Super（Windows キー）のどれかと組み合わせたキーを選んでください。"),
-                     QStringLiteral("ｴﾗｰ"));
+    MessageBox::show(
+        this,
+        MessageBox::Error,
+        QStringLiteral("Ctrl、Alt、Super（Windows キー）のどれかと組み合わせたキーを選んでください。"),
+        QStringLiteral("ｴﾗｰ"));
     return false;
 }

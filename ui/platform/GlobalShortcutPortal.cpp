@@ -71,30 +71,27 @@ void GlobalShortcutPortal::open(const QString& trigger, bool bind)
 
 void GlobalShortcutPortal::createSession()
 {
-    request(QStringLiteral("CreateSession"),
-            {},
-            {{QStringLiteral("session_handle_token"), QString::fromLatin1(SessionToken)},
-             {QStringLiteral("shortcuts"), QVariant::fromValue(ours())}},
-            [this](const QVariantMap& results) {
-                m_session = pathOf(results.value(QStringLiteral("session_handle")));
-                if (m_session.isEmpty()) {
-                    fail(QStringLiteral("ポータルがセッションを作りませんでした。"));
-                    return;
-                }
-                m_bus.connect(kService,
-                              m_session,
-                              kSession,
-                              QStringLiteral("Closed"),
-                              this,
-                              SLOT(onClosed(QVariantMap)));
-                m_bus.connect(kService,
-                              kPath,
-                              kGlobalShortcuts,
-                              QStringLiteral("Activated"),
-                              this,
-                              SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
-                listShortcuts();
-            });
+    request(
+        QStringLiteral("CreateSession"),
+        {},
+        {{QStringLiteral("session_handle_token"), QString::fromLatin1(SessionToken)},
+         {QStringLiteral("shortcuts"), QVariant::fromValue(ours())}},
+        [this](const QVariantMap& results) {
+            m_session = pathOf(results.value(QStringLiteral("session_handle")));
+            if (m_session.isEmpty()) {
+                fail(QStringLiteral("ポータルがセッションを作りませんでした。"));
+                return;
+            }
+            m_bus.connect(
+                kService, m_session, kSession, QStringLiteral("Closed"), this, SLOT(onClosed(QVariantMap)));
+            m_bus.connect(kService,
+                          kPath,
+                          kGlobalShortcuts,
+                          QStringLiteral("Activated"),
+                          this,
+                          SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+            listShortcuts();
+        });
 }
 
 // Which of the two ways the desktop took the shortcut is told by what the
@@ -167,7 +164,8 @@ void GlobalShortcutPortal::request(const QString& method, QList<QVariant> argume
                 if (reply.isError()) {
                     unwatchRequest();
                     m_answered = nullptr;
-                    fail(QStringLiteral("デスクトップのポータルがショートカットを受け付けませんでした（%1: %2）。")
+                    fail(QStringLiteral(
+                             "デスクトップのポータルがショートカットを受け付けませんでした（%1: %2）。")
                              .arg(method,
                                   reply.error().message().isEmpty() ? reply.error().name()
                                                                     : reply.error().message()));
@@ -183,15 +181,24 @@ void GlobalShortcutPortal::watchRequest(const QString& path)
 {
     unwatchRequest();
     m_requestPath = path;
-    m_bus.connect(kService, m_requestPath, kRequest, QStringLiteral("Response"), this, SLOT(onResponse(uint, QVariantMap)));
+    m_bus.connect(kService,
+                  m_requestPath,
+                  kRequest,
+                  QStringLiteral("Response"),
+                  this,
+                  SLOT(onResponse(uint, QVariantMap)));
 }
 
 void GlobalShortcutPortal::unwatchRequest()
 {
     if (m_requestPath.isEmpty())
         return;
-    m_bus.disconnect(
-        kService, m_requestPath, kRequest, QStringLiteral("Response"), this, SLOT(onResponse(uint, QVariantMap)));
+    m_bus.disconnect(kService,
+                     m_requestPath,
+                     kRequest,
+                     QStringLiteral("Response"),
+                     this,
+                     SLOT(onResponse(uint, QVariantMap)));
     m_requestPath.clear();
 }
 
@@ -210,8 +217,8 @@ void GlobalShortcutPortal::onResponse(uint response, const QVariantMap& results)
         fail(QStringLiteral("デスクトップのポータルが応答 %1 でショートカットを断りました。").arg(response));
 }
 
-void GlobalShortcutPortal::onActivated(const QDBusObjectPath& session, const QString& id, qulonglong /*timestamp*/,
-                                       const QVariantMap& options)
+void GlobalShortcutPortal::onActivated(const QDBusObjectPath& session, const QString& id,
+                                       qulonglong /*timestamp*/, const QVariantMap& options)
 {
     if (session.path() != m_session || id != QLatin1String(ShortcutId))
         return;
@@ -228,7 +235,8 @@ void GlobalShortcutPortal::closeSession(bool tellPortal)
 {
     if (m_session.isEmpty())
         return;
-    m_bus.disconnect(kService, m_session, kSession, QStringLiteral("Closed"), this, SLOT(onClosed(QVariantMap)));
+    m_bus.disconnect(
+        kService, m_session, kSession, QStringLiteral("Closed"), this, SLOT(onClosed(QVariantMap)));
     m_bus.disconnect(kService,
                      kPath,
                      kGlobalShortcuts,

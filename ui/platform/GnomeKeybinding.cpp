@@ -11,12 +11,15 @@ constexpr int kTimeoutMs = 10000;
 
 QString customSchema(const std::string& path)
 {
-    return QString::fromLatin1(GnomeKeybinding::CustomSchema) + QLatin1Char(':') + QString::fromStdString(path);
+    return QString::fromLatin1(GnomeKeybinding::CustomSchema) + QLatin1Char(':')
+           + QString::fromStdString(path);
 }
 
 [[noreturn]] void fail(const QString& text)
 {
-    throw NikoribaError(QStringLiteral("GNOME のキーボードショートカットを設定できませんでした。\n%1").arg(text).toStdString());
+    throw NikoribaError(QStringLiteral("GNOME のキーボードショートカットを設定できませんでした。\n%1")
+                            .arg(text)
+                            .toStdString());
 }
 
 // "schema key value" lines, as list-recursively prints them.
@@ -70,14 +73,17 @@ std::optional<QString> GnomeKeybinding::run(const QStringList& arguments, bool m
         if (mayFail)
             return std::nullopt;
         fail(QStringLiteral("%1 %2: %3")
-                 .arg(m_program, arguments.join(QLatin1Char(' ')), QString::fromUtf8(process.readAllStandardError()).trimmed()));
+                 .arg(m_program,
+                      arguments.join(QLatin1Char(' ')),
+                      QString::fromUtf8(process.readAllStandardError()).trimmed()));
     }
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 std::vector<std::string> GnomeKeybinding::customPaths() const
 {
-    const QString text = *run({QStringLiteral("get"), QString::fromLatin1(MediaKeys), QStringLiteral("custom-keybindings")});
+    const QString text
+        = *run({QStringLiteral("get"), QString::fromLatin1(MediaKeys), QStringLiteral("custom-keybindings")});
     const auto paths = GVariantText::ParseStrings(text.toStdString());
     if (!paths)
         fail(QStringLiteral("custom-keybindings を読めません: %1").arg(text.trimmed()));
@@ -92,7 +98,8 @@ GnomeKeybindingPlan GnomeKeybinding::plan(const std::string& name, const std::st
     for (const std::string& path : paths) {
         GnomeKeybindingPlan::Custom custom{path, {}, {}, {}};
         for (const Line& line : linesOf(*run({QStringLiteral("list-recursively"), customSchema(path)}))) {
-            const std::string value = GVariantText::ParseString(line.value.toStdString()).value_or(std::string());
+            const std::string value
+                = GVariantText::ParseString(line.value.toStdString()).value_or(std::string());
             if (line.key == QLatin1String("name"))
                 custom.name = value;
             else if (line.key == QLatin1String("command"))
@@ -120,16 +127,19 @@ GnomeKeybindingPlan GnomeKeybinding::plan(const std::string& name, const std::st
     return GnomeKeybindingPlan::Make(paths, customs, others, name, command, key);
 }
 
-void GnomeKeybinding::apply(const GnomeKeybindingPlan& plan, const std::string& name, const std::string& command,
-                            const ShortcutKey& key) const
+void GnomeKeybinding::apply(const GnomeKeybindingPlan& plan, const std::string& name,
+                            const std::string& command, const ShortcutKey& key) const
 {
     if (!plan.takenBy.empty())
         return;
     const QString schema = customSchema(plan.path);
-    const std::pair<const char*, std::string> fields[] = {
-        {"name", name}, {"command", command}, {"binding", key.GnomeAccelerator()}};
+    const std::pair<const char*, std::string> fields[]
+        = {{"name", name}, {"command", command}, {"binding", key.GnomeAccelerator()}};
     for (const auto& [field, value] : fields) {
-        run({QStringLiteral("set"), schema, QString::fromLatin1(field), QString::fromStdString(GVariantText::Quote(value))});
+        run({QStringLiteral("set"),
+             schema,
+             QString::fromLatin1(field),
+             QString::fromStdString(GVariantText::Quote(value))});
     }
     if (!plan.existing) {
         run({QStringLiteral("set"),
@@ -139,7 +149,8 @@ void GnomeKeybinding::apply(const GnomeKeybindingPlan& plan, const std::string& 
     }
     // gsettings may say nothing of a write the settings store dropped.
     for (const auto& [field, value] : fields) {
-        const auto read = GVariantText::ParseString(run({QStringLiteral("get"), schema, QString::fromLatin1(field)})->toStdString());
+        const auto read = GVariantText::ParseString(
+            run({QStringLiteral("get"), schema, QString::fromLatin1(field)})->toStdString());
         if (read != value)
             fail(QStringLiteral("%1 の %2 が書き込めませんでした。").arg(schema, QString::fromLatin1(field)));
     }

@@ -15,7 +15,8 @@ class GnomeKeybinding
 {
 public:
     static constexpr const char* MediaKeys = "org.gnome.settings-daemon.plugins.media-keys";
-    static constexpr const char* CustomSchema = "org.gnome.settings-daemon.plugins.media-keys.custom-keybinding";
+    static constexpr const char* CustomSchema
+        = "org.gnome.settings-daemon.plugins.media-keys.custom-keybinding";
 
     // program: the gsettings command.
     explicit GnomeKeybinding(QString program = QStringLiteral("gsettings"));
@@ -27,7 +28,8 @@ public:
 
     // Reads what the settings hold now. Throws NikoribaError when gsettings
     // cannot be run or the custom keybindings cannot be read.
-    GnomeKeybindingPlan plan(const std::string& name, const std::string& command, const ShortcutKey& key) const;
+    GnomeKeybindingPlan plan(const std::string& name, const std::string& command,
+                             const ShortcutKey& key) const;
 
     // Writes ours where the plan says: its name, command and binding first,
     // then the list, so that the list never names one half made; then reads

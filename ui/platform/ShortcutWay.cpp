@@ -8,7 +8,8 @@
 bool DesktopNamed(const DesktopSession& session, const QString& name)
 {
     const QStringList names = session.currentDesktop.split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    return std::ranges::any_of(names, [&name](const QString& one) { return one.compare(name, Qt::CaseInsensitive) == 0; });
+    return std::ranges::any_of(
+        names, [&name](const QString& one) { return one.compare(name, Qt::CaseInsensitive) == 0; });
 }
 
 ShortcutWay ShortcutWayFor(const DesktopSession& session, int gnomeShellMajor)

@@ -38,7 +38,8 @@ QString ShortcutSetup::OwnCommand()
         return QStringLiteral("nikoriba");
     QString path = QCoreApplication::applicationFilePath();
     if (path.contains(QLatin1Char(' ')) || path.contains(QLatin1Char('\'')))
-        path = QLatin1Char('\'') + path.replace(QLatin1Char('\''), QStringLiteral("'\\''")) + QLatin1Char('\'');
+        path = QLatin1Char('\'') + path.replace(QLatin1Char('\''), QStringLiteral("'\\''"))
+               + QLatin1Char('\'');
     return path;
 }
 
@@ -77,7 +78,8 @@ void ShortcutSetup::started()
     GlobalShortcutPortal* shortcuts = portal();
     disconnect(shortcuts, &GlobalShortcutPortal::bound, this, nullptr);
     connect(shortcuts, &GlobalShortcutPortal::bound, this, [](const QString& description) {
-        qCInfo(shortcutLog) << "shortcut back:" << (description.isEmpty() ? QStringLiteral("no key") : description);
+        qCInfo(shortcutLog) << "shortcut back:"
+                            << (description.isEmpty() ? QStringLiteral("no key") : description);
     });
     shortcuts->open(QString::fromStdString(trigger), false);
 }
@@ -116,7 +118,9 @@ void ShortcutSetup::setUpGnome(const ShortcutKey& key)
     }
     settings.apply(plan, kName, command, key);
     inform(QStringLiteral("GNOME のキーボードショートカットに「%1」（%2）を%3しました。")
-               .arg(QString::fromStdString(kName), keyText, plan.existing ? QStringLiteral("変更") : QStringLiteral("追加")));
+               .arg(QString::fromStdString(kName),
+                    keyText,
+                    plan.existing ? QStringLiteral("変更") : QStringLiteral("追加")));
 }
 
 void ShortcutSetup::bindPortal(const ShortcutKey& key)
@@ -125,11 +129,12 @@ void ShortcutSetup::bindPortal(const ShortcutKey& key)
     m_asked = true;
     GlobalShortcutPortal* shortcuts = portal();
     disconnect(shortcuts, &GlobalShortcutPortal::bound, this, nullptr);
-    connectGuarded(shortcuts, &GlobalShortcutPortal::bound, this, [this, trigger](const QString& description) {
-        if (!std::exchange(m_asked, false))
-            return;
-        reportBound(trigger, description);
-    });
+    connectGuarded(
+        shortcuts, &GlobalShortcutPortal::bound, this, [this, trigger](const QString& description) {
+            if (!std::exchange(m_asked, false))
+                return;
+            reportBound(trigger, description);
+        });
     shortcuts->open(trigger, true);
 }
 
@@ -146,7 +151,8 @@ void ShortcutSetup::reportBound(const QString& trigger, const QString& descripti
         ShortcutRecord(m_desktop.recordPath).Save(trigger.toStdString());
     } catch (const FileError& e) {
         throw NikoribaError(
-            std::string("ショートカットは登録しましたが、次の起動のために覚えておけませんでした。\n") + e.what());
+            std::string("ショートカットは登録しましたが、次の起動のために覚えておけませんでした。\n")
+            + e.what());
     }
     inform(QStringLiteral("%1 でニコリバを呼び出せるようになりました。ニコリバが起動している間だけ働きます。")
                .arg(description));
