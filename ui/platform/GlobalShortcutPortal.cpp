@@ -66,7 +66,22 @@ void GlobalShortcutPortal::open(const QString& trigger, bool bind)
         fail(QStringLiteral("セッションバスに接続できません。"));
         return;
     }
+    registerApp();
     createSession();
+}
+
+// Portals from 1.19 on know a program outside a sandbox only by the id it
+// registers, before its first other call on the connection; GNOME binds
+// shortcuts for programs it knows. Older portals have no registry, and a
+// connection that called before keeps the empty id: both are no failure.
+void GlobalShortcutPortal::registerApp()
+{
+    if (std::exchange(m_registered, true))
+        return;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        kService, kPath, QStringLiteral("org.freedesktop.host.portal.Registry"), QStringLiteral("Register"));
+    call << QStringLiteral("jp.kirinoha.nikoriba") << QVariantMap();
+    m_bus.call(call, QDBus::Block, 2000);
 }
 
 void GlobalShortcutPortal::createSession()

@@ -63,6 +63,7 @@ public slots:
 private:
     using Answered = std::function<void(const QVariantMap& results)>;
 
+    void registerApp();
     void createSession();
     void listShortcuts();
     void bindShortcuts();
@@ -78,6 +79,7 @@ private:
     QDBusConnection m_bus;
     QString m_trigger;
     bool m_bind = false;
+    bool m_registered = false;
     QString m_session;
     QString m_requestPath;
     Answered m_answered;
