@@ -83,22 +83,43 @@ QDBusObjectPath FakeGlobalShortcutsPortal::answer(const QVariantMap& options, ui
     return QDBusObjectPath(path);
 }
 
-FakeGlobalShortcutsPortal::Shortcuts FakeGlobalShortcutsPortal::registered(const Shortcuts& shortcuts) const
+void FakeGlobalShortcutsPortal::registerNew(const QString& component, const Shortcuts& shortcuts)
 {
-    Shortcuts kept;
+    QList<Entry>& entries = m_components[component];
     for (const auto& [id, details] : shortcuts) {
+        const bool known = std::any_of(
+            entries.begin(), entries.end(), [&id](const Entry& entry) { return entry.id == id; });
+        if (known)
+            continue;
         const QString trigger = details.value(QStringLiteral("preferred_trigger")).toString();
-        QVariantMap described{
-            {QStringLiteral("description"), details.value(QStringLiteral("description"))},
-            {QStringLiteral("trigger_description"), trigger == m_taken ? QString() : keyText(trigger)}};
-        kept.append({id, described});
+        entries.append({id,
+                        details.value(QStringLiteral("description")).toString(),
+                        keyText(trigger),
+                        trigger == m_taken ? QString() : keyText(trigger)});
     }
-    return kept;
 }
 
-QVariantMap FakeGlobalShortcutsPortal::described(const QString& component) const
+QVariantMap FakeGlobalShortcutsPortal::described(const QString& component, bool fresh) const
 {
-    return {{QStringLiteral("shortcuts"), QVariant::fromValue(m_components.value(component))}};
+    Shortcuts shortcuts;
+    for (const Entry& entry : m_components.value(component)) {
+        const bool asked = fresh && m_backend == QLatin1String("kde527");
+        shortcuts.append({entry.id,
+                          {{QStringLiteral("description"), entry.description},
+                           {QStringLiteral("trigger_description"), asked ? entry.asked : entry.active}}});
+    }
+    return {{QStringLiteral("shortcuts"), QVariant::fromValue(shortcuts)}};
+}
+
+std::optional<QString> FakeGlobalShortcutsPortal::activeKey(const QString& component, const QString& id) const
+{
+    if (!m_components.contains(component))
+        return std::nullopt;
+    for (const Entry& entry : m_components.value(component)) {
+        if (entry.id == id)
+            return entry.active;
+    }
+    return QString();
 }
 
 QDBusObjectPath FakeGlobalShortcutsPortal::CreateSession(const QVariantMap& options)
@@ -122,12 +143,14 @@ QDBusObjectPath FakeGlobalShortcutsPortal::CreateSession(const QVariantMap& opti
         sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("session exists"));
         return {};
     }
-    const QString component = QStringLiteral("token_") + token;
+    const QString component = token;
     m_sessions.insert(session, component);
     QDBusConnection::sessionBus().registerObject(
         session, QStringLiteral("org.freedesktop.portal.Session"), this, QDBusConnection::ExportAllSlots);
-    if (m_backend == QLatin1String("kde527") && !shortcuts.isEmpty())
-        m_components.insert(component, registered(shortcuts));
+    if (m_backend == QLatin1String("kde527") && !shortcuts.isEmpty() && !m_components.contains(component)) {
+        registerNew(component, shortcuts);
+        m_fresh.insert(session);
+    }
     return answer(options, 0, {{QStringLiteral("session_handle"), session}});
 }
 
@@ -139,7 +162,7 @@ QDBusObjectPath FakeGlobalShortcutsPortal::ListShortcuts(const QDBusObjectPath& 
         log(QStringLiteral("error unknown session %1").arg(session.path()));
         return answer(options, 2, {});
     }
-    return answer(options, 0, described(m_sessions.value(session.path())));
+    return answer(options, 0, described(m_sessions.value(session.path()), m_fresh.contains(session.path())));
 }
 
 QDBusObjectPath FakeGlobalShortcutsPortal::BindShortcuts(const QDBusObjectPath& session,
@@ -152,12 +175,11 @@ QDBusObjectPath FakeGlobalShortcutsPortal::BindShortcuts(const QDBusObjectPath& 
         log(QStringLiteral("error unknown session %1").arg(session.path()));
         return answer(options, 2, {});
     }
-    const QString component = m_sessions.value(session.path());
-    if (m_backend == QLatin1String("bind"))
-        m_components.insert(component, registered(shortcuts));
-    else
+    if (m_backend != QLatin1String("bind"))
         return answer(options, 0, {});
-    return answer(options, 0, described(component));
+    const QString component = m_sessions.value(session.path());
+    registerNew(component, shortcuts);
+    return answer(options, 0, described(component, false));
 }
 
 void FakeGlobalShortcutsPortal::TestPress(const QString& id)
@@ -179,5 +201,6 @@ void FakeGlobalShortcutsPortal::Close()
     const QString session = message().path();
     log(QStringLiteral("Close"));
     m_sessions.remove(session);
+    m_fresh.remove(session);
     QDBusConnection::sessionBus().unregisterObject(session);
 }

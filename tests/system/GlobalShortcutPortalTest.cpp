@@ -172,6 +172,15 @@ TEST_F(GlobalShortcutPortalTest, ANewerPortalIsAskedToBindOnceAndTheNextRunFinds
     EXPECT_FALSE(callsIn(log).mid(3).join(QLatin1Char('\n')).contains(QStringLiteral("BindShortcuts")));
 }
 
+TEST_F(GlobalShortcutPortalTest, OnPlasma527AKeyRefusedIsNone)
+{
+    FakePortal portal(QStringLiteral("kde527"), log, QStringLiteral("LOGO+semicolon"));
+    ASSERT_TRUE(portal.ready());
+    Connection connection;
+    GlobalShortcutPortal shortcuts(connection.bus());
+    EXPECT_EQ(openAndWait(shortcuts, QStringLiteral("LOGO+semicolon"), true), QString());
+}
+
 TEST_F(GlobalShortcutPortalTest, AStartWithNothingBoundAsksNothing)
 {
     FakePortal portal(QStringLiteral("bind"), log);
@@ -190,7 +199,8 @@ TEST_F(GlobalShortcutPortalTest, ANewKeyClosesTheSessionBeforeTheNextUnderTheSam
     Connection connection;
     GlobalShortcutPortal shortcuts(connection.bus());
     ASSERT_TRUE(openAndWait(shortcuts, QStringLiteral("LOGO+semicolon"), true));
-    EXPECT_EQ(openAndWait(shortcuts, QStringLiteral("CTRL+ALT+j"), true), QStringLiteral("Ctrl+Alt+J"));
+    // The desktop keeps the key the shortcut has.
+    EXPECT_EQ(openAndWait(shortcuts, QStringLiteral("CTRL+ALT+j"), true), QStringLiteral("Meta+;"));
     EXPECT_EQ(callsIn(log),
               (QStringList{kCreate.arg(QStringLiteral("LOGO+semicolon")),
                            QStringLiteral("ListShortcuts"),
@@ -261,7 +271,8 @@ TEST_F(ShortcutSetupPortalTest, BoundOnDebian12ItComesBackAtTheNextStartAndSummo
     EXPECT_EQ(messages.size(), 1u);
 }
 
-TEST_F(ShortcutSetupPortalTest, AKeyTheDesktopRefusedIsReportedAndNotKept)
+// Plasma 5.27 describes the key asked for; kglobalaccel tells it gave none.
+TEST_F(ShortcutSetupPortalTest, AKeyTheDesktopRefusedIsReportedAndTheShortcutStaysForItsSettings)
 {
     FakePortal portal(QStringLiteral("kde527"), log, QStringLiteral("LOGO+semicolon"));
     ASSERT_TRUE(portal.ready());
@@ -270,7 +281,33 @@ TEST_F(ShortcutSetupPortalTest, AKeyTheDesktopRefusedIsReportedAndNotKept)
     setup.open();
     ASSERT_TRUE(QTest::qWaitFor([this] { return !messages.empty(); }, 10000));
     EXPECT_TRUE(messages[0].contains(QStringLiteral("割り当てませんでした"))) << messages[0].toStdString();
-    EXPECT_FALSE(QFile::exists(QString::fromStdString(record)));
+    EXPECT_FALSE(messages[0].contains(QStringLiteral("呼び出せるようになりました")));
+    EXPECT_EQ(ShortcutRecord(record).Load(), "LOGO+semicolon");
+}
+
+TEST_F(ShortcutSetupPortalTest, TheKeyTheDesktopKeptIsReported)
+{
+    FakePortal portal(QStringLiteral("kde527"), log);
+    ASSERT_TRUE(portal.ready());
+    {
+        Connection connection;
+        ShortcutSetup setup(nullptr, desktop(connection));
+        setup.open();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !messages.empty(); }, 10000));
+    }
+    TModalDialog::setTestHandler([](TModalDialog& dialog) {
+        auto& shortcut = dynamic_cast<TShortcutDlg&>(dialog);
+        shortcut.KeyEdit->setKeySequence(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_J));
+        shortcut.OKBtn->click();
+        return 0;
+    });
+    Connection connection;
+    ShortcutSetup setup(nullptr, desktop(connection));
+    setup.open();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return messages.size() == 2; }, 10000));
+    EXPECT_TRUE(messages[1].contains(QStringLiteral("Meta+; を割り当てています")))
+        << messages[1].toStdString();
+    EXPECT_EQ(ShortcutRecord(record).Load(), "CTRL+ALT+j");
 }
 
 TEST_F(ShortcutSetupPortalTest, WithoutAPortalTheErrorIsShown)

@@ -5,6 +5,8 @@
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusReply>
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -80,7 +82,7 @@ void GlobalShortcutPortal::registerApp()
         return;
     QDBusMessage call = QDBusMessage::createMethodCall(
         kService, kPath, QStringLiteral("org.freedesktop.host.portal.Registry"), QStringLiteral("Register"));
-    call << QStringLiteral("jp.kirinoha.nikoriba") << QVariantMap();
+    call << QString::fromLatin1(AppId) << QVariantMap();
     m_bus.call(call, QDBus::Block, 2000);
 }
 
@@ -119,13 +121,13 @@ void GlobalShortcutPortal::listShortcuts()
             {},
             [this](const QVariantMap& results) {
                 if (const auto trigger = triggerIn(results)) {
-                    emit bound(*trigger);
+                    finish(*trigger);
                     return;
                 }
                 if (m_bind)
                     bindShortcuts();
                 else
-                    emit bound(QString());
+                    finish(QString());
             });
 }
 
@@ -134,7 +136,37 @@ void GlobalShortcutPortal::bindShortcuts()
     request(QStringLiteral("BindShortcuts"),
             {QVariant::fromValue(QDBusObjectPath(m_session)), QVariant::fromValue(ours()), QString()},
             {},
-            [this](const QVariantMap& results) { emit bound(triggerIn(results).value_or(QString())); });
+            [this](const QVariantMap& results) { finish(triggerIn(results).value_or(QString())); });
+}
+
+// Plasma 5.27 describes the key it was asked for also when kglobalaccel
+// refused it as taken, leaving the shortcut with none. Where kglobalaccel
+// knows our component, its active key is the answer.
+void GlobalShortcutPortal::finish(const QString& description)
+{
+    const QString kGlobalAccel = QStringLiteral("org.kde.kglobalaccel");
+    for (const QString& component : {QString::fromLatin1(SessionToken), QString::fromLatin1(AppId)}) {
+        QDBusMessage known = QDBusMessage::createMethodCall(kGlobalAccel,
+                                                            QStringLiteral("/kglobalaccel"),
+                                                            QStringLiteral("org.kde.KGlobalAccel"),
+                                                            QStringLiteral("getComponent"));
+        known << component;
+        if (m_bus.call(known, QDBus::Block, 2000).type() != QDBusMessage::ReplyMessage)
+            continue;
+        QDBusMessage active = QDBusMessage::createMethodCall(kGlobalAccel,
+                                                             QStringLiteral("/kglobalaccel"),
+                                                             QStringLiteral("org.kde.KGlobalAccel"),
+                                                             QStringLiteral("shortcut"));
+        active << QStringList{component, QString::fromLatin1(ShortcutId), QString(), QString()};
+        const QDBusReply<QList<int>> keys = m_bus.call(active, QDBus::Block, 2000);
+        // kglobalaccel lists a key refused as 0.
+        if (keys.isValid() && std::ranges::all_of(keys.value(), [](int key) { return key == 0; })) {
+            emit bound(QString());
+            return;
+        }
+        break;
+    }
+    emit bound(description);
 }
 
 std::optional<QString> GlobalShortcutPortal::triggerIn(const QVariantMap& results)

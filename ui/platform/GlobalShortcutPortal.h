@@ -33,6 +33,7 @@ public:
 
     static constexpr const char* SessionToken = "nikoriba_shortcuts";
     static constexpr const char* ShortcutId = "summon";
+    static constexpr const char* AppId = "jp.kirinoha.nikoriba";
 
     explicit GlobalShortcutPortal(QDBusConnection bus, QObject* parent = nullptr);
     ~GlobalShortcutPortal() override;
@@ -67,6 +68,7 @@ private:
     void createSession();
     void listShortcuts();
     void bindShortcuts();
+    void finish(const QString& description);
     void request(const QString& method, QList<QVariant> arguments, QVariantMap options, Answered answered);
     void watchRequest(const QString& path);
     void unwatchRequest();

@@ -10,6 +10,7 @@
 #include "ui/platform/GnomeKeybinding.h"
 
 #include <QCoreApplication>
+#include <QKeySequenceEdit>
 #include <QLoggingCategory>
 #include <QStandardPaths>
 
@@ -94,7 +95,7 @@ void ShortcutSetup::open()
         return;
     switch (m_desktop.way) {
     case ShortcutWay::Portal:
-        bindPortal(*key);
+        bindPortal(*key, QKeySequence(dialog.KeyEdit->keySequence()[0]));
         break;
     case ShortcutWay::GnomeKeybinding:
         setUpGnome(*key);
@@ -123,36 +124,50 @@ void ShortcutSetup::setUpGnome(const ShortcutKey& key)
                     plan.existing ? QStringLiteral("変更") : QStringLiteral("追加")));
 }
 
-void ShortcutSetup::bindPortal(const ShortcutKey& key)
+void ShortcutSetup::bindPortal(const ShortcutKey& key, const QKeySequence& wanted)
 {
     const QString trigger = QString::fromStdString(key.PortalTrigger());
     m_asked = true;
     GlobalShortcutPortal* shortcuts = portal();
     disconnect(shortcuts, &GlobalShortcutPortal::bound, this, nullptr);
     connectGuarded(
-        shortcuts, &GlobalShortcutPortal::bound, this, [this, trigger](const QString& description) {
+        shortcuts, &GlobalShortcutPortal::bound, this, [this, trigger, wanted](const QString& description) {
             if (!std::exchange(m_asked, false))
                 return;
-            reportBound(trigger, description);
+            reportBound(trigger, wanted, description);
         });
     shortcuts->open(trigger, true);
 }
 
-void ShortcutSetup::reportBound(const QString& trigger, const QString& description)
+void ShortcutSetup::reportBound(const QString& trigger, const QKeySequence& wanted,
+                                const QString& description)
 {
-    if (description.isEmpty()) {
-        inform(QStringLiteral("デスクトップはキー %1 を割り当てませんでした（既に使われています）。"
-                              "別のキーを選ぶか、デスクトップの設定のショートカットで割り当ててください。")
-                   .arg(trigger));
-        return;
-    }
-    // Kept only once bound: a start opens the session again for it.
+    // Kept also for a shortcut with no key: the desktop lists it, the user
+    // may give it one there, and a start must open its session for it.
     try {
         ShortcutRecord(m_desktop.recordPath).Save(trigger.toStdString());
     } catch (const FileError& e) {
         throw NikoribaError(
             std::string("ショートカットは登録しましたが、次の起動のために覚えておけませんでした。\n")
             + e.what());
+    }
+    const QString wantedText = wanted.toString(QKeySequence::NativeText);
+    if (description.isEmpty()) {
+        inform(
+            QStringLiteral(
+                "デスクトップはこのショートカットにキーを割り当てませんでした（%1 が既に使われているなど）。"
+                "デスクトップの設定のショートカットで、空いているキーを割り当ててください。")
+                .arg(wantedText));
+        return;
+    }
+    // A shortcut the desktop has already keeps the key it has: the user's
+    // own from its settings, or the one it got before.
+    if (QKeySequence::fromString(description, QKeySequence::PortableText) != wanted) {
+        inform(
+            QStringLiteral("デスクトップはこのショートカットに %1 を割り当てています（%2 ではありません）。"
+                           "キーはデスクトップの設定のショートカットで変えられます。")
+                .arg(description, wantedText));
+        return;
     }
     inform(QStringLiteral("%1 でニコリバを呼び出せるようになりました。ニコリバが起動している間だけ働きます。")
                .arg(description));

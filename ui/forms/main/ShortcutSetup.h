@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QDBusConnection>
+#include <QKeySequence>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -57,8 +58,8 @@ signals:
 private:
     GlobalShortcutPortal* portal();
     void setUpGnome(const ShortcutKey& key);
-    void bindPortal(const ShortcutKey& key);
-    void reportBound(const QString& trigger, const QString& description);
+    void bindPortal(const ShortcutKey& key, const QKeySequence& wanted);
+    void reportBound(const QString& trigger, const QKeySequence& wanted, const QString& description);
     void inform(const QString& text);
 
     QPointer<QWidget> m_window;
