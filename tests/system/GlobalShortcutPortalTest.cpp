@@ -252,8 +252,8 @@ TEST_F(ShortcutSetupPortalTest, BoundOnDebian12ItComesBackAtTheNextStartAndSummo
         ShortcutSetup setup(nullptr, desktop(connection));
         setup.open();
         ASSERT_TRUE(QTest::qWaitFor([this] { return !messages.empty(); }, 10000));
-        EXPECT_TRUE(messages[0].contains(QStringLiteral("Meta+;"))) << messages[0].toStdString();
-        EXPECT_EQ(ShortcutRecord(record).Load(), "LOGO+semicolon");
+        EXPECT_TRUE(messages[0].contains(QStringLiteral("Ctrl+Alt+K"))) << messages[0].toStdString();
+        EXPECT_EQ(ShortcutRecord(record).Load(), "CTRL+ALT+k");
     }
 
     Connection connection;
@@ -263,7 +263,7 @@ TEST_F(ShortcutSetupPortalTest, BoundOnDebian12ItComesBackAtTheNextStartAndSummo
     setup.started();
     ASSERT_TRUE(QTest::qWaitFor([&] { return callsIn(log).size() >= before + 2; }, 10000));
     EXPECT_EQ(callsIn(log).mid(before),
-              (QStringList{kCreate.arg(QStringLiteral("LOGO+semicolon")), QStringLiteral("ListShortcuts")}));
+              (QStringList{kCreate.arg(QStringLiteral("CTRL+ALT+k")), QStringLiteral("ListShortcuts")}));
     QTest::qWait(100);
     FakePortal::press(QStringLiteral("summon"));
     ASSERT_TRUE(summoned.wait(5000));
@@ -274,7 +274,7 @@ TEST_F(ShortcutSetupPortalTest, BoundOnDebian12ItComesBackAtTheNextStartAndSummo
 // Plasma 5.27 describes the key asked for; kglobalaccel tells it gave none.
 TEST_F(ShortcutSetupPortalTest, AKeyTheDesktopRefusedIsReportedAndTheShortcutStaysForItsSettings)
 {
-    FakePortal portal(QStringLiteral("kde527"), log, QStringLiteral("LOGO+semicolon"));
+    FakePortal portal(QStringLiteral("kde527"), log, QStringLiteral("CTRL+ALT+k"));
     ASSERT_TRUE(portal.ready());
     Connection connection;
     ShortcutSetup setup(nullptr, desktop(connection));
@@ -282,7 +282,7 @@ TEST_F(ShortcutSetupPortalTest, AKeyTheDesktopRefusedIsReportedAndTheShortcutSta
     ASSERT_TRUE(QTest::qWaitFor([this] { return !messages.empty(); }, 10000));
     EXPECT_TRUE(messages[0].contains(QStringLiteral("割り当てませんでした"))) << messages[0].toStdString();
     EXPECT_FALSE(messages[0].contains(QStringLiteral("呼び出せるようになりました")));
-    EXPECT_EQ(ShortcutRecord(record).Load(), "LOGO+semicolon");
+    EXPECT_EQ(ShortcutRecord(record).Load(), "CTRL+ALT+k");
 }
 
 TEST_F(ShortcutSetupPortalTest, TheKeyTheDesktopKeptIsReported)
@@ -297,7 +297,7 @@ TEST_F(ShortcutSetupPortalTest, TheKeyTheDesktopKeptIsReported)
     }
     TModalDialog::setTestHandler([](TModalDialog& dialog) {
         auto& shortcut = dynamic_cast<TShortcutDlg&>(dialog);
-        shortcut.KeyEdit->setKeySequence(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_J));
+        shortcut.KeyEdit->setKeySequence(QKeySequence(Qt::META | Qt::Key_J));
         shortcut.OKBtn->click();
         return 0;
     });
@@ -305,9 +305,9 @@ TEST_F(ShortcutSetupPortalTest, TheKeyTheDesktopKeptIsReported)
     ShortcutSetup setup(nullptr, desktop(connection));
     setup.open();
     ASSERT_TRUE(QTest::qWaitFor([this] { return messages.size() == 2; }, 10000));
-    EXPECT_TRUE(messages[1].contains(QStringLiteral("Meta+; を割り当てています")))
+    EXPECT_TRUE(messages[1].contains(QStringLiteral("Ctrl+Alt+K を割り当てています")))
         << messages[1].toStdString();
-    EXPECT_EQ(ShortcutRecord(record).Load(), "CTRL+ALT+j");
+    EXPECT_EQ(ShortcutRecord(record).Load(), "LOGO+j");
 }
 
 TEST_F(ShortcutSetupPortalTest, WithoutAPortalTheErrorIsShown)

@@ -1,7 +1,7 @@
 #!/bin/sh
 # kwin_shortcut_test.sh DRIVER: the shortcut's session with the desktop's own
 # xdg-desktop-portal and xdg-desktop-portal-kde under kwin_wayland --virtual,
-# on the private session bus run-on-private-bus.sh gives: Super+; bound from
+# on the private session bus run-on-private-bus.sh gives: Ctrl+Alt+K bound from
 # CreateSession's options with no BindShortcuts, the next run's session
 # finding it by the token, kglobalaccel's press reaching the program as
 # Activated, and a key KWin has already refused. Status 77: skipped.
@@ -82,14 +82,14 @@ run() {
 stop() { kill "$driver_pid"; wait "$driver_pid" 2>/dev/null; }
 
 desktop bound
-run first LOGO+semicolon 1
-grep -qx 'bound Meta+;' "$out" || fail "first: not bound to Meta+;"
+run first CTRL+ALT+k 1
+grep -qx 'bound Ctrl+Alt+K' "$out" || fail "first: not bound to Ctrl+Alt+K"
 grep -q BindShortcuts "$d/portal-kde.log" && fail "first: BindShortcuts was called"
 press || fail "first: kglobalaccel has no such shortcut"
 wait_for 5 grep -q '^activated' "$out" || fail "first: the press did not come as Activated"
 stop
-run second LOGO+semicolon 0
-grep -qx 'bound Meta+;' "$out" || fail "second: the next run did not find the key"
+run second CTRL+ALT+k 0
+grep -qx 'bound Ctrl+Alt+K' "$out" || fail "second: the next run did not find the key"
 press && wait_for 5 grep -q '^activated' "$out" || fail "second: the press did not come as Activated"
 stop
 desktop_down

@@ -120,7 +120,7 @@ TEST_F(ShortcutDialogFixture, SwayGetsTheLineToAddAndItsCopy)
     TShortcutDlg dialog(ShortcutWay::Sway, QStringLiteral("nikoriba"));
     EXPECT_EQ(dialog.KeyEdit->keySequence(), TShortcutDlg::DefaultKey());
     EXPECT_FALSE(dialog.SwayLine->isHidden());
-    EXPECT_EQ(dialog.SwayLine->text(), QStringLiteral("bindsym Mod4+semicolon exec nikoriba"));
+    EXPECT_EQ(dialog.SwayLine->text(), QStringLiteral("bindsym Ctrl+Mod1+k exec nikoriba"));
 
     // A second key typed is dropped: a desktop shortcut is one key.
     dialog.KeyEdit->setKeySequence(
@@ -240,7 +240,7 @@ TEST_F(GnomeKeybindingTest, OursIsAddedBesideTheUsersOwnWhichIsKept)
         QStringLiteral("['%1', '%2']").arg(path(QStringLiteral("custom0")), path(QStringLiteral("custom1"))));
     EXPECT_EQ(custom(QStringLiteral("custom1"), "name"), QStringLiteral("'ニコリバ'"));
     EXPECT_EQ(custom(QStringLiteral("custom1"), "command"), QStringLiteral("'nikoriba'"));
-    EXPECT_EQ(custom(QStringLiteral("custom1"), "binding"), QStringLiteral("'<Super>semicolon'"));
+    EXPECT_EQ(custom(QStringLiteral("custom1"), "binding"), QStringLiteral("'<Control><Alt>k'"));
     EXPECT_EQ(custom(QStringLiteral("custom0"), "name"), QStringLiteral("\"端末 'A'\""));
     EXPECT_EQ(custom(QStringLiteral("custom0"), "command"), QStringLiteral("'gnome-terminal --tab'"));
     EXPECT_EQ(custom(QStringLiteral("custom0"), "binding"), QStringLiteral("'<Primary><Alt>t'"));
@@ -268,7 +268,7 @@ TEST_F(GnomeKeybindingTest, AKeyTakenIsReportedAndNothingWritten)
     setCustom(QStringLiteral("custom3"),
               QStringLiteral("メモ"),
               QStringLiteral("gedit"),
-              QStringLiteral("<Mod4>semicolon"));
+              QStringLiteral("<Primary><Mod1>K"));
     setList(QStringLiteral("['%1']").arg(path(QStringLiteral("custom3"))));
     gsettings({QStringLiteral("set"),
                QStringLiteral("org.gnome.desktop.wm.keybindings"),

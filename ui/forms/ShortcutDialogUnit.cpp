@@ -76,7 +76,7 @@ TShortcutDlg::TShortcutDlg(ShortcutWay way, const QString& command, QWidget* par
 
 QKeySequence TShortcutDlg::DefaultKey()
 {
-    return QKeySequence(Qt::META | Qt::Key_Semicolon);
+    return QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_K);
 }
 
 std::optional<ShortcutKey> TShortcutDlg::key() const

@@ -23,10 +23,10 @@ public:
     // command: what the desktop runs at the key (GNOME's and sway's).
     TShortcutDlg(ShortcutWay way, const QString& command, QWidget* parent = nullptr);
 
-    // Super+; : free in GNOME 43 to 48 and in Plasma 5.27 and 6, whose
-    // Super+. is the emoji selector (as Ctrl+Alt+K is Plasma 5's keyboard
-    // layout switch), and in sway's default configuration; Windows users
-    // know Win+; as the panel of emoji and kaomoji.
+    // Ctrl+Alt+K: no default key of GNOME 43 (its schemas), of Plasma 5.27
+    // (KWin's; its layout switch is Meta+Alt+K), of sway's configuration or
+    // of fcitx5, whose QuickPhrase takes Super+; and Super+` (a key the
+    // compositor takes never reaches the input method).
     static QKeySequence DefaultKey();
 
     // The key chosen; nothing for none or one no desktop takes.
