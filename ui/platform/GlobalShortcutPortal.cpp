@@ -8,6 +8,7 @@
 #include <QDBusReply>
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 namespace {
 

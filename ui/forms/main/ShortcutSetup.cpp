@@ -13,6 +13,7 @@
 #include <QKeySequenceEdit>
 #include <QLoggingCategory>
 #include <QStandardPaths>
+#include <utility>
 
 namespace {
 
