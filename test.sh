@@ -14,7 +14,7 @@ tools/ensure-packages.sh ca-certificates g++ make cmake qt6-base-dev libicu-dev 
   libxtst-dev xterm lxterminal openbox xfwm4 metacity x11-utils dbus-daemon \
   sway xwayland wl-clipboard wtype zenity qt6-wayland \
   kwin-wayland xdg-desktop-portal xdg-desktop-portal-kde qtwayland5 konsole \
-  gnome-shell xdg-desktop-portal-gnome at-spi2-core python3 python3-pyatspi gir1.2-atspi-2.0 gir1.2-gtk-3.0 foot \
+  gnome-shell gnome-settings-daemon-common libglib2.0-bin xdg-desktop-portal-gnome at-spi2-core python3 python3-pyatspi gir1.2-atspi-2.0 gir1.2-gtk-3.0 foot \
   fcitx5 fcitx5-modules fcitx5-skk anthy libskk-utils \
   mozc-server emacs-mozc-bin lintian
 

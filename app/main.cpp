@@ -8,6 +8,7 @@
 #include "ui/forms/main/FeedSync.h"
 #include "ui/forms/main/FindBarController.h"
 #include "ui/forms/main/OutsideRequests.h"
+#include "ui/forms/main/ShortcutSetup.h"
 #include "ui/platform/ClipboardKeeper.h"
 #include "ui/platform/DesktopSearchService.h"
 #include "ui/platform/EndSignals.h"
@@ -56,27 +57,28 @@ int main(int argc, char* argv[])
             // Files changed while the program was not running reach the
             // input methods once the window is up.
             MainForm->feeds().started();
+            // A shortcut bound through the portal in an earlier run is live
+            // again only with a session of this run.
+            Application::guard([] { MainForm->shortcuts().started(); });
         };
 
         // Until the main window exists, an error box over nothing is what
         // comes to the front.
-        QObject::connect(&instance,
-                         &SingleInstance::activationRequested,
-                         &instance,
-                         [&instance, &shown](const QByteArray& token, const QByteArray& id) {
-                             Application::guard([&] {
-                                 QWidget* window = MainForm ? MainForm : QApplication::activeModalWidget();
-                                 // The window the user summoned us from, before ours takes the focus.
-                                 if (MainForm)
-                                     MainForm->copy().paster().rememberTarget();
-                                 if (window)
-                                     instance.bringToFront(window, token, id);
-                                 if (MainForm) {
-                                     MainForm->findBar().summoned();
-                                     shown();
-                                 }
-                             });
-                         });
+        const auto summon = [&instance, &shown](const QByteArray& token, const QByteArray& id) {
+            Application::guard([&] {
+                QWidget* window = MainForm ? MainForm : QApplication::activeModalWidget();
+                // The window the user summoned us from, before ours takes the focus.
+                if (MainForm)
+                    MainForm->copy().paster().rememberTarget();
+                if (window)
+                    instance.bringToFront(window, token, id);
+                if (MainForm) {
+                    MainForm->findBar().summoned();
+                    shown();
+                }
+            });
+        };
+        QObject::connect(&instance, &SingleInstance::activationRequested, &instance, summon);
 
         // The settings are read before any window exists; a failure to read
         // them is shown like any other.
@@ -144,6 +146,12 @@ int main(int argc, char* argv[])
                 Application::guard([] { MainForm->endFromOutside(); });
             QCoreApplication::exit(0);
         });
+
+        // The desktop's shortcut summons the window as a second start does.
+        QObject::connect(&MainForm->shortcuts(),
+                         &ShortcutSetup::summoned,
+                         &instance,
+                         [summon](const QByteArray& token) { summon(token, {}); });
 
         if (!searchOnly) {
             MainForm->copy().paster().rememberTarget();

@@ -52,8 +52,8 @@ private:
 TEST_F(ExportMenuTest, TheItemsComeLastAfterASeparator)
 {
     start(kBunrui, kKao);
-    // After them the paste setting, after a separator of its own, and only
-    // the input methods' item after that.
+    // After them the paste setting, after a separator of its own, and the
+    // input methods' item after that.
     const QList<QAction*> items = MainForm->ConfigMenu->actions();
     const qsizetype end = items.indexOf(MainForm->PasteAfterCopyBtn) + 1;
     ASSERT_GE(end, 5);
@@ -61,8 +61,9 @@ TEST_F(ExportMenuTest, TheItemsComeLastAfterASeparator)
     EXPECT_EQ(items[end - 4], MainForm->MozcExportBtn);
     EXPECT_EQ(items[end - 3], MainForm->QuickPhraseExportBtn);
     EXPECT_TRUE(items[end - 2]->isSeparator());
-    EXPECT_EQ(items.size(), end + 2);
-    EXPECT_EQ(items.back(), MainForm->FeedBtn);
+    ASSERT_GE(items.size(), end + 2);
+    EXPECT_TRUE(items[end]->isSeparator());
+    EXPECT_EQ(items[end + 1], MainForm->FeedBtn);
     EXPECT_EQ(MainForm->MozcExportBtn->text(), QStringLiteral("Mozc 辞書に書き出し(&M)"));
     EXPECT_EQ(MainForm->QuickPhraseExportBtn->text(), QStringLiteral("QuickPhrase に書き出し(&Q)"));
 }

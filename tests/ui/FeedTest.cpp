@@ -106,14 +106,14 @@ protected:
     std::map<std::string, std::shared_ptr<FeedLog>> logs;
 };
 
-TEST_F(FeedTest, TheMenuItemEndsTheFileMenuAfterASeparator)
+TEST_F(FeedTest, TheMenuItemFollowsThePasteSettingAfterASeparator)
 {
     const QList<QAction*> items = MainForm->ConfigMenu->actions();
-    ASSERT_GE(items.size(), 3);
-    EXPECT_EQ(items.back(), MainForm->FeedBtn);
+    const qsizetype feed = items.indexOf(MainForm->FeedBtn);
+    ASSERT_GE(feed, 2);
     EXPECT_EQ(MainForm->FeedBtn->text(), QStringLiteral("入力メソッドへ送る(&I)"));
-    EXPECT_TRUE(items[items.size() - 2]->isSeparator());
-    EXPECT_EQ(items[items.size() - 3], MainForm->PasteAfterCopyBtn);
+    EXPECT_TRUE(items[feed - 1]->isSeparator());
+    EXPECT_EQ(items[feed - 2], MainForm->PasteAfterCopyBtn);
 }
 
 // The rows in order, each with its input method's place and last send; an

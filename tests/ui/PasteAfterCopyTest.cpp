@@ -100,13 +100,13 @@ protected:
 TEST_F(PasteAfterCopyTest, TheItemComesAfterASeparatorAndIsOff)
 {
     start(kBunrui, kKao);
-    // Only the input methods' item comes after it, past a separator.
+    // The input methods' item comes after it, past a separator.
     const QList<QAction*> items = MainForm->ConfigMenu->actions();
-    ASSERT_GE(items.size(), 4);
-    EXPECT_TRUE(items[items.size() - 4]->isSeparator());
-    EXPECT_EQ(items[items.size() - 3], MainForm->PasteAfterCopyBtn);
-    EXPECT_TRUE(items[items.size() - 2]->isSeparator());
-    EXPECT_EQ(items.back(), MainForm->FeedBtn);
+    const qsizetype feed = items.indexOf(MainForm->FeedBtn);
+    ASSERT_GE(feed, 3);
+    EXPECT_TRUE(items[feed - 3]->isSeparator());
+    EXPECT_EQ(items[feed - 2], MainForm->PasteAfterCopyBtn);
+    EXPECT_TRUE(items[feed - 1]->isSeparator());
     EXPECT_EQ(MainForm->PasteAfterCopyBtn->text(), QStringLiteral("コピー後に貼り付け(&P)"));
     EXPECT_TRUE(MainForm->PasteAfterCopyBtn->isCheckable());
     EXPECT_FALSE(MainForm->PasteAfterCopyBtn->isChecked());

@@ -28,6 +28,7 @@
 #include "ui/forms/main/FavoritePopups.h"
 #include "ui/forms/main/FeedSync.h"
 #include "ui/forms/main/FindBarController.h"
+#include "ui/forms/main/ShortcutSetup.h"
 #include "ui/forms/main/WindowLayoutSync.h"
 #include "ui/platform/DesktopOpen.h"
 #include "ui/widgets/AccessibleText.h"
@@ -90,6 +91,7 @@ void TMainForm::buildParts()
         m_collection, KaoLB, FindBar, [this] { return selectedKao(); }, this);
     m_layout = new WindowLayoutSync(this, Splitter, {BunruiLB, YomiLB, KaoLB}, FindBar, Panel1);
     m_feeds = new FeedSync(m_collection, this);
+    m_shortcuts = new ShortcutSetup(this, ShortcutSetup::Current(), this);
     connect(m_findBar, &FindBarController::opening, m_layout, [this] { m_layout->makeRoomForBar(); });
     connect(m_findBar, &FindBarController::closedBar, m_layout, [this] { m_layout->giveBackBarRoom(); });
     connectGuarded(m_findBar,
@@ -132,6 +134,8 @@ void TMainForm::buildMenus()
     PasteAfterCopyBtn->setChecked(m_settings.pasteAfterCopy);
     ConfigMenu->addSeparator();
     FeedBtn = ConfigMenu->addAction(QStringLiteral("入力メソッドへ送る(&I)"));
+    ConfigMenu->addSeparator();
+    ShortcutBtn = ConfigMenu->addAction(QStringLiteral("ショートカットを設定(&K)"));
     MozcSaveDialog.Filters
         = QStringList{QStringLiteral("テキストファイル (*.txt)"), QStringLiteral("すべて (*)")};
     MozcSaveDialog.DefaultExt = QStringLiteral("txt");
@@ -166,6 +170,7 @@ void TMainForm::buildMenus()
     onClick(QuickPhraseExportBtn, &TMainForm::QuickPhraseExportBtnClick);
     onClick(PasteAfterCopyBtn, &TMainForm::PasteAfterCopyBtnClick);
     onClick(FeedBtn, &TMainForm::FeedBtnClick);
+    onClick(ShortcutBtn, &TMainForm::ShortcutBtnClick);
     onClick(Exit2, &TMainForm::Exit2Click);
     onClick(Help1, &TMainForm::Help1Click);
     onClick(About1, &TMainForm::About1Click);
@@ -313,6 +318,11 @@ void TMainForm::PasteAfterCopyBtnClick(QObject*)
 void TMainForm::FeedBtnClick(QObject*)
 {
     m_feeds->choose();
+}
+
+void TMainForm::ShortcutBtnClick(QObject*)
+{
+    m_shortcuts->open();
 }
 
 void TMainForm::showUnfiledCount(std::optional<std::size_t> count)

@@ -22,6 +22,7 @@ class QFrame;
 class QMenu;
 class QSessionManager;
 class QSplitter;
+class ShortcutSetup;
 class TFindBar;
 class THelpPage;
 class TListBox;
@@ -51,6 +52,7 @@ public:
     QAction* QuickPhraseExportBtn;
     QAction* PasteAfterCopyBtn;
     QAction* FeedBtn;
+    QAction* ShortcutBtn;
     TFileDialog MozcSaveDialog{TFileDialog::Save};
     QMenu* Exit1;
     QAction* Exit2;
@@ -99,6 +101,7 @@ public:
     void QuickPhraseExportBtnClick(QObject* sender);
     void PasteAfterCopyBtnClick(QObject* sender);
     void FeedBtnClick(QObject* sender);
+    void ShortcutBtnClick(QObject* sender);
     // A found face filed under a category: the lists show it.
     void FindBarResultClicked(const FindResultModel::Row& found);
 
@@ -131,6 +134,7 @@ public:
     FavoritePopups& favorites() { return *m_favorites; }
     WindowLayoutSync& layoutSync() { return *m_layout; }
     FeedSync& feeds() { return *m_feeds; }
+    ShortcutSetup& shortcuts() { return *m_shortcuts; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -198,6 +202,7 @@ private:
     FavoritePopups* m_favorites = nullptr;
     WindowLayoutSync* m_layout = nullptr;
     FeedSync* m_feeds = nullptr;
+    ShortcutSetup* m_shortcuts = nullptr;
 
     // Set until the first load of the lists succeeded.
     bool m_firstActivation = true;
