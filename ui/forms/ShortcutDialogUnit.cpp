@@ -42,10 +42,10 @@ TShortcutDlg::TShortcutDlg(ShortcutWay way, const QString& command, QWidget* par
     setWindowTitle(QStringLiteral("ショートカットを設定"));
     DialogLayout::bevel(this, 8, 8, 345, 137);
     DialogLayout::label(this, "KeyLbl", 16, 20, QStringLiteral("キー"));
-    KeyEdit = DialogLayout::place<QKeySequenceEdit>(this, "KeyEdit", 56, 16, 169, 22);
+    KeyEdit = DialogLayout::place<QKeySequenceEdit>(this, "KeyEdit", 56, 16, 149, 22);
     KeyEdit->setKeySequence(DefaultKey());
     // Qt calls the Super key Meta.
-    DialogLayout::label(this, "MetaLbl", 232, 20, QStringLiteral("Meta は Windows キー"));
+    DialogLayout::label(this, "MetaLbl", 212, 20, QStringLiteral("Meta は Windows キー"));
     WhatLbl = DialogLayout::place<QLabel>(this, "WhatLbl", 16, 44, 329, 68);
     WhatLbl->setWordWrap(true);
     WhatLbl->setAlignment(Qt::AlignLeft | Qt::AlignTop);
