@@ -3,11 +3,9 @@
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
-#include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusReply>
 #include <algorithm>
-#include <atomic>
 #include <utility>
 
 namespace {
@@ -15,17 +13,9 @@ namespace {
 const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kGlobalShortcuts = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
-const QString kRequest = QStringLiteral("org.freedesktop.portal.Request");
 const QString kSession = QStringLiteral("org.freedesktop.portal.Session");
 
 constexpr uint kResponseCancelled = 1;
-
-// Request tokens must differ across the connection.
-QString newToken()
-{
-    static std::atomic<unsigned> counter{0};
-    return QStringLiteral("nikoriba_gs%1").arg(++counter);
-}
 
 QString pathOf(const QVariant& handle)
 {
@@ -38,6 +28,7 @@ QString pathOf(const QVariant& handle)
 GlobalShortcutPortal::GlobalShortcutPortal(QDBusConnection bus, QObject* parent)
     : QObject(parent)
     , m_bus(std::move(bus))
+    , m_request(m_bus)
 {
     qDBusRegisterMetaType<Shortcut>();
     qDBusRegisterMetaType<Shortcuts>();
@@ -45,7 +36,7 @@ GlobalShortcutPortal::GlobalShortcutPortal(QDBusConnection bus, QObject* parent)
 
 GlobalShortcutPortal::~GlobalShortcutPortal()
 {
-    unwatchRequest();
+    m_request.cancel();
     closeSession();
 }
 
@@ -58,8 +49,7 @@ GlobalShortcutPortal::Shortcuts GlobalShortcutPortal::ours() const
 
 void GlobalShortcutPortal::open(const QString& trigger, bool bind)
 {
-    unwatchRequest();
-    m_answered = nullptr;
+    m_request.cancel();
     // A session's shortcuts are those it was made with: a new key, a new
     // session under the same token.
     closeSession();
@@ -188,81 +178,24 @@ std::optional<QString> GlobalShortcutPortal::triggerIn(const QVariantMap& result
 void GlobalShortcutPortal::request(const QString& method, QList<QVariant> arguments, QVariantMap options,
                                    Answered answered)
 {
-    const QString token = newToken();
-    options.insert(QStringLiteral("handle_token"), token);
-    // The request object's documented path, watched before the call so that
-    // a quick answer is not missed.
-    QString sender = m_bus.baseService().mid(1);
-    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
-    watchRequest(QStringLiteral("%1/request/%2/%3").arg(kPath, sender, token));
-    m_answered = std::move(answered);
-
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kGlobalShortcuts, method);
-    arguments.append(options);
-    call.setArguments(arguments);
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
-    connect(watcher,
-            &QDBusPendingCallWatcher::finished,
-            this,
-            [this, method, serial = ++m_serial](QDBusPendingCallWatcher* pending) {
-                pending->deleteLater();
-                if (serial != m_serial || !m_answered)
-                    return;
-                const QDBusPendingReply<QDBusObjectPath> reply = *pending;
-                if (reply.isError()) {
-                    unwatchRequest();
-                    m_answered = nullptr;
-                    fail(QStringLiteral(
-                             "デスクトップのポータルがショートカットを受け付けませんでした（%1: %2）。")
-                             .arg(method,
-                                  reply.error().message().isEmpty() ? reply.error().name()
-                                                                    : reply.error().message()));
-                    return;
-                }
-                // Older portals chose their own path.
-                if (reply.value().path() != m_requestPath)
-                    watchRequest(reply.value().path());
-            });
-}
-
-void GlobalShortcutPortal::watchRequest(const QString& path)
-{
-    unwatchRequest();
-    m_requestPath = path;
-    m_bus.connect(kService,
-                  m_requestPath,
-                  kRequest,
-                  QStringLiteral("Response"),
-                  this,
-                  SLOT(onResponse(uint, QVariantMap)));
-}
-
-void GlobalShortcutPortal::unwatchRequest()
-{
-    if (m_requestPath.isEmpty())
-        return;
-    m_bus.disconnect(kService,
-                     m_requestPath,
-                     kRequest,
-                     QStringLiteral("Response"),
-                     this,
-                     SLOT(onResponse(uint, QVariantMap)));
-    m_requestPath.clear();
-}
-
-void GlobalShortcutPortal::onResponse(uint response, const QVariantMap& results)
-{
-    if (!m_answered)
-        return;
-    unwatchRequest();
-    const Answered answered = std::move(m_answered);
-    m_answered = nullptr;
-    if (response == 0)
-        answered(results);
-    else if (response == kResponseCancelled)
-        fail(QStringLiteral("ショートカットの登録は取り消されました。"));
-    else
-        fail(QStringLiteral("デスクトップのポータルが応答 %1 でショートカットを断りました。").arg(response));
+    m_request.call(
+        kGlobalShortcuts,
+        method,
+        std::move(arguments),
+        std::move(options),
+        [this, answered = std::move(answered)](uint response, const QVariantMap& results) {
+            if (response == 0)
+                answered(results);
+            else if (response == kResponseCancelled)
+                fail(QStringLiteral("ショートカットの登録は取り消されました。"));
+            else
+                fail(QStringLiteral("デスクトップのポータルが応答 %1 でショートカットを断りました。")
+                         .arg(response));
+        },
+        [this, method](const QString& error) {
+            fail(QStringLiteral("デスクトップのポータルがショートカットを受け付けませんでした（%1: %2）。")
+                     .arg(method, error));
+        });
 }
 
 void GlobalShortcutPortal::onActivated(const QDBusObjectPath& session, const QString& id,

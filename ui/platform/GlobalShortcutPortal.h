@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/platform/PortalRequest.h"
+
 #include <QByteArray>
 #include <QDBusConnection>
 #include <QDBusObjectPath>
@@ -56,7 +58,6 @@ signals:
 
 public slots:
     // D-Bus signals, delivered only to slots named by their signatures.
-    void onResponse(uint response, const QVariantMap& results);
     void onActivated(const QDBusObjectPath& session, const QString& id, qulonglong timestamp,
                      const QVariantMap& options);
     void onClosed(const QVariantMap& details);
@@ -70,8 +71,6 @@ private:
     void bindShortcuts();
     void finish(const QString& description);
     void request(const QString& method, QList<QVariant> arguments, QVariantMap options, Answered answered);
-    void watchRequest(const QString& path);
-    void unwatchRequest();
     void closeSession(bool tellPortal = true);
     void fail(const QString& why);
     Shortcuts ours() const;
@@ -79,11 +78,9 @@ private:
     static std::optional<QString> triggerIn(const QVariantMap& results);
 
     QDBusConnection m_bus;
+    PortalRequest m_request;
     QString m_trigger;
     bool m_bind = false;
     bool m_registered = false;
     QString m_session;
-    QString m_requestPath;
-    Answered m_answered;
-    unsigned m_serial = 0;
 };

@@ -20,7 +20,6 @@ namespace {
 const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kRemoteDesktop = QStringLiteral("org.freedesktop.portal.RemoteDesktop");
-const QString kRequest = QStringLiteral("org.freedesktop.portal.Request");
 const QString kSession = QStringLiteral("org.freedesktop.portal.Session");
 
 constexpr uint kKeyboard = 1;
@@ -51,8 +50,8 @@ bool ourWindowHasFocus()
            || QGuiApplication::applicationState() == Qt::ApplicationActive;
 }
 
-// Request and session handle tokens must differ across the connection;
-// several senders may share one.
+// Session handle tokens must differ across the connection; several senders
+// may share one.
 QString newToken()
 {
     static std::atomic<unsigned> counter{0};
@@ -88,11 +87,8 @@ PortalPasteSender::PortalPasteSender(QDBusConnection bus, std::string tokenPath)
     : m_bus(std::move(bus))
     , m_tokenPath(std::move(tokenPath))
     , m_signals(std::make_unique<PortalSignals>())
+    , m_request(m_bus)
 {
-    QObject::connect(m_signals.get(),
-                     &PortalSignals::responded,
-                     m_signals.get(),
-                     [this](uint response, const QVariantMap& results) { onResponse(response, results); });
     QObject::connect(m_signals.get(), &PortalSignals::sessionClosed, m_signals.get(), [this] {
         m_session.clear();
         refuse(QStringLiteral("リモート操作のセッションが終了しました。"));
@@ -101,7 +97,7 @@ PortalPasteSender::PortalPasteSender(QDBusConnection bus, std::string tokenPath)
 
 PortalPasteSender::~PortalPasteSender()
 {
-    unwatchRequest();
+    m_request.cancel();
     if (!m_session.isEmpty()) {
         m_bus.disconnect(kService,
                          m_session,
@@ -291,85 +287,25 @@ void PortalPasteSender::startDevices()
 void PortalPasteSender::request(const QString& method, QList<QVariant> arguments, QVariantMap options,
                                 Answered answered)
 {
-    const QString token = newToken();
-    options.insert(QStringLiteral("handle_token"), token);
-    // The portal's documented path of the request object, watched before
-    // the call so that a quick answer is not missed.
-    QString sender = m_bus.baseService().mid(1);
-    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
-    watchRequest(QStringLiteral("%1/request/%2/%3").arg(kPath, sender, token));
-    m_answered = std::move(answered);
-
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kRemoteDesktop, method);
-    arguments.append(options);
-    call.setArguments(arguments);
-    // The user may take long over the dialog: that wait is on the Response
-    // signal, not on this reply.
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), m_signals.get());
-    QObject::connect(watcher,
-                     &QDBusPendingCallWatcher::finished,
-                     m_signals.get(),
-                     [this, serial = ++m_requestSerial](QDBusPendingCallWatcher* pending) {
-                         pending->deleteLater();
-                         // The answer may come before the reply, and the next request be
-                         // under way: this reply then has nothing left to do.
-                         if (serial != m_requestSerial || !m_answered)
-                             return;
-                         const QDBusPendingReply<QDBusObjectPath> reply = *pending;
-                         if (reply.isError()) {
-                             unwatchRequest();
-                             m_answered = nullptr;
-                             refuse(QStringLiteral("デスクトップのポータルがキー入力を断りました（%1）。")
-                                        .arg(reply.error().message().isEmpty() ? reply.error().name()
-                                                                               : reply.error().message()));
-                             return;
-                         }
-                         // Older portals chose their own path.
-                         if (reply.value().path() != m_requestPath)
-                             watchRequest(reply.value().path());
-                     });
-}
-
-void PortalPasteSender::watchRequest(const QString& path)
-{
-    unwatchRequest();
-    m_requestPath = path;
-    m_bus.connect(kService,
-                  m_requestPath,
-                  kRequest,
-                  QStringLiteral("Response"),
-                  m_signals.get(),
-                  SLOT(response(uint, QVariantMap)));
-}
-
-void PortalPasteSender::unwatchRequest()
-{
-    if (m_requestPath.isEmpty())
-        return;
-    m_bus.disconnect(kService,
-                     m_requestPath,
-                     kRequest,
-                     QStringLiteral("Response"),
-                     m_signals.get(),
-                     SLOT(response(uint, QVariantMap)));
-    m_requestPath.clear();
-}
-
-void PortalPasteSender::onResponse(uint response, const QVariantMap& results)
-{
-    if (!m_answered)
-        return;
-    unwatchRequest();
-    const Answered answered = std::move(m_answered);
-    m_answered = nullptr;
-    if (response == 0)
-        answered(results);
-    else if (response == kResponseCancelled)
-        refuse(QStringLiteral("貼り付けを取り消しました。"));
-    else if (response == kResponseRefused)
-        refuse(QStringLiteral("デスクトップが、このプログラムにキー入力を許可しませんでした。"));
-    else
-        refuse(QStringLiteral("デスクトップのポータルが応答 %1 でキー入力を断りました。").arg(response));
+    m_request.call(
+        kRemoteDesktop,
+        method,
+        std::move(arguments),
+        std::move(options),
+        [this, answered = std::move(answered)](uint response, const QVariantMap& results) {
+            if (response == 0)
+                answered(results);
+            else if (response == kResponseCancelled)
+                refuse(QStringLiteral("貼り付けを取り消しました。"));
+            else if (response == kResponseRefused)
+                refuse(QStringLiteral("デスクトップが、このプログラムにキー入力を許可しませんでした。"));
+            else
+                refuse(
+                    QStringLiteral("デスクトップのポータルが応答 %1 でキー入力を断りました。").arg(response));
+        },
+        [this](const QString& error) {
+            refuse(QStringLiteral("デスクトップのポータルがキー入力を断りました（%1）。").arg(error));
+        });
 }
 
 // Never asked again in this run: every paste from now on is a copy alone.

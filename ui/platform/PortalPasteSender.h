@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/platform/PasteSender.h"
+#include "ui/platform/PortalRequest.h"
 
 #include <QDBusConnection>
 #include <QElapsedTimer>
@@ -58,24 +59,19 @@ private:
     void selectDevices();
     void startDevices();
     void request(const QString& method, QList<QVariant> arguments, QVariantMap options, Answered answered);
-    void onResponse(uint response, const QVariantMap& results);
     void refuse(const QString& why);
     void sendKeys();
     void sendKey(std::size_t index);
     void finish(const QString& failure);
-    void watchRequest(const QString& path);
-    void unwatchRequest();
 
     QDBusConnection m_bus;
     std::string m_tokenPath;
     std::unique_ptr<PortalSignals> m_signals; // also the context of timers and calls
+    PortalRequest m_request;
     State m_state = State::Idle;
     QString m_refusal;
     uint m_version = 0;
     QString m_session;
-    QString m_requestPath;
-    Answered m_answered;
-    unsigned m_requestSerial = 0;
     std::deque<Paste> m_queue;
     bool m_working = false;
     // The key events of the paste being sent (keysym, pressed), and the

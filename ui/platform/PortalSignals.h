@@ -3,10 +3,11 @@
 #include <QObject>
 #include <QVariantMap>
 
-// Takes the portal's D-Bus signals for PortalPasteSender. QDBusConnection
-// delivers a bus signal only to a slot named by its signature, so this is
-// the one place such a slot lives; everything else connects to the Qt
-// signals it passes them on as.
+// Takes the portal session's D-Bus signal for PortalPasteSender (requests'
+// answers come through PortalRequest). QDBusConnection delivers a bus
+// signal only to a slot named by its signature, so this is the one place
+// such a slot lives; everything else connects to the Qt signal it passes
+// it on as.
 class PortalSignals : public QObject
 {
     Q_OBJECT
@@ -14,12 +15,9 @@ public:
     using QObject::QObject;
 
 signals:
-    void responded(uint response, const QVariantMap& results);
     void sessionClosed();
 
 public slots:
-    // org.freedesktop.portal.Request.Response
-    void response(uint response, const QVariantMap& results);
     // org.freedesktop.portal.Session.Closed
     void closed(const QVariantMap& details);
 };
