@@ -2,6 +2,7 @@
 // field by name, and of each row the face, its reading and its category.
 #include "core/kaofile/Face.h"
 #include "core/state/FavoriteFaces.h"
+#include "tests/ui/FindCollection.h"
 #include "tests/ui/FormsFixture.h"
 #include "ui/forms/MainFormUnit.h"
 #include "ui/widgets/FindBar.h"
@@ -18,15 +19,8 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-const std::string kBunrui = "[Sections]\r\nねこ科=\r\nその他=\r\n\r\n"
-                            "[ねこ科]\r\nねこ=\r\nこねこ=\r\n\r\n"
-                            "[その他]\r\nかお=\r\n";
-// まねこ is filed nowhere.
-const std::string kKao = "ねこ\t(=^・^=)\tn\r\n"
-                         "かお\t(・ω・)\tn\r\n"
-                         "まねこ\t(^・ω・^)\tn\r\n"
-                         "こねこ\t(=ﾟωﾟ=)\tn\r\n"
-                         "ねこ\tﾆｬｰ\tn\r\n";
+using FindCollection::kBunrui;
+using FindCollection::kKao;
 
 class AccessibleNamesTest : public FormsFixture
 {

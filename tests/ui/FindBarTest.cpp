@@ -5,6 +5,7 @@
 #include "core/kaofile/Face.h"
 #include "core/settings/Settings.h"
 #include "core/state/RecentFaces.h"
+#include "tests/ui/FindCollection.h"
 #include "tests/ui/FormsFixture.h"
 #include "ui/base/MessageBox.h"
 #include "ui/forms/Forms.h"
@@ -29,15 +30,8 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-const std::string kBunrui = "[Sections]\r\nねこ科=\r\nその他=\r\n\r\n"
-                            "[ねこ科]\r\nねこ=\r\nこねこ=\r\n\r\n"
-                            "[その他]\r\nかお=\r\n";
-// まねこ is filed nowhere.
-const std::string kKao = "ねこ\t(=^・^=)\tn\r\n"
-                         "かお\t(・ω・)\tn\r\n"
-                         "まねこ\t(^・ω・^)\tn\r\n"
-                         "こねこ\t(=ﾟωﾟ=)\tn\r\n"
-                         "ねこ\tﾆｬｰ\tn\r\n";
+using FindCollection::kBunrui;
+using FindCollection::kKao;
 
 class FindBarTest : public FormsFixture
 {
